@@ -1,0 +1,101 @@
+#include "calc/calculate.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "calc/combined_magnitude.h"
+#include "calc/number_text.h"
+#include "calc/relations.h"
+#include "calc/run_time_failure.h"
+
+namespace rimag {
+
+namespace {
+
+double ReadField(const FieldStore& store, int field) {
+  const std::string text = store.GetText(field);
+  const NumberReading reading = ReadNumberText(text);
+  if (reading.status == NumberTextStatus::kNumber) return reading.value;
+  const FailureKind kind = reading.status == NumberTextStatus::kOverflow ? FailureKind::kOverflow
+                                                                         : FailureKind::kNotANumber;
+  throw RunTimeFailure(kind, text, field);
+}
+
+// A non-finite result fails before anything is written, so no field ever shows "inf" or "nan"
+// and every written text reads back as the number it shows.
+void WriteResult(FieldStore& store, int field, double value) {
+  if (!std::isfinite(value)) throw RunTimeFailure(FailureKind::kOverflow, {}, field);
+  store.SetText(field, NumberToText(value));
+}
+
+struct CombinedRow {
+  int star1;
+  int star2;
+  int combined;
+};
+
+// In pass order; the Ic (B-V=V-Ic) row comes before the Rc row, which stands above it on the
+// window.
+constexpr std::array<CombinedRow, 7> kCombinedRows{{
+    {1, 6, 11},    // V
+    {2, 7, 12},    // B
+    {4, 9, 13},    // R
+    {5, 10, 14},   // I
+    {17, 18, 19},  // Ic (B-V=V-Ic)
+    {20, 21, 22},  // Rc
+    {23, 24, 25},  // U
+}};
+
+// CombinedMagnitude knows no field; a failure inside it is passed on naming the combined
+// field that was about to be written.
+double CombinedMagnitudeFor(int combined_field, double m1, double m2) {
+  try {
+    return CombinedMagnitude(m1, m2);
+  } catch (RunTimeFailure& failure) {
+    failure.AttachField(combined_field);
+    throw;
+  }
+}
+
+}  // namespace
+
+void StarPass(FieldStore& store, const StarColumn& column) {
+  const double v = ReadField(store, column.v);
+  double b = ReadField(store, column.b);
+  double b_minus_v = ReadField(store, column.b_minus_v);
+
+  if (b == 0) {  // B is missing: the empty text, "0", "-0" or anything else that reads as zero
+    WriteResult(store, column.r, RMagnitude(v, b_minus_v));
+    WriteResult(store, column.i, IMagnitude(v, b_minus_v));
+    b = BFromColour(v, b_minus_v);
+    WriteResult(store, column.b, b);
+  } else {
+    b_minus_v = ColourFromB(v, b);
+    WriteResult(store, column.b_minus_v, b_minus_v);
+    WriteResult(store, column.r, RMagnitude(v, b_minus_v));
+    WriteResult(store, column.i, IMagnitude(v, b_minus_v));
+  }
+
+  WriteResult(store, column.ic236, Ic236Magnitude(b, b_minus_v));
+  WriteResult(store, column.ic_vi, IcVIMagnitude(v, b));
+  WriteResult(store, column.rc, RcMagnitude(v, b_minus_v));
+  WriteResult(store, column.u, UMagnitude(b, b_minus_v));
+}
+
+void FillCombinedColumn(FieldStore& store) {
+  for (const CombinedRow& row : kCombinedRows) {
+    const double m1 = ReadField(store, row.star1);
+    const double m2 = ReadField(store, row.star2);
+    const double c = CombinedMagnitudeFor(row.combined, m1, m2);
+    store.SetText(row.combined, NumberToColumnText(c));
+  }
+}
+
+void Calculate(FieldStore& store) {
+  StarPass(store, kStar1Column);
+  StarPass(store, kStar2Column);
+  FillCombinedColumn(store);
+}
+
+}  // namespace rimag

@@ -1,0 +1,46 @@
+#include "calc/combined_magnitude.h"
+
+#include <cfenv>
+#include <cmath>
+
+#include "calc/number_text.h"
+#include "calc/run_time_failure.h"
+
+namespace rimag {
+
+namespace {
+
+constexpr double kFluxFactor = -0.4;
+
+double RequireFinite(double value) {
+  if (!std::isfinite(value)) throw RunTimeFailure(FailureKind::kOverflow, {});
+  return value;
+}
+
+}  // namespace
+
+double Log10(double x) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const double log_x = std::log(x);
+  const double log_ten = std::log(10);
+  // The volatile store keeps the division, and the logarithms before it, ahead of the test.
+  volatile double quotient = log_x / log_ten;
+  if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) {
+    throw RunTimeFailure(FailureKind::kNoLogarithm, {});
+  }
+  return quotient;
+}
+
+double RoundToThousandths(double c) {
+  return IntegerPart((c * 1000) + 0.5) / 1000;
+}
+
+double CombinedMagnitude(double m1, double m2) {
+  const double p1 = RequireFinite(std::pow(10, kFluxFactor * m1));
+  const double p2 = RequireFinite(std::pow(10, kFluxFactor * m2));
+  const double sum = RequireFinite(p1 + p2);
+  const double c = Log10(sum) / kFluxFactor;
+  return RoundToThousandths(c);
+}
+
+}  // namespace rimag

@@ -1,0 +1,40 @@
+// The conversions between a field's text and a double.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rimag {
+
+enum class NumberTextStatus { kNumber, kNotANumber, kOverflow };
+
+struct NumberReading {
+  NumberTextStatus status;
+  double value;  // the number read, when status is kNumber
+};
+
+// Reads a field's text without raising a failure. Blanks around the number (ASCII blank and
+// tab, U+00A0, U+3000) are ignored and the empty text is 0. Fullwidth digits, full stop, plus
+// and hyphen-minus and the minus sign U+2212 read as their ASCII forms. The number is an
+// optional sign, digits with an optional full stop and further digits (or a full stop and
+// digits), and an optional exponent; its value is the double nearest to the text. A value
+// beyond the range of a double is kOverflow; one below the smallest subnormal reads as 0.
+// Linear in the length of the text.
+NumberReading ReadNumberText(std::string_view text) noexcept;
+
+// ReadNumberText, raising RunTimeFailure (not a number or overflow, with the text) where it
+// finds no number.
+double TextToNumber(std::string_view text);
+
+// The shortest text that reads back as exactly `x`: full stop, ASCII minus, an exponent for very
+// large or small values ("1e+20"), never dependent on the locale.
+std::string NumberToText(double x);
+
+// The combined column's form: fixed notation with at most three decimals, trailing zeros and a
+// trailing full stop dropped ("9.247", "5", "-0.753"), never "-0" and never an exponent.
+std::string NumberToColumnText(double x);
+
+// The greatest whole number not above `x`, as a double (toward minus infinity).
+double IntegerPart(double x);
+
+}  // namespace rimag

@@ -1,0 +1,183 @@
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "calc/number_text.h"
+#include "calc/run_time_failure.h"
+
+namespace rimag {
+
+namespace {
+
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Length of the blank that `text` starts with (or ends with), 0 if none.
+std::size_t LeadingBlank(std::string_view text) {
+  if (text.starts_with(' ') || text.starts_with('\t')) return 1;
+  if (text.starts_with("\xC2\xA0")) return 2;      // U+00A0 no-break space
+  if (text.starts_with("\xE3\x80\x80")) return 3;  // U+3000 ideographic space
+  return 0;
+}
+
+std::size_t TrailingBlank(std::string_view text) {
+  if (text.ends_with(' ') || text.ends_with('\t')) return 1;
+  if (text.ends_with("\xC2\xA0")) return 2;
+  if (text.ends_with("\xE3\x80\x80")) return 3;
+  return 0;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (const std::size_t n = LeadingBlank(text)) text.remove_prefix(n);
+  while (const std::size_t n = TrailingBlank(text)) text.remove_suffix(n);
+  return text;
+}
+
+// Rewrites the fullwidth forms that a Japanese input method types, and the minus sign of
+// typeset text, as ASCII. False when any other non-ASCII character is present.
+bool ToAscii(std::string_view text, std::string& ascii) {
+  ascii.clear();
+  ascii.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      ascii += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    if (rest.size() >= 3 && rest[0] == '\xEF' && rest[1] == '\xBC') {
+      const auto low = static_cast<unsigned char>(rest[2]);
+      if (low >= 0x90 && low <= 0x99) {  // U+FF10..U+FF19 fullwidth digits
+        ascii += static_cast<char>('0' + (low - 0x90));
+      } else if (low == 0x8E) {  // U+FF0E fullwidth full stop
+        ascii += '.';
+      } else if (low == 0x8B) {  // U+FF0B fullwidth plus
+        ascii += '+';
+      } else if (low == 0x8D) {  // U+FF0D fullwidth hyphen-minus
+        ascii += '-';
+      } else {
+        return false;
+      }
+    } else if (rest.starts_with("\xE2\x88\x92")) {  // U+2212 minus sign
+      ascii += '-';
+    } else {
+      return false;
+    }
+    i += 3;
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Where the parts of a number lie in its text, once the text has matched the grammar.
+struct NumberShape {
+  std::string_view integer_digits;
+  std::string_view fraction_digits;
+  std::string_view exponent;  // sign and digits after the e, empty when there is none
+};
+
+bool MatchNumber(std::string_view s, NumberShape& shape) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::size_t integer_start = i;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  shape.integer_digits = s.substr(integer_start, i - integer_start);
+  if (i < s.size() && s[i] == '.') {
+    const std::size_t fraction_start = ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    shape.fraction_digits = s.substr(fraction_start, i - fraction_start);
+  }
+  if (shape.integer_digits.empty() && shape.fraction_digits.empty()) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    const std::size_t exponent_start = ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t digits_start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    if (i == digits_start) return false;
+    shape.exponent = s.substr(exponent_start, i - exponent_start);
+  }
+  return i == s.size();
+}
+
+// For a number out of the range of a double: true when it is too large (overflow), false when
+// it is too small (it then reads as zero). Decided by the decimal exponent of its first
+// significant digit, saturated so that an exponent of any length is safe.
+bool IsTooLarge(const NumberShape& shape) {
+  constexpr std::int64_t kSaturation = 1'000'000'000'000'000;
+  std::int64_t exponent = 0;
+  std::string_view digits = shape.exponent;
+  const bool negative = digits.starts_with('-');
+  if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+  for (const char c : digits) {
+    exponent = std::min(kSaturation, exponent * 10 + (c - '0'));
+  }
+  if (negative) exponent = -exponent;
+
+  std::string_view integer = shape.integer_digits;
+  while (integer.starts_with('0')) integer.remove_prefix(1);
+  if (!integer.empty()) {
+    return exponent + static_cast<std::int64_t>(integer.size()) - 1 >= 0;
+  }
+  std::size_t leading_zeros = 0;
+  while (leading_zeros < shape.fraction_digits.size() &&
+         shape.fraction_digits[leading_zeros] == '0') {
+    ++leading_zeros;
+  }
+  return exponent - static_cast<std::int64_t>(leading_zeros) - 1 >= 0;
+}
+
+}  // namespace
+
+NumberReading ReadNumberText(std::string_view text) noexcept {
+  constexpr NumberReading kNotANumber{NumberTextStatus::kNotANumber, 0.0};
+  std::string_view number = TrimBlanks(text);
+  if (number.empty()) return {NumberTextStatus::kNumber, 0.0};
+
+  std::string ascii;
+  if (!IsAscii(number)) {
+    try {
+      if (!ToAscii(number, ascii)) return kNotANumber;
+    } catch (const std::bad_alloc&) {
+      return kNotANumber;
+    }
+    number = ascii;
+  }
+
+  NumberShape shape;
+  if (!MatchNumber(number, shape)) return kNotANumber;
+
+  // std::from_chars takes no leading plus; it rounds correctly at any length.
+  const bool negative = number.starts_with('-');
+  if (number.starts_with('+')) number.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    if (IsTooLarge(shape)) return {NumberTextStatus::kOverflow, 0.0};
+    return {NumberTextStatus::kNumber, negative ? -0.0 : 0.0};
+  }
+  if (error != std::errc() || end != number.data() + number.size()) return kNotANumber;
+  return {NumberTextStatus::kNumber, value};
+}
+
+double TextToNumber(std::string_view text) {
+  const NumberReading reading = ReadNumberText(text);
+  switch (reading.status) {
+    case NumberTextStatus::kNumber:
+      return reading.value;
+    case NumberTextStatus::kOverflow:
+      throw RunTimeFailure(FailureKind::kOverflow, std::string(text));
+    case NumberTextStatus::kNotANumber:
+      break;
+  }
+  throw RunTimeFailure(FailureKind::kNotANumber, std::string(text));
+}
+
+}  // namespace rimag

@@ -1,0 +1,80 @@
+#include "calc/combined_magnitude.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "calc/run_time_failure.h"
+#include "exact_double.h"
+
+namespace rimag {
+namespace {
+
+using testing::SameDouble;
+
+TEST(CombinedMagnitude, GivesTheMagnitudeOfTheSummedLight) {
+  const struct {
+    double m1;
+    double m2;
+    double expected;
+  } cases[] = {
+      {10, 10, 9.247}, {7.25, 7.25, 6.497}, {-1.46, -1.46, -2.213}, {0, 0, -0.753}, {0, 10, 0},
+      {5, 10, 4.989},  {5, 30, 5},          {800, 800, 799.247},  // both powers of ten tiny but not
+                                                                  // zero
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SameDouble(CombinedMagnitude(c.m1, c.m2), c.expected)) << c.m1 << ", " << c.m2;
+    EXPECT_TRUE(SameDouble(CombinedMagnitude(c.m2, c.m1), c.expected)) << c.m2 << ", " << c.m1;
+  }
+}
+
+TEST(CombinedMagnitude, RoundsHalfUpToThousandths) {
+  const struct {
+    double c;
+    double expected;
+  } cases[] = {
+      {0.0025, 0.003}, {-0.0025, -0.002}, {-0.0015, -0.001}, {-0.0005, 0},
+      {1.2345, 1.235}, {-0.0001, 0},      {9.2474, 9.247},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SameDouble(RoundToThousandths(c.c), c.expected)) << testing::Digits(c.c);
+  }
+}
+
+TEST(CombinedMagnitude, FailsWhereThePowersLeaveTheRangeOfADouble) {
+  const struct {
+    double m1;
+    double m2;
+    FailureKind kind;
+  } cases[] = {
+      {1000, 1000, FailureKind::kNoLogarithm},  // both powers underflow to zero
+      {-800, 0, FailureKind::kOverflow},        // 10^320
+      {0, -800, FailureKind::kOverflow},
+      {-770.5, -770.5, FailureKind::kOverflow},  // each power finite, the sum is not
+  };
+  for (const auto& c : cases) {
+    try {
+      CombinedMagnitude(c.m1, c.m2);
+      ADD_FAILURE() << c.m1 << ", " << c.m2 << " gave a value";
+    } catch (const RunTimeFailure& failure) {
+      EXPECT_EQ(failure.kind(), c.kind) << c.m1 << ", " << c.m2;
+    }
+  }
+}
+
+TEST(Log10, IsTheQuotientOfNaturalLogarithms) {
+  EXPECT_TRUE(SameDouble(Log10(1000), std::log(1000.0) / std::log(10.0)));
+  EXPECT_TRUE(SameDouble(Log10(2e-4), std::log(2e-4) / std::log(10.0)));
+  EXPECT_TRUE(SameDouble(Log10(1), 0));
+  for (const double no_logarithm : {0.0, -0.0, -1.0}) {
+    try {
+      Log10(no_logarithm);
+      ADD_FAILURE() << no_logarithm << " has a logarithm";
+    } catch (const RunTimeFailure& failure) {
+      EXPECT_EQ(failure.kind(), FailureKind::kNoLogarithm);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rimag

@@ -1,0 +1,38 @@
+#include "calc/field_store.h"
+
+#include <gtest/gtest.h>
+
+#include "calc/field_names.h"
+
+namespace rimag {
+namespace {
+
+TEST(MemoryFieldStore, StartsWithTheInitialTexts) {
+  MemoryFieldStore store;
+  for (int field = 1; field <= kFieldCount; ++field) {
+    const bool shows_zero = field == 1 || field == 3 || field == 6 || field == 8;
+    EXPECT_EQ(store.GetText(field), shows_zero ? "0" : "") << "Text" << field;
+  }
+  store.SetText(7, "12.3");
+  EXPECT_EQ(store.GetText(7), "12.3");
+  store.Reset();
+  EXPECT_EQ(store.GetText(7), "");
+}
+
+TEST(MemoryFieldStoreDeathTest, AFieldNumberOutsideOneToTwentyFiveStopsTheProgram) {
+  MemoryFieldStore store;
+  EXPECT_DEATH(store.GetText(0), "field number 0");
+  EXPECT_DEATH(store.SetText(26, "1"), "field number 26");
+  EXPECT_DEATH(DescribeField(-1), "field number -1");
+}
+
+TEST(FieldLabel, NamesTheFieldAndWhatItHolds) {
+  EXPECT_EQ(FieldLabel(1), "Text1 (Star 1, V)");
+  EXPECT_EQ(FieldLabel(8), "Text8 (Star 2, B-V)");
+  EXPECT_EQ(FieldLabel(16), "Text16 (Star 2, Ic 2.36)");
+  EXPECT_EQ(FieldLabel(17), "Text17 (Star 1, Ic B-V=V-Ic)");
+  EXPECT_EQ(FieldLabel(22), "Text22 (合成等級, Rc)");
+}
+
+}  // namespace
+}  // namespace rimag

@@ -1,0 +1,236 @@
+#include "calc/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "calc/run_time_failure.h"
+#include "exact_double.h"
+
+namespace rimag {
+namespace {
+
+using testing::SameDouble;
+
+TEST(TextToNumber, ReadsEveryAcceptedForm) {
+  const struct {
+    const char* text;
+    double expected;
+  } cases[] = {
+      {"", 0},
+      {"0", 0},
+      {"12.5", 12.5},
+      {"-0.3", -0.3},
+      {"0.040", 0.04},
+      {"-0", -0.0},
+      {"+7", 7},
+      {".62", 0.62},
+      {"5.", 5},
+      {"-.5", -0.5},
+      {"1e5", 100000},
+      {"2.5E-3", 0.0025},
+      {"1e+20", 1e20},
+      {"007", 7},
+      {"  10.5\t", 10.5},
+      {"\xC2\xA0"
+       "3"
+       "\xC2\xA0",
+       3},  // no-break spaces
+      {"\xE3\x80\x80"
+       "8.25"
+       "\xE3\x80\x80",
+       8.25},                                                      // ideographic spaces
+      {" \t\xE3\x80\x80 ", 0},                                     // only blanks: the empty text
+      {"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x8E\xEF\xBC\x95", 12.5},  // fullwidth "１２．５"
+      {"\xEF\xBC\x8D\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x93", -0.3},  // fullwidth "－０．３"
+      {"\xEF\xBC\x8B\xEF\xBC\x99", 9},                             // fullwidth "＋９"
+      {"\xE2\x88\x92"
+       "1.46",
+       -1.46},  // minus sign U+2212
+      {"1"
+       "\xEF\xBC\x8E"
+       "5",
+       1.5},  // mixed widths
+      {"0.30000000000000004", 0.30000000000000004},
+      {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+      {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
+      {"3e-324", std::numeric_limits<double>::denorm_min()},  // rounds up to the subnormal
+      {"1e-400", 0},                                          // below the smallest subnormal
+      {"-1e-400", -0.0},
+      {"2.4703282292062327e-324", 0},  // just below half the smallest subnormal
+      {"1e-99999999999999999999999", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SameDouble(TextToNumber(c.text), c.expected)) << '"' << c.text << '"';
+  }
+}
+
+TEST(TextToNumber, RefusesWhatIsNoNumber) {
+  const char* const cases[] = {
+      "abc",
+      "1.2.3",
+      "1,5",
+      "1 5",
+      "12 3.4",
+      "inf",
+      "-inf",
+      "nan",
+      "infinity",
+      "0x1p3",
+      "0x10",
+      "+",
+      "-",
+      ".",
+      "e5",
+      "1e",
+      "1e+",
+      "--1",
+      "+-1",
+      "1-",
+      "5a",
+      "\xEF\xBC\xA1",  // fullwidth A
+      "1\xE3\x80\x80"
+      "2",  // ideographic space inside the number
+      "\xFF\xFE",
+      "\xEF\xBC",  // invalid and cut UTF-8
+      "1\n",
+      "\xEF\xBC\x8E",  // a lone fullwidth full stop
+  };
+  for (const char* text : cases) {
+    try {
+      TextToNumber(text);
+      ADD_FAILURE() << '"' << text << "\" was read as a number";
+    } catch (const RunTimeFailure& failure) {
+      EXPECT_EQ(failure.kind(), FailureKind::kNotANumber) << text;
+      EXPECT_EQ(failure.text(), text);
+    }
+  }
+}
+
+TEST(TextToNumber, NumbersBeyondTheRangeOfADoubleAreOverflow) {
+  for (const char* text : {"1e400", "-1e400", "1.7976931348623159e308", "1e99999999999999999999",
+                           "\xEF\xBC\x91"
+                           "e400"}) {
+    try {
+      TextToNumber(text);
+      ADD_FAILURE() << '"' << text << "\" was read as a number";
+    } catch (const RunTimeFailure& failure) {
+      EXPECT_EQ(failure.kind(), FailureKind::kOverflow) << text;
+      EXPECT_EQ(failure.text(), text);
+    }
+  }
+}
+
+TEST(TextToNumber, LongPastesAreReadInLinearTime) {
+  constexpr std::size_t kLength = 4 << 20;
+  const auto started = std::chrono::steady_clock::now();
+
+  const std::string thirds = "0." + std::string(kLength, '3');
+  EXPECT_TRUE(SameDouble(TextToNumber(thirds), 1.0 / 3.0));
+  const std::string tiny = "0." + std::string(kLength, '0') + "1";
+  EXPECT_TRUE(SameDouble(TextToNumber(tiny), 0));
+  const std::string huge = "1" + std::string(kLength, '0');
+  EXPECT_EQ(ReadNumberText(huge).status, NumberTextStatus::kOverflow);
+  const std::string blanks = std::string(kLength, ' ') + "2" + std::string(kLength, ' ');
+  EXPECT_TRUE(SameDouble(TextToNumber(blanks), 2));
+  std::string fullwidth;
+  for (std::size_t i = 0; i < kLength / 3; ++i) fullwidth += "\xEF\xBC\x91";  // "１１１…"
+  EXPECT_EQ(ReadNumberText(fullwidth).status, NumberTextStatus::kOverflow);
+  EXPECT_EQ(ReadNumberText(std::string(kLength, 'x')).status, NumberTextStatus::kNotANumber);
+
+  // Quadratic work on texts of this length would take hours.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST(NumberToText, WritesTheShortestTextThatReadsBack) {
+  const struct {
+    double value;
+    const char* expected;
+  } cases[] = {
+      {0.3000000000000007, "0.3000000000000007"},
+      {10.307599999999999, "10.307599999999999"},
+      {10.3076, "10.3076"},
+      {-0.04, "-0.04"},
+      {0.08, "0.08"},
+      {0, "0"},
+      {-0.0, "-0"},
+      {8, "8"},
+      {1e20, "1e+20"},
+      {9.999999999976694e-05, "9.999999999976694e-05"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberToText(c.value), c.expected);
+}
+
+TEST(NumberToText, EveryFiniteDoubleReadsBackBitForBit) {
+  const double extremes[] = {
+      0.0,
+      -0.0,
+      std::numeric_limits<double>::denorm_min(),
+      -std::numeric_limits<double>::denorm_min(),
+      std::numeric_limits<double>::min(),
+      std::nextafter(std::numeric_limits<double>::min(), 0.0),
+      std::numeric_limits<double>::max(),
+      -std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::epsilon(),
+      1e22,
+      1e23,
+  };
+  for (const double x : extremes) {
+    EXPECT_TRUE(SameDouble(TextToNumber(NumberToText(x)), x)) << NumberToText(x);
+  }
+
+  std::mt19937_64 random(20261218);
+  int checked = 0;
+  while (checked < 1'000'000) {
+    const double x = std::bit_cast<double>(random());
+    if (!std::isfinite(x)) continue;
+    ++checked;
+    const double back = TextToNumber(NumberToText(x));
+    if (std::bit_cast<std::uint64_t>(back) != std::bit_cast<std::uint64_t>(x)) {
+      FAIL() << NumberToText(x) << " read back as " << testing::Digits(back);
+    }
+  }
+}
+
+TEST(NumberToColumnText, ShowsAtMostThreeDecimals) {
+  const struct {
+    double value;
+    const char* expected;
+  } cases[] = {
+      {9.247, "9.247"},
+      {5, "5"},
+      {-0.753, "-0.753"},
+      {0, "0"},
+      {-0.0, "0"},
+      {4.989, "4.989"},
+      {0.5, "0.5"},
+      {-2.213, "-2.213"},
+      {0.003, "0.003"},
+      {-0.001, "-0.001"},
+      {1e20, "100000000000000000000"},
+      {-0.0004, "0"},  // rounds to "-0.000", which is shown as zero
+      {1234.56, "1234.56"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberToColumnText(c.value), c.expected);
+}
+
+TEST(IntegerPart, RoundsTowardMinusInfinity) {
+  const struct {
+    double value;
+    double expected;
+  } cases[] = {{-2.3, -3}, {-0.5, -1}, {2.7, 2}, {3, 3}, {-3, -3}, {0.9999999999999999, 0}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SameDouble(IntegerPart(c.value), c.expected)) << testing::Digits(c.value);
+  }
+}
+
+}  // namespace
+}  // namespace rimag

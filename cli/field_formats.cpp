@@ -1,0 +1,160 @@
+#include "cli/field_formats.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "cli/display_width.h"
+
+namespace rimag::cli {
+
+namespace {
+
+constexpr int kNoBox = 0;
+
+struct GridRow {
+  std::string_view label;
+  std::array<int, 3> fields;  // star 1, star 2, combined
+};
+
+// The window's rows from top to bottom.
+constexpr std::array<GridRow, 9> kGridRows{{
+    {"V", {1, 6, 11}},
+    {"B", {2, 7, 12}},
+    {"B-V", {3, 8, kNoBox}},
+    {"R", {4, 9, 13}},
+    {"I", {5, 10, 14}},
+    {"Rc", {20, 21, 22}},
+    {"Ic (B-V=V-Ic)", {17, 18, 19}},
+    {"U", {23, 24, 25}},
+    {"Ic (2.36)", {15, 16, kNoBox}},
+}};
+
+void Pad(std::ostream& out, std::string_view text, std::size_t width) {
+  out << text;
+  for (std::size_t w = DisplayWidth(text); w < width; ++w) out << ' ';
+}
+
+// Length of the valid UTF-8 sequence at the start of `text`, or 0 if it starts with none.
+std::size_t ValidSequence(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  const auto second = static_cast<unsigned char>(text[1]);
+  if (second < low || second > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[k]);
+    if (next < 0x80 || next > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+void PrintGrid(const FieldStore& store, std::ostream& out) {
+  constexpr std::array<std::string_view, 3> kHeaders{"Star 1", "Star 2", "合成等級"};
+  std::array<std::array<std::string, 3>, kGridRows.size()> cells;
+  std::size_t label_width = 0;
+  std::array<std::size_t, 3> widths{};
+  for (std::size_t c = 0; c < 3; ++c) widths[c] = DisplayWidth(kHeaders[c]);
+  for (std::size_t r = 0; r < kGridRows.size(); ++r) {
+    label_width = std::max(label_width, DisplayWidth(kGridRows[r].label));
+    for (std::size_t c = 0; c < 3; ++c) {
+      const int field = kGridRows[r].fields[c];
+      cells[r][c] = field == kNoBox ? "" : store.GetText(field);
+      widths[c] = std::max(widths[c], DisplayWidth(cells[r][c]));
+    }
+  }
+  constexpr std::string_view kGap = "  ";
+  auto print_line = [&](std::string_view label, const auto& texts) {
+    Pad(out, label, label_width);
+    for (std::size_t c = 0; c < 3; ++c) {
+      out << kGap;
+      if (c < 2) {
+        Pad(out, texts[c], widths[c]);
+      } else {
+        out << texts[c];  // no trailing blanks after the last column
+      }
+    }
+    out << '\n';
+  };
+  print_line("", kHeaders);
+  for (std::size_t r = 0; r < kGridRows.size(); ++r) print_line(kGridRows[r].label, cells[r]);
+}
+
+void PrintFields(const FieldStore& store, std::ostream& out) {
+  for (int field = 1; field <= kFieldCount; ++field) {
+    out << "Text" << field << '=' << store.GetText(field) << '\n';
+  }
+}
+
+void WriteJsonString(std::string_view text, std::ostream& out) {
+  out << '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '"' || byte == '\\') {
+      out << '\\' << static_cast<char>(byte);
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out << escape;
+    } else if (byte >= 0x80) {
+      const std::size_t length = ValidSequence(text.substr(i));
+      if (length == 0) {
+        out << "\\ufffd";
+        ++i;
+      } else {
+        out << text.substr(i, length);
+        i += length;
+      }
+      continue;
+    } else {
+      out << static_cast<char>(byte);
+    }
+    ++i;
+  }
+  out << '"';
+}
+
+void PrintJson(const FieldStore& store, std::ostream& out) {
+  out << "{\n";
+  for (int field = 1; field <= kFieldCount; ++field) {
+    out << "  \"Text" << field << "\": ";
+    WriteJsonString(store.GetText(field), out);
+    out << (field < kFieldCount ? ",\n" : "\n");
+  }
+  out << "}\n";
+}
+
+void PrintFieldsAs(FieldFormat format, const FieldStore& store, std::ostream& out) {
+  switch (format) {
+    case FieldFormat::kGrid:
+      PrintGrid(store, out);
+      return;
+    case FieldFormat::kFields:
+      PrintFields(store, out);
+      return;
+    case FieldFormat::kJson:
+      PrintJson(store, out);
+      return;
+  }
+}
+
+}  // namespace rimag::cli

@@ -1,0 +1,115 @@
+#include "cli/run_cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calc/calculate.h"
+#include "calc/field_store.h"
+#include "calc/run_time_failure.h"
+#include "cli/field_formats.h"
+
+namespace rimag::cli {
+
+namespace {
+
+constexpr const char* kDescription =
+    "rimag-cli: R and I magnitudes, Ic, Rc, U and the combined magnitude of two stars.\n"
+    "\n"
+    "Each option sets the text of one input field exactly as given; fields not named keep their\n"
+    "initial texts (V and B-V \"0\", B empty). A B that reads as zero is missing and is completed\n"
+    "from V and B-V; a B that is given replaces B-V with B - V.\n"
+    "\n"
+    "Example pair: rimag-cli --v1 10.5 --bv1 0.3 --v2 9.95 --b2 10.57\n"
+    "Negative values: --bv1=-0.2 or --bv1 -0.2";
+
+constexpr const char* kFooter =
+    "\nExit status: 0 done, 1 the calculation failed (the message names the field; the fields\n"
+    "are still printed as they stood when it stopped), 2 a usage error.";
+
+struct InputOption {
+  const char* name;
+  const char* help;
+  int field;
+};
+
+constexpr InputOption kInputOptions[] = {
+    {"--v1", "Star 1 V (Text1)", 1},    {"--b1", "Star 1 B (Text2)", 2},
+    {"--bv1", "Star 1 B-V (Text3)", 3}, {"--v2", "Star 2 V (Text6)", 6},
+    {"--b2", "Star 2 B (Text7)", 7},    {"--bv2", "Star 2 B-V (Text8)", 8},
+};
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app(kDescription, "rimag-cli");
+  app.footer(kFooter);
+  app.get_formatter()->column_width(24);
+
+  struct Input {
+    int field;
+    std::string text;
+    CLI::Option* option = nullptr;
+  };
+  std::vector<Input> inputs;
+  inputs.reserve(std::size(kInputOptions));
+  for (const InputOption& option : kInputOptions) {
+    Input& input = inputs.emplace_back(Input{option.field, {}});
+    input.option = app.add_option(option.name, input.text, option.help)->type_name("TEXT");
+  }
+  std::string format_name = "grid";
+  const std::map<std::string, FieldFormat> kFormats{
+      {"grid", FieldFormat::kGrid}, {"fields", FieldFormat::kFields}, {"json", FieldFormat::kJson}};
+  app.add_option("--format", format_name,
+                 "grid (default): the window as a table;\n"
+                 "fields: 25 lines Text<n>=<text>;\n"
+                 "json: one object keyed Text1..Text25")
+      ->type_name("grid|fields|json")
+      ->check([&kFormats](const std::string& name) {
+        return kFormats.contains(name) ? std::string() : "must be grid, fields or json";
+      });
+
+  // CLI11 reads "--b1=" as "--b1" and takes the next argument as its value; an empty text
+  // after the equals sign is passed on as an argument of its own.
+  std::vector<std::string> arguments;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view argument = argv[k];
+    if (argument.starts_with("--") && argument.ends_with('=') &&
+        argument.find('=') == argument.size() - 1) {
+      arguments.emplace_back(argument.substr(0, argument.size() - 1));
+      arguments.emplace_back();
+    } else {
+      arguments.emplace_back(argument);
+    }
+  }
+  std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
+
+  try {
+    app.parse(arguments);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help, out, err);
+  } catch (const CLI::ParseError& error) {
+    err << "rimag-cli: " << error.what() << "\n\n" << app.help();
+    return kExitUsage;
+  }
+
+  MemoryFieldStore store;
+  for (const Input& input : inputs) {
+    if (input.option->count() > 0) store.SetText(input.field, input.text);
+  }
+  int status = kExitSuccess;
+  try {
+    Calculate(store);
+  } catch (const RunTimeFailure& failure) {
+    err << "rimag-cli: " << DescribeFailure(failure)
+        << "; the fields written before it keep their new values\n";
+    status = kExitRunTimeFailure;
+  }
+  PrintFieldsAs(kFormats.at(format_name), store, out);
+  return status;
+}
+
+}  // namespace rimag::cli

@@ -1,0 +1,110 @@
+#include "cli/run_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rimag::cli {
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunWith(std::vector<const char*> args) {
+  args.insert(args.begin(), "rimag-cli");
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunCli(static_cast<int>(args.size()), args.data(), out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(RimagCli, FieldsFormatPrintsTheTwentyFiveFields) {
+  const CliRun run = RunWith(
+      {"--v1", "10.5", "--bv1", "0.3", "--v2", "10", "--b2=", "--bv2=-0.2", "--format", "fields"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "Text1=10.5\nText2=10.8\nText3=0.3\nText4=10.3076\nText5=10.15164\n"
+            "Text6=10\nText7=9.8\nText8=-0.2\nText9=10.0616\nText10=10.14724\n"
+            "Text11=9.469\nText12=9.436\nText13=9.425\nText14=9.397\n"
+            "Text15=10.092\nText16=10.272\nText17=10.2\nText18=10.2\nText19=9.447\n"
+            "Text20=10.35\nText21=10.1\nText22=9.465\nText23=10.862\nText24=8.88\n"
+            "Text25=8.718\n");
+}
+
+TEST(RimagCli, GridShowsTheWindowsRowsAlignedByDisplayWidth) {
+  const CliRun run = RunWith({"--v1", "10", "--v2", "10"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.out,
+            "               Star 1  Star 2  合成等級\n"
+            "V              10      10      9.247\n"
+            "B              10      10      9.247\n"
+            "B-V            0       0       \n"
+            "R              9.96    9.96    9.207\n"
+            "I              9.949   9.949   9.196\n"
+            "Rc             10      10      9.247\n"
+            "Ic (B-V=V-Ic)  10      10      9.247\n"
+            "U              10.08   10.08   9.327\n"
+            "Ic (2.36)      10      10      \n");
+}
+
+TEST(RimagCli, JsonIsOneObjectKeyedByField) {
+  const CliRun run = RunWith({"--v1", "a\"\\b\x01", "--format", "json"});
+  EXPECT_EQ(run.status, kExitRunTimeFailure);
+  EXPECT_TRUE(run.out.starts_with("{\n  \"Text1\": \"a\\\"\\\\b\\u0001\",\n")) << run.out;
+  EXPECT_NE(run.out.find("  \"Text25\": \"\"\n}\n"), std::string::npos);
+  EXPECT_EQ(RunWith({"--b1", "\xFF", "--format", "json"}).out.find("\xFF"), std::string::npos);
+}
+
+TEST(RimagCli, AFailureNamesTheFieldAndStillPrintsTheFields) {
+  const CliRun overflow = RunWith({"--v1", "1E308", "--format", "fields"});
+  EXPECT_EQ(overflow.status, kExitRunTimeFailure);
+  EXPECT_EQ(overflow.err,
+            "rimag-cli: overflow in Text17 (Star 1, Ic B-V=V-Ic); the fields written before it "
+            "keep their new values\n");
+  EXPECT_NE(overflow.out.find("Text15=1e+308\nText16=\nText17=\n"), std::string::npos);
+
+  const CliRun not_a_number = RunWith({"--b2", "12,3", "--format", "fields"});
+  EXPECT_EQ(not_a_number.status, kExitRunTimeFailure);
+  EXPECT_NE(not_a_number.err.find("not a number in Text7 (Star 2, B): \"12,3\""),
+            std::string::npos);
+  EXPECT_NE(not_a_number.out.find("Text4=-0.04\n"), std::string::npos);
+}
+
+TEST(RimagCli, UsageErrorsExitTwoWithTheUsage) {
+  for (const auto& args : std::vector<std::vector<const char*>>{
+           {"--v3", "1"}, {"--format", "xml"}, {"--v1"}, {"extra"}}) {
+    const CliRun run = RunWith(args);
+    EXPECT_EQ(run.status, kExitUsage) << args[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("--format"), std::string::npos) << run.err;
+  }
+  const CliRun help = RunWith({"--help"});
+  EXPECT_EQ(help.status, kExitSuccess);
+  EXPECT_NE(help.out.find("Example pair"), std::string::npos);
+}
+
+TEST(RimagCli, TheProgramExitsWithTheStatusItReports) {
+  const std::string command = std::string(RIMAG_CLI_PATH) + " --v1 1E308 --format fields 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  std::array<char, 256> chunk;
+  while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) {
+    output.append(chunk.data(), n);
+  }
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitRunTimeFailure);
+  EXPECT_NE(output.find("overflow in Text17"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rimag::cli
