@@ -14,6 +14,8 @@ std::string_view KindName(FailureKind kind) {
       return "overflow";
     case FailureKind::kNoLogarithm:
       return "no logarithm";
+    case FailureKind::kFloatingPointFault:
+      return "floating-point fault";
   }
   return "run-time failure";
 }

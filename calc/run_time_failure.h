@@ -8,12 +8,14 @@
 namespace rimag {
 
 enum class FailureKind {
-  kNotANumber,   // a field's text holds no number the calculation can read
-  kOverflow,     // a number or a result beyond the range of a double
-  kNoLogarithm,  // the logarithm of a sum that has none (both powers of ten underflowed)
+  kNotANumber,          // a field's text holds no number the calculation can read
+  kOverflow,            // a number or a result beyond the range of a double
+  kNoLogarithm,         // the logarithm of a sum that has none (both powers of ten underflowed)
+  kFloatingPointFault,  // a division of the window geometry raised invalid, divide-by-zero or
+                        // overflow
 };
 
-// "not a number", "overflow" or "no logarithm".
+// "not a number", "overflow", "no logarithm" or "floating-point fault".
 std::string_view KindName(FailureKind kind);
 
 // Thrown at the step that fails; nothing in the calculation catches it, so every field written

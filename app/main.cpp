@@ -1,0 +1,28 @@
+// The program's entry: starts the toolkit with the main window. Command-line arguments have no
+// effect; the toolkit gets only the program's name, so its own options change nothing either.
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+
+#include "app/display.h"
+#include "ui/failure_handling.h"
+#include "ui/form1.h"
+
+int main(int argc, char** argv) {
+  if (const auto message = rimag::app::MissingDisplayMessage()) {
+    std::fprintf(stderr, "%s\n", message->c_str());
+    return 1;
+  }
+  rimag::app::ExitCleanlyOnToolkitFatal();
+  int toolkit_argc = 1;
+  char program_name[] = "rimag";
+  char* toolkit_argv[] = {argc > 0 ? argv[0] : program_name, nullptr};
+  QApplication application(toolkit_argc, toolkit_argv);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/rimag/rimag.ico")));
+  QApplication::setDesktopFileName(QStringLiteral("rimag"));
+
+  rimag::ui::Form1 form;
+  rimag::ui::RunHandler(&form, [&form] { form.Form_Load(); });
+  form.show();
+  return QApplication::exec();
+}

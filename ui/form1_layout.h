@@ -1,0 +1,49 @@
+// The main window as it is created: every control with its kind, caption or initial text,
+// position and size in twips, in tab-index order, and the six line shapes.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace rimag::ui {
+
+inline constexpr std::string_view kWindowCaption = "R等級、Ｉ等級計算";
+inline constexpr int kClientWidthTwips = 5910;
+inline constexpr int kClientHeightTwips = 5280;
+
+enum class ControlKind { kTextBox, kLabel, kPushButton };
+
+struct ControlSpec {
+  std::string_view name;
+  ControlKind kind;
+  std::string_view caption;  // the caption, or the initial text of a text box
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+// Label10's caption: two lines joined by a carriage return and a line feed. The second line
+// cites the source of Ic = B - 2.36 (B-V).
+inline constexpr std::string_view kLabel10FirstLine = "Ic = B - 2.36 * (B-V) ";
+inline constexpr std::string_view kLabel10Reference =
+    "Natali F., Natali G., Pompei E., Pedichini F., 1994, A&A 289, 756";
+inline constexpr std::string_view kLabel10ShortReference = "1994, A&A 289, 756";
+inline constexpr std::string_view kLabel10Caption =
+    "Ic = B - 2.36 * (B-V) \r\nNatali F., Natali G., Pompei E., Pedichini F., 1994, A&A 289, 756";
+
+// Indexed by tab index, 0 to 41.
+extern const std::array<ControlSpec, 42> kForm1Controls;
+
+struct LineSpec {
+  std::string_view name;
+  int index;  // within the Line3 group; 0 for the others
+  int x1;
+  int y1;
+  int x2;
+  int y2;
+};
+
+extern const std::array<LineSpec, 6> kForm1Lines;
+
+}  // namespace rimag::ui

@@ -1,0 +1,18 @@
+// The window's font: the platform's interface font at the largest size, not above its own,
+// at which every caption and every text box fits the box of the window's layout.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QStyle;
+
+namespace rimag::ui {
+
+QFont FitFormFont(const QFont& base, const QStyle& style);
+
+// Label10's second line in `font`: the full reference when it fits the label's width, otherwise
+// the journal reference alone.
+QString Label10SecondLine(const QFont& font);
+
+}  // namespace rimag::ui

@@ -1,0 +1,18 @@
+// Where the window goes so that it is centred on the screen, in twips and single precision.
+#pragma once
+
+namespace rimag::ui {
+
+struct WindowPosition {
+  float left;
+  float top;
+};
+
+// left = (screen width - window width) / 2 and top = (screen height - window height) / 2, each
+// division followed by a test of the floating-point status (invalid, divide-by-zero, overflow),
+// which raises RunTimeFailure. Nothing is rounded to whole twips and nothing is clamped: an odd
+// difference keeps its half twip, and a window larger than the screen gets a negative edge.
+WindowPosition CentredPosition(float window_width, float window_height, float screen_width,
+                               float screen_height);
+
+}  // namespace rimag::ui
