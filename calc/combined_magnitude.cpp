@@ -1,8 +1,8 @@
 #include "calc/combined_magnitude.h"
 
-#include <cfenv>
 #include <cmath>
 
+#include "calc/floating_point_status.h"
 #include "calc/number_text.h"
 #include "calc/run_time_failure.h"
 
@@ -20,12 +20,12 @@ double RequireFinite(double value) {
 }  // namespace
 
 double Log10(double x) {
-  std::feclearexcept(FE_ALL_EXCEPT);
+  ClearFloatingPointStatus();
   const double log_x = std::log(x);
   const double log_ten = std::log(10);
   // The volatile store keeps the division, and the logarithms before it, ahead of the test.
   volatile double quotient = log_x / log_ten;
-  if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) {
+  if (FloatingPointFaultRaised()) {
     throw RunTimeFailure(FailureKind::kNoLogarithm, {});
   }
   return quotient;

@@ -138,11 +138,15 @@ bool IsTooLarge(const NumberShape& shape) {
 
 NumberReading ReadNumberText(std::string_view text) noexcept {
   constexpr NumberReading kNotANumber{NumberTextStatus::kNotANumber, 0.0};
-  std::string_view number = TrimBlanks(text);
+  std::string_view number = text;
+  // Most texts are plain ASCII numbers without blanks: they skip the trimming and rewriting.
+  const bool plain = !number.empty() && IsAscii(number) && number.front() != ' ' &&
+                     number.front() != '\t' && number.back() != ' ' && number.back() != '\t';
+  if (!plain) number = TrimBlanks(text);
   if (number.empty()) return {NumberTextStatus::kNumber, 0.0};
 
   std::string ascii;
-  if (!IsAscii(number)) {
+  if (!plain && !IsAscii(number)) {
     try {
       if (!ToAscii(number, ascii)) return kNotANumber;
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,8 @@
 #include "calc/calculate.h"
 #include "calc/field_store.h"
 #include "calc/run_time_failure.h"
+#include "cli/batch/batch_command.h"
+#include "cli/batch/batch_layout.h"
 #include "cli/field_formats.h"
 
 namespace rimag::cli {
@@ -24,7 +26,8 @@ constexpr const char* kDescription =
     "from V and B-V; a B that is given replaces B-V with B - V.\n"
     "\n"
     "Example pair: rimag-cli --v1 10.5 --bv1 0.3 --v2 9.95 --b2 10.57\n"
-    "Negative values: --bv1=-0.2 or --bv1 -0.2";
+    "Negative values: --bv1=-0.2 or --bv1 -0.2\n"
+    "A whole catalogue: rimag-cli batch stars.csv -o results.csv (see rimag-cli batch --help)";
 
 constexpr const char* kFooter =
     "\nExit status: 0 done, 1 the calculation failed (the message names the field; the fields\n"
@@ -41,6 +44,36 @@ constexpr InputOption kInputOptions[] = {
     {"--bv1", "Star 1 B-V (Text3)", 3}, {"--v2", "Star 2 V (Text6)", 6},
     {"--b2", "Star 2 B (Text7)", 7},    {"--bv2", "Star 2 B-V (Text8)", 8},
 };
+
+std::string JoinNames(CatalogueKind kind) {
+  std::string joined;
+  for (const std::string_view name : ResultColumnNames(kind)) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+std::string BatchDescription() {
+  return "Runs the calculation over every row of a CSV catalogue (RFC 4180, a header row, comma "
+         "separated, LF or CRLF, a UTF-8 byte-order mark ignored) and writes every input "
+         "column unchanged, then the result columns.\n\n"
+         "Input columns, by header name (case-insensitive, blanks ignored):\n"
+         "  single stars: V, B, B-V (or BV)\n"
+         "  pairs:        V1, B1, B-V1 (or BV1), V2, B2, B-V2 (or BV2)\n"
+         "A missing B or B-V column keeps that field's initial text; an empty cell is the empty "
+         "text.\n\n"
+         "Result columns, single stars: " +
+         JoinNames(CatalogueKind::kSingleStar) +
+         "\nResult columns, pairs: " + JoinNames(CatalogueKind::kPair) +
+         "\nWith --on-error=mark, a last column: error\n\n"
+         "Example: rimag-cli batch pairs.csv -o results.csv --on-error=mark";
+}
+
+constexpr const char* kBatchFooter =
+    "\nExit status: 0 done; 1 stopped at a bad row (--on-error=stop); 2 the input cannot be "
+    "opened, the output cannot be written, or the header is not a catalogue's; 3 rows were "
+    "skipped or marked.";
 
 }  // namespace
 
@@ -72,6 +105,31 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kFormats.contains(name) ? std::string() : "must be grid, fields or json";
       });
 
+  BatchOptions batch_options;
+  CLI::App* batch = app.add_subcommand("batch", "Run the calculation over a CSV catalogue");
+  batch->description(BatchDescription());
+  batch->footer(kBatchFooter);
+  batch->add_option("INPUT", batch_options.input, "The catalogue; standard input when absent or -")
+      ->type_name("FILE");
+  batch
+      ->add_option("-o,--output", batch_options.output,
+                   "Write to FILE (replaced only when the run succeeds); standard output when "
+                   "absent")
+      ->type_name("FILE");
+  std::string on_error = "stop";
+  batch
+      ->add_option("--on-error", on_error,
+                   "stop (default): the first bad row ends the run; skip: bad rows are left "
+                   "out; mark: bad rows are written with empty results and the message in a "
+                   "column error")
+      ->type_name("stop|skip|mark")
+      ->check([](const std::string& mode) {
+        return mode == "stop" || mode == "skip" || mode == "mark"
+                   ? std::string()
+                   : std::string("must be stop, skip or mark");
+      });
+  batch->add_flag("-q,--quiet", batch_options.quiet, "No progress line");
+
   // CLI11 reads "--b1=" as "--b1" and takes the next argument as its value; an empty text
   // after the equals sign is passed on as an argument of its own.
   std::vector<std::string> arguments;
@@ -94,6 +152,20 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   } catch (const CLI::ParseError& error) {
     err << "rimag-cli: " << error.what() << "\n\n" << app.help();
     return kExitUsage;
+  }
+
+  if (batch->parsed()) {
+    bool single_pair_options = app.count("--format") > 0;
+    for (const Input& input : inputs) single_pair_options |= input.option->count() > 0;
+    if (single_pair_options) {
+      err << "rimag-cli: --v1, --b1, --bv1, --v2, --b2, --bv2 and --format are for one pair, "
+             "not for batch\n";
+      return kExitUsage;
+    }
+    batch_options.on_error = on_error == "skip"   ? OnError::kSkip
+                             : on_error == "mark" ? OnError::kMark
+                                                  : OnError::kStop;
+    return RunBatchCommand(batch_options, err);
   }
 
   MemoryFieldStore store;

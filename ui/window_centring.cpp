@@ -1,7 +1,6 @@
 #include "ui/window_centring.h"
 
-#include <cfenv>
-
+#include "calc/floating_point_status.h"
 #include "calc/run_time_failure.h"
 
 namespace rimag::ui {
@@ -11,9 +10,9 @@ namespace {
 // Half of `difference`, in single precision, with the status test after the division. The
 // volatile store keeps the division ahead of the test.
 float HalfOf(float screen, float window) {
-  std::feclearexcept(FE_ALL_EXCEPT);
+  ClearFloatingPointStatus();
   volatile float half = (screen - window) / 2.0f;
-  if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) {
+  if (FloatingPointFaultRaised()) {
     throw RunTimeFailure(FailureKind::kFloatingPointFault, {});
   }
   return half;

@@ -1,0 +1,216 @@
+#include "cli/batch/batch_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace rimag::cli {
+
+namespace {
+
+constexpr std::size_t kReadBytes = 1 << 20;
+
+// The temporary output file, for the signal handler to remove.
+char g_temporary_path[4096] = {};
+
+void RemoveTemporaryAndDie(int signal_number) {
+  if (g_temporary_path[0] != '\0') unlink(g_temporary_path);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+class TemporaryOutput {
+ public:
+  // Creates the temporary file beside `target`; `error` says why when it cannot.
+  TemporaryOutput(const std::string& target, std::string& error) : target_(target) {
+    const std::filesystem::path path(target);
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string pattern = (folder / ("." + path.filename().string() + ".rimag-XXXXXX")).string();
+    if (pattern.size() >= sizeof g_temporary_path) {
+      error = "the output path is too long";
+      return;
+    }
+    fd_ = mkstemp(pattern.data());
+    if (fd_ < 0) {
+      error = "cannot write to the folder of \"" + target + "\": " + std::strerror(errno);
+      return;
+    }
+    path_ = pattern;
+    // The new file gets the old one's permissions, or those a new file would get.
+    struct stat existing {};
+    mode_t mode;
+    if (stat(target.c_str(), &existing) == 0) {
+      mode = existing.st_mode & 07777;
+    } else {
+      const mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    fchmod(fd_, mode);
+    std::memcpy(g_temporary_path, path_.c_str(), path_.size() + 1);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+      std::signal(signal_number, RemoveTemporaryAndDie);
+    }
+  }
+
+  ~TemporaryOutput() { Discard(); }
+
+  int fd() const { return fd_; }
+
+  // Makes the rows durable and puts them in place of the target.
+  bool Commit(std::string& error) {
+    if (fsync(fd_) != 0 || close(fd_) != 0) {
+      fd_ = -1;
+      error = "cannot write \"" + target_ + "\": " + std::strerror(errno);
+      return false;
+    }
+    fd_ = -1;
+    if (rename(path_.c_str(), target_.c_str()) != 0) {
+      error = "cannot replace \"" + target_ + "\": " + std::strerror(errno);
+      return false;
+    }
+    Forget();
+    return true;
+  }
+
+  void Discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!path_.empty()) unlink(path_.c_str());
+    Forget();
+  }
+
+ private:
+  void Forget() {
+    path_.clear();
+    g_temporary_path[0] = '\0';
+  }
+
+  std::string target_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// "12345 rows, 41%, 230000 rows/s", redrawn at most ten times a second on a terminal.
+class Progress {
+ public:
+  Progress(bool shown, off_t total_bytes) : shown_(shown), total_bytes_(total_bytes) {}
+
+  void Update(long rows, std::size_t bytes) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    const double percent =
+        total_bytes_ > 0 ? 100.0 * static_cast<double>(bytes) / static_cast<double>(total_bytes_)
+                         : 100.0;
+    std::fprintf(stderr, "\r%ld rows, %.0f%%, %.0f rows/s ", rows, percent,
+                 seconds > 0 ? static_cast<double>(rows) / seconds : 0.0);
+    drawn_ = true;
+  }
+
+  void Clear() {
+    if (drawn_) std::fprintf(stderr, "\r\033[K");
+    drawn_ = false;
+  }
+
+ private:
+  bool shown_;
+  off_t total_bytes_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
+  const bool from_stdin = options.input == "-";
+  const int input_fd = from_stdin ? STDIN_FILENO : open(options.input.c_str(), O_RDONLY);
+  if (input_fd < 0) {
+    messages << "rimag-cli batch: cannot open the input \"" << options.input
+             << "\": " << std::strerror(errno) << '\n';
+    return kBatchExitBadInput;
+  }
+  struct stat input_status {};
+  fstat(input_fd, &input_status);
+  if (S_ISDIR(input_status.st_mode)) {
+    messages << "rimag-cli batch: the input \"" << options.input << "\" is a folder\n";
+    if (!from_stdin) close(input_fd);
+    return kBatchExitBadInput;
+  }
+
+  std::optional<TemporaryOutput> temporary;
+  if (options.output) {
+    std::string error;
+    temporary.emplace(*options.output, error);
+    if (!error.empty()) {
+      messages << "rimag-cli batch: " << error << '\n';
+      if (!from_stdin) close(input_fd);
+      return kBatchExitBadInput;
+    }
+  }
+  const int output_fd = temporary ? temporary->fd() : STDOUT_FILENO;
+
+  BatchRun run(
+      options.on_error, [output_fd](std::string_view bytes) { return WriteAll(output_fd, bytes); },
+      messages);
+  Progress progress(!options.quiet && isatty(STDERR_FILENO) && S_ISREG(input_status.st_mode),
+                    input_status.st_size);
+
+  std::vector<char> buffer(kReadBytes);
+  bool read_failed = false;
+  while (true) {
+    const ssize_t got = read(input_fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      read_failed = true;
+      messages << "rimag-cli batch: cannot read the input \"" << options.input
+               << "\": " << std::strerror(errno) << '\n';
+      break;
+    }
+    if (got == 0) break;
+    if (!run.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
+    progress.Update(run.counts().read, run.bytes_read());
+  }
+  if (!from_stdin) close(input_fd);
+  progress.Clear();
+
+  int status = run.Finish();
+  if (read_failed && status != kBatchExitStopped) status = kBatchExitBadInput;
+  if (temporary) {
+    const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
+    std::string error;
+    if (!complete) {
+      temporary->Discard();
+    } else if (!temporary->Commit(error)) {
+      messages << "rimag-cli batch: " << error << '\n';
+      status = kBatchExitBadInput;
+    }
+  }
+  return status;
+}
+
+}  // namespace rimag::cli

@@ -1,0 +1,24 @@
+// rimag-cli batch: the catalogue from a file or standard input to a file or standard output.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cli/batch/batch_run.h"
+
+namespace rimag::cli {
+
+struct BatchOptions {
+  std::string input = "-";            // a path, or "-" for standard input
+  std::optional<std::string> output;  // a path; standard output when absent
+  OnError on_error = OnError::kStop;
+  bool quiet = false;
+};
+
+// With an output file the rows go to a temporary file in the same folder, which replaces the
+// file only when the run succeeds; a run that stops, fails or is interrupted leaves the file as
+// it was. Returns the exit status.
+int RunBatchCommand(const BatchOptions& options, std::ostream& messages);
+
+}  // namespace rimag::cli

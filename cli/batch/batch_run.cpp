@@ -1,0 +1,167 @@
+#include "cli/batch/batch_run.h"
+
+#include "calc/calculate.h"
+#include "calc/run_time_failure.h"
+#include "cli/batch/csv_writer.h"
+
+namespace rimag::cli {
+
+namespace {
+
+// Rows are handed to the output in pieces of about this size.
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+std::string LinePrefix(long line) {
+  return "line " + std::to_string(line);
+}
+
+}  // namespace
+
+BatchRun::BatchRun(OnError on_error, OutputSink output, std::ostream& messages)
+    : on_error_(on_error),
+      output_(std::move(output)),
+      messages_(messages),
+      reader_([this](const std::vector<std::string>& cells, long line) { OnRecord(cells, line); }) {
+}
+
+bool BatchRun::Feed(std::string_view bytes) {
+  if (stopped_) return false;
+  reader_.Feed(bytes);
+  if (!stopped_ && pending_.size() >= kFlushBytes && !Flush()) Stop(kBatchExitBadInput);
+  return !stopped_;
+}
+
+int BatchRun::Finish() {
+  if (!stopped_) {
+    long unclosed_line = 0;
+    if (!reader_.Finish(unclosed_line)) {
+      messages_ << LinePrefix(unclosed_line)
+                << ": a quoted cell is not closed before the end of the input\n";
+      Stop(kBatchExitStopped);
+    }
+  }
+  if (!stopped_ && !header_seen_) {
+    messages_ << "the input is empty: there is no header row\n";
+    Stop(kBatchExitBadInput);
+  }
+  // A run that stops keeps the complete rows before the bad one.
+  if (!Flush() && !stopped_) Stop(kBatchExitBadInput);
+  if (stopped_) return *stopped_;
+  if (on_error_ != OnError::kStop) {
+    messages_ << "rimag-cli batch: " << counts_.read << " rows read, " << counts_.written
+              << " written, " << (on_error_ == OnError::kSkip ? counts_.skipped : counts_.marked)
+              << (on_error_ == OnError::kSkip ? " skipped" : " marked") << '\n';
+  }
+  return counts_.skipped + counts_.marked > 0 ? kBatchExitRowsLeftOutOrMarked : kBatchExitDone;
+}
+
+void BatchRun::Stop(int status) {
+  if (!stopped_) stopped_ = status;
+}
+
+bool BatchRun::Flush() {
+  if (pending_.empty()) return true;
+  const bool written = output_(pending_);
+  pending_.clear();
+  if (!written) messages_ << "the output cannot be written\n";
+  return written;
+}
+
+void BatchRun::OnRecord(const std::vector<std::string>& cells, long line) {
+  if (stopped_) return;
+  if (!header_seen_) {
+    header_seen_ = true;
+    OnHeader(cells);
+  } else {
+    OnRow(cells, line);
+  }
+}
+
+void BatchRun::OnHeader(const std::vector<std::string>& cells) {
+  LayoutOrError plan = PlanBatchLayout(cells, on_error_ == OnError::kMark);
+  if (!plan.layout) {
+    messages_ << "line 1: " << plan.error << '\n';
+    Stop(kBatchExitBadInput);
+    return;
+  }
+  layout_ = std::move(plan.layout);
+  for (std::size_t column = 0; column < layout_->header.size(); ++column) {
+    if (column > 0) pending_ += ',';
+    AppendCsvCell(pending_, layout_->header[column]);
+  }
+  for (const ResultColumn& result : layout_->results) {
+    pending_ += ',';
+    pending_.append(result.name);
+  }
+  if (layout_->error_column) pending_.append(",error");
+  pending_ += '\n';
+}
+
+void BatchRun::OnRow(const std::vector<std::string>& cells, long line) {
+  ++counts_.read;
+  if (cells.size() != layout_->header.size()) {
+    BadRow(cells, LinePrefix(line) + ": ragged row: " + std::to_string(cells.size()) +
+                      " cells where the header has " + std::to_string(layout_->header.size()));
+    return;
+  }
+  fields_.Reset();
+  for (const InputColumn& input : layout_->inputs) {
+    fields_.SetText(input.field, cells[input.column]);
+  }
+  try {
+    if (layout_->kind == CatalogueKind::kPair) {
+      Calculate(fields_);
+    } else {
+      StarPass(fields_, kStar1Column);
+    }
+  } catch (const RunTimeFailure& failure) {
+    BadRow(cells, LinePrefix(line) + ", column " + layout_->ColumnName(failure.field()) + ": " +
+                      failure.what());
+    return;
+  }
+  AppendRow(cells, true, {});
+  ++counts_.written;
+}
+
+void BatchRun::BadRow(const std::vector<std::string>& cells, const std::string& message) {
+  messages_ << message << '\n';
+  switch (on_error_) {
+    case OnError::kStop:
+      Stop(kBatchExitStopped);
+      return;
+    case OnError::kSkip:
+      ++counts_.skipped;
+      return;
+    case OnError::kMark:
+      AppendRow(cells, false, message);
+      ++counts_.marked;
+      ++counts_.written;
+      return;
+  }
+}
+
+void BatchRun::AppendRow(const std::vector<std::string>& cells, bool with_results,
+                         std::string_view error) {
+  // The input cells in their places; a short ragged row is padded to the header's width, and
+  // the extra cells of a long one follow the last column so that nothing is lost.
+  const std::size_t width = layout_->header.size();
+  for (std::size_t column = 0; column < width; ++column) {
+    if (column > 0) pending_ += ',';
+    if (column < cells.size()) AppendCsvCell(pending_, cells[column]);
+  }
+  for (const ResultColumn& result : layout_->results) {
+    pending_ += ',';
+    if (with_results) AppendCsvCell(pending_, fields_.Text(result.field));
+  }
+  if (layout_->error_column) {
+    pending_ += ',';
+    AppendCsvCell(pending_, error);
+  }
+  for (std::size_t column = width; column < cells.size(); ++column) {
+    pending_ += ',';
+    AppendCsvCell(pending_, cells[column]);
+  }
+  pending_ += '\n';
+}
+
+}  // namespace rimag::cli

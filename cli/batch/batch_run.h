@@ -1,0 +1,76 @@
+// The calculation over every row of a catalogue: each row is one Calculate (or, for single
+// stars, one star pass) over fresh fields with their initial texts and the row's inputs, and
+// the results are the fields' texts, exactly as the window would show them.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/field_store.h"
+#include "cli/batch/batch_layout.h"
+#include "cli/batch/csv_reader.h"
+
+namespace rimag::cli {
+
+enum class OnError {
+  kStop,  // the first bad row ends the run (exit 1)
+  kSkip,  // a bad row is left out
+  kMark,  // a bad row is written with empty results and its message in a last column "error"
+};
+
+inline constexpr int kBatchExitDone = 0;
+inline constexpr int kBatchExitStopped = 1;
+inline constexpr int kBatchExitBadInput = 2;
+inline constexpr int kBatchExitRowsLeftOutOrMarked = 3;
+
+// Where the output goes, in pieces of whole rows. False when writing failed.
+using OutputSink = std::function<bool(std::string_view bytes)>;
+
+struct BatchCounts {
+  long read = 0;
+  long written = 0;
+  long skipped = 0;
+  long marked = 0;
+};
+
+class BatchRun {
+ public:
+  // Messages about bad rows go to `messages`, one line each.
+  BatchRun(OnError on_error, OutputSink output, std::ostream& messages);
+
+  // Feeds the catalogue's bytes in any chunking; false once the run has ended early.
+  bool Feed(std::string_view bytes);
+
+  // Ends the input, writes what is left, and gives the exit status (kBatchExit...).
+  int Finish();
+
+  const BatchCounts& counts() const { return counts_; }
+  std::size_t bytes_read() const { return reader_.bytes_read(); }
+
+ private:
+  void OnRecord(const std::vector<std::string>& cells, long line);
+  void OnHeader(const std::vector<std::string>& cells);
+  void OnRow(const std::vector<std::string>& cells, long line);
+  void BadRow(const std::vector<std::string>& cells, const std::string& message);
+  void AppendRow(const std::vector<std::string>& cells, bool with_results, std::string_view error);
+  bool Flush();
+  void Stop(int status);
+
+  OnError on_error_;
+  OutputSink output_;
+  std::ostream& messages_;
+  std::optional<BatchLayout> layout_;
+  bool header_seen_ = false;
+  std::optional<int> stopped_;  // the exit status of a run that has ended early
+  BatchCounts counts_;
+  MemoryFieldStore fields_;
+  std::string pending_;  // whole rows not yet handed to the output
+  CsvReader reader_;
+};
+
+}  // namespace rimag::cli

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/batch/batch_command.h"
+#include "cli/batch/batch_run.h"
+#include "cli/batch/csv_reader.h"
+
+namespace rimag::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BatchResult {
+  int status;
+  std::string out;
+  std::string messages;
+};
+
+// The batch code in memory, fed in pieces of `chunk` bytes.
+BatchResult RunInMemory(const std::string& input, OnError on_error, std::size_t chunk = 1 << 20) {
+  std::string out;
+  std::ostringstream messages;
+  BatchRun run(
+      on_error,
+      [&out](std::string_view bytes) {
+        out.append(bytes);
+        return true;
+      },
+      messages);
+  for (std::size_t at = 0; at < input.size(); at += chunk) {
+    if (!run.Feed(std::string_view(input).substr(at, chunk))) break;
+  }
+  const int status = run.Finish();
+  return {status, out, messages.str()};
+}
+
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  CsvReader reader([&rows](const std::vector<std::string>& cells, long) { rows.push_back(cells); });
+  reader.Feed(text);
+  long unclosed = 0;
+  EXPECT_TRUE(reader.Finish(unclosed));
+  return rows;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+void ExpectSameCells(const std::string& actual, const std::string& expected) {
+  const auto actual_rows = ParseCsv(actual);
+  const auto expected_rows = ParseCsv(expected);
+  ASSERT_EQ(actual_rows.size(), expected_rows.size());
+  for (std::size_t r = 0; r < expected_rows.size(); ++r) {
+    ASSERT_EQ(actual_rows[r].size(), expected_rows[r].size()) << "row " << r;
+    for (std::size_t c = 0; c < expected_rows[r].size(); ++c) {
+      EXPECT_EQ(actual_rows[r][c], expected_rows[r][c])
+          << "row " << r << ", column " << expected_rows[0][c];
+    }
+  }
+}
+
+const std::string kFixture = ReadFile(RIMAG_TEST_DATA "/pairs.csv");
+const std::string kFixtureMarked = ReadFile(RIMAG_TEST_DATA "/pairs_marked.csv");
+
+// The expected output with its error column and the bad row taken out.
+std::string WithoutBadRowAndErrorColumn(const std::string& marked) {
+  std::string out;
+  std::istringstream lines(marked);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Bad,")) continue;
+    out += line.substr(0, line.rfind(',')) + '\n';
+  }
+  return out;
+}
+
+TEST(Batch, TheFixtureCatalogueGivesTheExpectedCellsWhateverTheChunking) {
+  for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE(chunk);
+    const BatchResult run = RunInMemory(kFixture, OnError::kMark, chunk);
+    EXPECT_EQ(run.status, kBatchExitRowsLeftOutOrMarked);
+    ExpectSameCells(run.out, kFixtureMarked);
+    EXPECT_EQ(run.out, kFixtureMarked);  // minimal quoting: byte for byte as well
+  }
+}
+
+TEST(Batch, StopSkipAndMarkOnABadRow) {
+  const std::string message = "line 5, column B1: not a number: \"12,3\"\n";
+  const std::string good_rows = WithoutBadRowAndErrorColumn(kFixtureMarked);
+
+  const BatchResult stop = RunInMemory(kFixture, OnError::kStop);
+  EXPECT_EQ(stop.status, kBatchExitStopped);
+  EXPECT_EQ(stop.messages, message);
+  // The complete rows before the bad one, and nothing of it or after it.
+  EXPECT_EQ(stop.out, good_rows.substr(0, good_rows.find("Last,")));
+
+  const BatchResult skip = RunInMemory(kFixture, OnError::kSkip);
+  EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
+  EXPECT_EQ(skip.messages, message + "rimag-cli batch: 5 rows read, 4 written, 1 skipped\n");
+  EXPECT_EQ(skip.out, good_rows);
+
+  const BatchResult mark = RunInMemory(kFixture, OnError::kMark);
+  EXPECT_EQ(mark.messages, message + "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
+
+  const std::string clean = "V1,V2\n10,10\n";
+  for (const OnError mode : {OnError::kStop, OnError::kSkip, OnError::kMark}) {
+    EXPECT_EQ(RunInMemory(clean, mode).status, kBatchExitDone);
+  }
+}
+
+TEST(Batch, FailuresOfTheCalculationNameTheirColumn) {
+  const struct {
+    const char* input;
+    const char* message;
+  } cases[] = {
+      {"V1,V2\n1E308,0\n", "line 2, column star1_IcVI: overflow\n"},
+      {"V1,V2\n1000,1000\n", "line 2, column combined_V: no logarithm\n"},
+      {"v 1 , BV2\n1e400,0\n", "line 2, column v 1 : overflow: \"1e400\"\n"},
+      {"V,B\n9,abc\n", "line 2, column B: not a number: \"abc\"\n"},
+      {"id,V1\n\"two\nlines\",x\n", "line 2, column V1: not a number: \"x\"\n"},
+      {"id,V1\n\"two\nlines\",1\n3,x\n", "line 4, column V1: not a number: \"x\"\n"},
+      {"V1\n\n\n1\nx\n", "line 5, column V1: not a number: \"x\"\n"},
+  };
+  for (const auto& c : cases) {
+    const BatchResult run = RunInMemory(c.input, OnError::kStop);
+    EXPECT_EQ(run.status, kBatchExitStopped) << c.input;
+    EXPECT_EQ(run.messages, c.message) << c.input;
+  }
+}
+
+TEST(Batch, RaggedRowsAreReportedAndNothingOfThemIsLost) {
+  const std::string input = "name,V1,V2\nshort,10\nlong,10,10,extra\n";
+  const BatchResult stop = RunInMemory(input, OnError::kStop);
+  EXPECT_EQ(stop.status, kBatchExitStopped);
+  EXPECT_EQ(stop.messages, "line 2: ragged row: 2 cells where the header has 3\n");
+
+  const BatchResult mark = RunInMemory(input, OnError::kMark);
+  const auto rows = ParseCsv(mark.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][0], "short");
+  EXPECT_EQ(rows[1][2], "");  // padded to the header's width
+  EXPECT_EQ(rows[1][3 + 23], "line 2: ragged row: 2 cells where the header has 3");
+  EXPECT_EQ(rows[2].back(), "extra");  // kept after the error column
+}
+
+TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
+  const struct {
+    const char* input;
+    const char* message;
+  } cases[] = {
+      {"name,mag\nx,1\n", "neither a V column"},
+      {"V,V1\n1,1\n", "both a V and a V1 column"},
+      {"V1,B-V1,BV1\n1,2,3\n", "give the same input"},
+      {"V1,star1_R\n1,2\n", "has the name of the result column \"star1_R\""},
+      {"V, r \n1,2\n", "has the name of the result column \"R\""},
+      {"", "the input is empty"},
+  };
+  for (const auto& c : cases) {
+    const BatchResult run = RunInMemory(c.input, OnError::kMark);
+    EXPECT_EQ(run.status, kBatchExitBadInput) << c.input;
+    EXPECT_EQ(run.out, "") << c.input;
+    EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
+  }
+  const BatchResult error_column = RunInMemory("V1,error\n1,2\n", OnError::kMark);
+  EXPECT_EQ(error_column.status, kBatchExitBadInput);
+  EXPECT_EQ(RunInMemory("V1,error\n1,2\n", OnError::kStop).status, kBatchExitDone);
+}
+
+TEST(Batch, SingleStarsRunOnlyTheStarPass) {
+  const BatchResult run =
+      RunInMemory("\xEF\xBB\xBFStar,V,BV\r\nA,10.5,0.3\r\nB,9,\r\n", OnError::kStop);
+  EXPECT_EQ(run.status, kBatchExitDone);
+  EXPECT_EQ(run.out,
+            "Star,V,BV,B_out,BV_out,R,I,Rc,IcVI,U,Ic236\n"
+            "A,10.5,0.3,10.8,0.3,10.3076,10.15164,10.35,10.2,10.862,10.092\n"
+            "B,9,,9,,8.96,8.949,9,9,9.08,9\n");
+}
+
+TEST(Batch, CellsPassThroughByteForByteInAnyEncoding) {
+  // A star name in Shift_JIS ("佐藤"), blanks around a cell, and a quote inside a name.
+  const std::string input =
+      "name,V1, memo \n\x8d\xb2\x93\xa1,10,  two blanks  \nsaid \"hi\",10,x\n";
+  const BatchResult run = RunInMemory(input, OnError::kStop);
+  ASSERT_EQ(run.status, kBatchExitDone);
+  EXPECT_TRUE(run.out.starts_with("name,V1, memo ,star1_B"));
+  EXPECT_NE(run.out.find("\n\x8d\xb2\x93\xa1,10,  two blanks  ,"), std::string::npos);
+  EXPECT_NE(run.out.find("\n\"said \"\"hi\"\"\",10,x,"), std::string::npos);
+}
+
+TEST(Batch, AQuotedCellLeftOpenAtTheEndIsReported) {
+  const BatchResult run = RunInMemory("name,V1\nA,10\n\"B,10\n", OnError::kSkip);
+  EXPECT_EQ(run.status, kBatchExitStopped);
+  EXPECT_NE(run.messages.find("line 3: a quoted cell is not closed"), std::string::npos);
+}
+
+class BatchFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("rimag-batch-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path folder_;
+};
+
+TEST_F(BatchFiles, OutputFileIsReplacedOnlyBySuccessfulRuns) {
+  const fs::path input = folder_ / "pairs.csv";
+  const fs::path output = folder_ / "out.csv";
+  WriteFile(input, kFixture);
+  WriteFile(output, "an earlier result\n");
+  std::ostringstream messages;
+
+  BatchOptions options{input.string(), output.string(), OnError::kStop, true};
+  EXPECT_EQ(RunBatchCommand(options, messages), kBatchExitStopped);
+  EXPECT_EQ(ReadFile(output), "an earlier result\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.csv", "pairs.csv"}));  // no temporary left
+
+  options.on_error = OnError::kMark;
+  EXPECT_EQ(RunBatchCommand(options, messages), kBatchExitRowsLeftOutOrMarked);
+  EXPECT_EQ(ReadFile(output), kFixtureMarked);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.csv", "pairs.csv"}));
+}
+
+TEST_F(BatchFiles, AMissingInputOrAnUnwritableFolderFailsBeforeReading) {
+  std::ostringstream messages;
+  BatchOptions missing{(folder_ / "nowhere.csv").string(), std::nullopt, OnError::kStop, true};
+  EXPECT_EQ(RunBatchCommand(missing, messages), kBatchExitBadInput);
+  EXPECT_NE(messages.str().find("cannot open the input"), std::string::npos);
+
+  WriteFile(folder_ / "pairs.csv", kFixture);
+  BatchOptions no_folder{(folder_ / "pairs.csv").string(),
+                         (folder_ / "no-such-folder" / "out.csv").string(), OnError::kStop, true};
+  EXPECT_EQ(RunBatchCommand(no_folder, messages), kBatchExitBadInput);
+  EXPECT_NE(messages.str().find("cannot write to the folder"), std::string::npos);
+
+  BatchOptions folder_input{folder_.string(), std::nullopt, OnError::kStop, true};
+  EXPECT_EQ(RunBatchCommand(folder_input, messages), kBatchExitBadInput);
+}
+
+// The real program: standard input to standard output, and an interrupted run.
+TEST_F(BatchFiles, TheProgramStreamsStandardInputToStandardOutput) {
+  WriteFile(folder_ / "pairs.csv", kFixture);
+  const std::string command = std::string(RIMAG_CLI_PATH) + " batch --on-error=mark < '" +
+                              (folder_ / "pairs.csv").string() + "' > '" +
+                              (folder_ / "out.csv").string() + "' 2> '" +
+                              (folder_ / "err.txt").string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked);
+  EXPECT_EQ(ReadFile(folder_ / "out.csv"), kFixtureMarked);
+  EXPECT_EQ(ReadFile(folder_ / "err.txt"),
+            "line 5, column B1: not a number: \"12,3\"\n"
+            "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
+}
+
+TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
+  const fs::path output = folder_ / "out.csv";
+  WriteFile(output, "an earlier result\n");
+  int input_pipe[2];
+  ASSERT_EQ(pipe(input_pipe), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input_pipe[0], STDIN_FILENO);
+    close(input_pipe[1]);
+    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "-o", output.c_str(), "--quiet", nullptr);
+    _exit(127);
+  }
+  close(input_pipe[0]);
+  const std::string rows = "V1,V2\n" + [] {
+    std::string many;
+    for (int k = 0; k < 20000; ++k) many += "10,11\n";
+    return many;
+  }();
+  ASSERT_EQ(write(input_pipe[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+  // Wait until the run has its temporary file, then interrupt it with the input still open.
+  for (int k = 0; k < 500 && Entries().size() < 2; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Entries().size(), 2u);
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(input_pipe[1]);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ReadFile(output), "an earlier result\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
+}
+
+}  // namespace
+}  // namespace rimag::cli
