@@ -147,8 +147,9 @@ TEST(Program, OpensItsWindowCentredWithItsCaptionAndIgnoresArguments) {
 
   x.AskToClose(window->id);
   ASSERT_TRUE(program.waitForFinished(10000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
+  const std::string errors = program.readAllStandardError().toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
+  EXPECT_EQ(program.exitCode(), 0) << errors;
 }
 
 TEST(Program, WithoutADisplaySaysSoAndExitsOne) {

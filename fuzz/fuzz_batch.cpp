@@ -1,0 +1,51 @@
+// The bytes as a CSV catalogue through the batch code with --on-error=mark: it never crashes,
+// and every data row read comes out as one row.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "cli/batch/batch_run.h"
+#include "cli/batch/csv_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string out;
+  std::ostringstream messages;
+  rimag::cli::BatchRun run(
+      rimag::cli::OnError::kMark,
+      [&out](std::string_view bytes) {
+        out.append(bytes);
+        return true;
+      },
+      messages);
+  // Two pieces, cut where the first byte says, so that chunking is exercised as well.
+  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+  run.Feed(input.substr(0, cut));
+  run.Feed(input.substr(cut));
+  const int status = run.Finish();
+
+  long output_records = 0;
+  rimag::cli::CsvReader reader(
+      [&output_records](const std::vector<std::string>&, long) { ++output_records; });
+  reader.Feed(out);
+  long unclosed = 0;
+  if (!reader.Finish(unclosed)) std::abort();  // the output is always well-formed CSV
+
+  const rimag::cli::BatchCounts& counts = run.counts();
+  if (status == rimag::cli::kBatchExitBadInput) {
+    if (!out.empty() || counts.read != 0) std::abort();  // header problems: no output at all
+    return 0;
+  }
+  if (counts.written != counts.read || counts.skipped != 0) std::abort();
+  // A header left open by a quote that never closes writes nothing; otherwise the header row
+  // and one row for every data row read.
+  const bool header_written = !out.empty();
+  if (!header_written && (counts.read != 0 || status != rimag::cli::kBatchExitStopped)) {
+    std::abort();
+  }
+  if (header_written && output_records != counts.read + 1) std::abort();
+  return 0;
+}
