@@ -13,8 +13,9 @@ namespace rimag {
 
 namespace {
 
-double ReadField(const FieldStore& store, int field) {
-  const std::string text = store.GetText(field);
+// `text` is scratch storage that the reads of one pass share.
+double ReadField(const FieldStore& store, int field, std::string& text) {
+  store.CopyText(field, text);
   const NumberReading reading = ReadNumberText(text);
   if (reading.status == NumberTextStatus::kNumber) return reading.value;
   const FailureKind kind = reading.status == NumberTextStatus::kOverflow ? FailureKind::kOverflow
@@ -26,7 +27,7 @@ double ReadField(const FieldStore& store, int field) {
 // and every written text reads back as the number it shows.
 void WriteResult(FieldStore& store, int field, double value) {
   if (!std::isfinite(value)) throw RunTimeFailure(FailureKind::kOverflow, {}, field);
-  store.SetText(field, NumberToText(value));
+  store.SetText(field, NumberText(value).view());
 }
 
 struct CombinedRow {
@@ -61,9 +62,10 @@ double CombinedMagnitudeFor(int combined_field, double m1, double m2) {
 }  // namespace
 
 void StarPass(FieldStore& store, const StarColumn& column) {
-  const double v = ReadField(store, column.v);
-  double b = ReadField(store, column.b);
-  double b_minus_v = ReadField(store, column.b_minus_v);
+  std::string text;
+  const double v = ReadField(store, column.v, text);
+  double b = ReadField(store, column.b, text);
+  double b_minus_v = ReadField(store, column.b_minus_v, text);
 
   if (b == 0) {  // B is missing: the empty text, "0", "-0" or anything else that reads as zero
     WriteResult(store, column.r, RMagnitude(v, b_minus_v));
@@ -84,9 +86,10 @@ void StarPass(FieldStore& store, const StarColumn& column) {
 }
 
 void FillCombinedColumn(FieldStore& store) {
+  std::string text;
   for (const CombinedRow& row : kCombinedRows) {
-    const double m1 = ReadField(store, row.star1);
-    const double m2 = ReadField(store, row.star2);
+    const double m1 = ReadField(store, row.star1, text);
+    const double m2 = ReadField(store, row.star2, text);
     const double c = CombinedMagnitudeFor(row.combined, m1, m2);
     store.SetText(row.combined, NumberToColumnText(c));
   }

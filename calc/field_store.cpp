@@ -40,6 +40,10 @@ std::string MemoryFieldStore::GetText(int field) const {
   return Text(field);
 }
 
+void MemoryFieldStore::CopyText(int field, std::string& text) const {
+  text.assign(Text(field));
+}
+
 void MemoryFieldStore::SetText(int field, std::string_view text) {
   RequireFieldNumber(field);
   texts_[field - 1].assign(text);

@@ -22,6 +22,9 @@ class FieldStore {
   virtual ~FieldStore() = default;
   virtual std::string GetText(int field) const = 0;
   virtual void SetText(int field, std::string_view text) = 0;
+
+  // GetText into `text`, reusing its storage; stores that can copy without allocating say so.
+  virtual void CopyText(int field, std::string& text) const { text = GetText(field); }
 };
 
 // The fields without a window, starting from their initial texts.
@@ -31,6 +34,7 @@ class MemoryFieldStore final : public FieldStore {
 
   std::string GetText(int field) const override;
   void SetText(int field, std::string_view text) override;
+  void CopyText(int field, std::string& text) const override;
 
   // Puts every field back to its initial text, keeping the storage for reuse.
   void Reset();

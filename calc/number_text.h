@@ -1,6 +1,8 @@
 // The conversions between a field's text and a double.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,18 @@ double TextToNumber(std::string_view text);
 // The shortest text that reads back as exactly `x`: full stop, ASCII minus, an exponent for very
 // large or small values ("1e+20"), never dependent on the locale.
 std::string NumberToText(double x);
+
+// NumberToText without an allocation, for callers that write many numbers.
+class NumberText {
+ public:
+  explicit NumberText(double x);
+  std::string_view view() const { return {chars_.data(), size_}; }
+
+ private:
+  // The longest shortest form of a double, "-2.2250738585072014e-308", is 24 characters.
+  std::array<char, 32> chars_;
+  std::size_t size_;
+};
 
 // The combined column's form: fixed notation with at most three decimals, trailing zeros and a
 // trailing full stop dropped ("9.247", "5", "-0.753"), never "-0" and never an exponent.

@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -134,6 +135,33 @@ bool IsTooLarge(const NumberShape& shape) {
   return exponent - static_cast<std::int64_t>(leading_zeros) - 1 >= 0;
 }
 
+// For at most 15 digits and no exponent the text's value is an integer below 2^53 divided by a
+// power of ten below 10^23, both exact in a double, so one correctly rounded division gives the
+// double nearest to the text: the result std::from_chars gives, without its general machinery.
+// Needs double arithmetic without excess precision.
+bool ReadShortDecimal(const NumberShape& shape, bool negative, double& value) {
+#if FLT_EVAL_METHOD == 0
+  constexpr std::size_t kMaxDigits = 15;
+  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (!shape.exponent.empty() ||
+      shape.integer_digits.size() + shape.fraction_digits.size() > kMaxDigits) {
+    return false;
+  }
+  std::uint64_t digits = 0;
+  for (const char c : shape.integer_digits) digits = digits * 10 + static_cast<unsigned>(c - '0');
+  for (const char c : shape.fraction_digits) digits = digits * 10 + static_cast<unsigned>(c - '0');
+  value = static_cast<double>(digits) / kPowersOfTen[shape.fraction_digits.size()];
+  if (negative) value = -value;
+  return true;
+#else
+  (void)shape;
+  (void)negative;
+  (void)value;
+  return false;
+#endif
+}
+
 }  // namespace
 
 NumberReading ReadNumberText(std::string_view text) noexcept {
@@ -158,10 +186,12 @@ NumberReading ReadNumberText(std::string_view text) noexcept {
   NumberShape shape;
   if (!MatchNumber(number, shape)) return kNotANumber;
 
-  // std::from_chars takes no leading plus; it rounds correctly at any length.
   const bool negative = number.starts_with('-');
-  if (number.starts_with('+')) number.remove_prefix(1);
   double value = 0.0;
+  if (ReadShortDecimal(shape, negative, value)) return {NumberTextStatus::kNumber, value};
+
+  // std::from_chars takes no leading plus; it rounds correctly at any length.
+  if (number.starts_with('+')) number.remove_prefix(1);
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error == std::errc::result_out_of_range) {
     if (IsTooLarge(shape)) return {NumberTextStatus::kOverflow, 0.0};

@@ -7,11 +7,13 @@
 
 namespace rimag {
 
+NumberText::NumberText(double x) {
+  const auto result = std::to_chars(chars_.data(), chars_.data() + chars_.size(), x);
+  size_ = static_cast<std::size_t>(result.ptr - chars_.data());
+}
+
 std::string NumberToText(double x) {
-  // The longest shortest form of a double, "-2.2250738585072014e-308", is 24 characters.
-  std::array<char, 32> buffer;
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
-  return std::string(buffer.data(), result.ptr);
+  return std::string(NumberText(x).view());
 }
 
 std::string NumberToColumnText(double x) {

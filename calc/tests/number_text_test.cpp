@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -229,6 +231,36 @@ TEST(IntegerPart, RoundsTowardMinusInfinity) {
   } cases[] = {{-2.3, -3}, {-0.5, -1}, {2.7, 2}, {3, 3}, {-3, -3}, {0.9999999999999999, 0}};
   for (const auto& c : cases) {
     EXPECT_TRUE(SameDouble(IntegerPart(c.value), c.expected)) << testing::Digits(c.value);
+  }
+}
+
+}  // namespace
+}  // namespace rimag
+
+namespace rimag {
+namespace {
+
+// Short plain decimals take a quicker road than std::from_chars; it must give the same bits.
+TEST(TextToNumber, ShortDecimalsReadExactlyAsFromChars) {
+  std::mt19937_64 random(7);
+  for (int k = 0; k < 1'000'000; ++k) {
+    const int integer_digits = static_cast<int>(random() % 9);
+    const int fraction_digits = static_cast<int>(random() % (16 - integer_digits));
+    std::string text = random() % 4 == 0 ? "-" : "";
+    for (int d = 0; d < integer_digits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (fraction_digits > 0 || integer_digits == 0) {
+      text += '.';
+      for (int d = 0; d < std::max(fraction_digits, 1); ++d) {
+        text += static_cast<char>('0' + random() % 10);
+      }
+    }
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const double actual = TextToNumber(text);
+    if (std::bit_cast<std::uint64_t>(actual) != std::bit_cast<std::uint64_t>(expected)) {
+      FAIL() << '"' << text << "\" read as " << testing::Digits(actual) << ", not "
+             << testing::Digits(expected);
+    }
   }
 }
 
