@@ -135,28 +135,40 @@ bool IsTooLarge(const NumberShape& shape) {
   return exponent - static_cast<std::int64_t>(leading_zeros) - 1 >= 0;
 }
 
-// For at most 15 digits and no exponent the text's value is an integer below 2^53 divided by a
-// power of ten below 10^23, both exact in a double, so one correctly rounded division gives the
-// double nearest to the text: the result std::from_chars gives, without its general machinery.
-// Needs double arithmetic without excess precision.
-bool ReadShortDecimal(const NumberShape& shape, bool negative, double& value) {
+// A plain decimal of at most 15 digits ("10.5", "-0.3", ".62", "5."), no blanks and no exponent,
+// is an integer below 2^53 divided by a power of ten below 10^16, both exact in a double, so
+// one correctly rounded division gives the double nearest to the text: the result
+// std::from_chars gives, without its general machinery. False for every other text, which then
+// takes the general road. Needs double arithmetic without excess precision.
+bool ReadShortDecimal(std::string_view text, double& value) {
 #if FLT_EVAL_METHOD == 0
-  constexpr std::size_t kMaxDigits = 15;
+  constexpr int kMaxDigits = 15;
   constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (!shape.exponent.empty() ||
-      shape.integer_digits.size() + shape.fraction_digits.size() > kMaxDigits) {
-    return false;
-  }
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
   std::uint64_t digits = 0;
-  for (const char c : shape.integer_digits) digits = digits * 10 + static_cast<unsigned>(c - '0');
-  for (const char c : shape.fraction_digits) digits = digits * 10 + static_cast<unsigned>(c - '0');
-  value = static_cast<double>(digits) / kPowersOfTen[shape.fraction_digits.size()];
+  int digit_count = 0;
+  int fraction_digits = -1;  // -1 until the full stop
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      if (++digit_count > kMaxDigits) return false;
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      if (fraction_digits >= 0) ++fraction_digits;
+    } else if (c == '.' && fraction_digits < 0) {
+      fraction_digits = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digit_count == 0) return false;
+  value = static_cast<double>(digits) / kPowersOfTen[fraction_digits < 0 ? 0 : fraction_digits];
   if (negative) value = -value;
   return true;
 #else
-  (void)shape;
-  (void)negative;
+  (void)text;
   (void)value;
   return false;
 #endif
@@ -166,6 +178,8 @@ bool ReadShortDecimal(const NumberShape& shape, bool negative, double& value) {
 
 NumberReading ReadNumberText(std::string_view text) noexcept {
   constexpr NumberReading kNotANumber{NumberTextStatus::kNotANumber, 0.0};
+  if (double value = 0; ReadShortDecimal(text, value)) return {NumberTextStatus::kNumber, value};
+
   std::string_view number = text;
   // Most texts are plain ASCII numbers without blanks: they skip the trimming and rewriting.
   const bool plain = !number.empty() && IsAscii(number) && number.front() != ' ' &&
@@ -188,8 +202,6 @@ NumberReading ReadNumberText(std::string_view text) noexcept {
 
   const bool negative = number.starts_with('-');
   double value = 0.0;
-  if (ReadShortDecimal(shape, negative, value)) return {NumberTextStatus::kNumber, value};
-
   // std::from_chars takes no leading plus; it rounds correctly at any length.
   if (number.starts_with('+')) number.remove_prefix(1);
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
