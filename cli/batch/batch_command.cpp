@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 namespace rimag::cli {
@@ -174,11 +175,20 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   }
   const int output_fd = temporary ? temporary->fd() : STDOUT_FILENO;
 
+  // Messages about rows are held for the length of one piece of input, so that the progress
+  // line can be cleared before they are printed.
+  std::ostringstream row_messages;
   BatchRun run(
       options.on_error, [output_fd](std::string_view bytes) { return WriteAll(output_fd, bytes); },
-      messages);
+      row_messages);
   Progress progress(!options.quiet && isatty(STDERR_FILENO) && S_ISREG(input_status.st_mode),
                     input_status.st_size);
+  auto pass_on_messages = [&] {
+    if (row_messages.tellp() <= 0) return;
+    progress.Clear();
+    messages << row_messages.str();
+    row_messages.str({});
+  };
 
   std::vector<char> buffer(kReadBytes);
   bool read_failed = false;
@@ -192,13 +202,16 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       break;
     }
     if (got == 0) break;
-    if (!run.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
+    const bool going_on = run.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    pass_on_messages();
+    if (!going_on) break;
     progress.Update(run.counts().read, run.bytes_read());
   }
   if (!from_stdin) close(input_fd);
   progress.Clear();
 
   int status = run.Finish();
+  pass_on_messages();
   if (read_failed && status != kBatchExitStopped) status = kBatchExitBadInput;
   if (temporary) {
     const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
