@@ -292,7 +292,10 @@ TEST_F(Form1Test, DrawsTheSixRulesInTheTextColour) {
 class FormLoadTest : public Form1Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / "rimag-form-load-test";
+    // One folder per test and process: ctest runs the tests of this file side by side.
+    folder_ = std::filesystem::temp_directory_path() /
+              ("rimag-form-load-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     form_.SetMarkerPath(folder_ / "ms_dos.txt");
