@@ -44,16 +44,24 @@ QString FailureMessage(const RunTimeFailure& failure) {
   return message;
 }
 
-void ShowFailure(QWidget* window, const RunTimeFailure& failure) {
+namespace {
+
+void ShowFailureText(QWidget* window, const QString& text) {
   QMessageBox box(window);
   box.setObjectName(QStringLiteral("FailureMessage"));
   box.setWindowTitle(FromUtf8(kWindowCaption));
   box.setIcon(QMessageBox::Critical);
   box.setTextFormat(Qt::PlainText);
-  box.setText(FailureMessage(failure));
+  box.setText(text);
   box.setStandardButtons(QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
+}
+
+}  // namespace
+
+void ShowFailure(QWidget* window, const RunTimeFailure& failure) {
+  ShowFailureText(window, FailureMessage(failure));
 }
 
 void RunHandler(QWidget* window, const std::function<void()>& handler) {
@@ -61,6 +69,9 @@ void RunHandler(QWidget* window, const std::function<void()>& handler) {
     handler();
   } catch (const RunTimeFailure& failure) {
     ShowFailure(window, failure);
+  } catch (const std::exception& failure) {
+    ShowFailureText(window, QStringLiteral(u"実行時エラー\nRun-time failure: ") +
+                                QString::fromLocal8Bit(failure.what()));
   }
 }
 

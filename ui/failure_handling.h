@@ -19,8 +19,9 @@ QString FailureMessage(const RunTimeFailure& failure);
 // A modal box with the critical icon and the window's caption as title.
 void ShowFailure(QWidget* window, const RunTimeFailure& failure);
 
-// Runs `handler`; a RunTimeFailure that leaves it is shown with ShowFailure and goes no further,
-// so no exception ever travels through the toolkit's event loop.
+// Runs `handler`; a RunTimeFailure that leaves it is shown with ShowFailure, and any other
+// exception (an exhausted resource, say) in the same kind of box with what it says. Neither
+// goes further, so no exception ever travels through the toolkit's event loop.
 void RunHandler(QWidget* window, const std::function<void()>& handler);
 
 }  // namespace rimag::ui

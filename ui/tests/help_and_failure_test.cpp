@@ -134,6 +134,19 @@ TEST_F(WindowBoxes, AFailureIsShownAndTheProgramGoesOn) {
   EXPECT_TRUE(form_.isVisible());
 }
 
+TEST(RunHandler, AnyOtherExceptionIsShownAndGoesNoFurther) {
+  QWidget window;
+  auto seen = InspectNextMessageBox(
+      [](QMessageBox& box) {
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        EXPECT_TRUE(box.text().contains(QStringLiteral("std::bad_alloc")))
+            << box.text().toStdString();
+      },
+      ClickOk);
+  RunHandler(&window, [] { throw std::bad_alloc(); });
+  EXPECT_TRUE(*seen);
+}
+
 TEST(FailureMessage, SaysWhatFailedWhereAndWithWhichText) {
   const QString message = FailureMessage(RunTimeFailure(FailureKind::kNotANumber, "12,3", 7));
   EXPECT_TRUE(message.contains(Utf8("数値ではありません"))) << message.toStdString();
