@@ -25,7 +25,8 @@ double Log10(double x) {
   const double log_ten = std::log(10);
   // The volatile store keeps the division, and the logarithms before it, ahead of the test.
   volatile double quotient = log_x / log_ten;
-  if (FloatingPointFaultRaised()) {
+  // A C library whose logarithm of zero raises no flag still returns an infinity.
+  if (FloatingPointFaultRaised() || !std::isfinite(quotient)) {
     throw RunTimeFailure(FailureKind::kNoLogarithm, {});
   }
   return quotient;

@@ -1,9 +1,14 @@
-// Clearing and testing the IEEE 754 exception flags around one division. On x86-64 every double
-// and float operation of the program runs in SSE, so the flags live in MXCSR and two
-// instructions do what <cfenv> does with a slower round trip through the x87 state as well.
+// Clearing and testing the IEEE 754 exception flags around one division. On x86-64 with glibc
+// every double and float operation, the C library's logarithm included, runs in SSE, so the
+// flags live in MXCSR and two instructions do what <cfenv> does with a slower round trip
+// through the x87 state as well. Elsewhere (Windows' C library computes its logarithm on the
+// x87 unit) <cfenv> tests both.
 #pragma once
 
-#if defined(__x86_64__) && defined(__SSE2__)
+#include <cstdlib>  // defines __GLIBC__ where the C library is glibc
+
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GLIBC__)
+#define RIMAG_STATUS_IN_MXCSR 1
 #include <xmmintrin.h>
 #else
 #include <cfenv>
@@ -12,7 +17,7 @@
 namespace rimag {
 
 inline void ClearFloatingPointStatus() {
-#if defined(__x86_64__) && defined(__SSE2__)
+#if RIMAG_STATUS_IN_MXCSR
   _mm_setcsr(_mm_getcsr() & ~0x3Fu);  // the six sticky exception flags
 #else
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -21,7 +26,7 @@ inline void ClearFloatingPointStatus() {
 
 // True when invalid operation, division by zero or overflow has been raised since the clear.
 inline bool FloatingPointFaultRaised() {
-#if defined(__x86_64__) && defined(__SSE2__)
+#if RIMAG_STATUS_IN_MXCSR
   constexpr unsigned kInvalid = 0x01;
   constexpr unsigned kDivideByZero = 0x04;
   constexpr unsigned kOverflow = 0x08;

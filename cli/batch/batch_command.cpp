@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +17,8 @@
 #include <filesystem>
 #include <sstream>
 #include <vector>
+
+#include "cli/batch/file_system.h"
 
 namespace rimag::cli {
 
@@ -23,7 +30,7 @@ constexpr std::size_t kReadBytes = 1 << 20;
 char g_temporary_path[4096] = {};
 
 void RemoveTemporaryAndDie(int signal_number) {
-  if (g_temporary_path[0] != '\0') unlink(g_temporary_path);
+  if (g_temporary_path[0] != '\0') RemoveFile(g_temporary_path);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -40,42 +47,40 @@ class TemporaryOutput {
       error = "the output path is too long";
       return;
     }
-    fd_ = mkstemp(pattern.data());
+    fd_ = CreateUniqueFile(pattern, target);
     if (fd_ < 0) {
       error = "cannot write to the folder of \"" + target + "\": " + std::strerror(errno);
       return;
     }
     path_ = pattern;
-    // The new file gets the old one's permissions, or those a new file would get.
-    struct stat existing {};
-    mode_t mode;
-    if (stat(target.c_str(), &existing) == 0) {
-      mode = existing.st_mode & 07777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
-    fchmod(fd_, mode);
     std::memcpy(g_temporary_path, path_.c_str(), path_.size() + 1);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signal_number : {SIGINT, SIGTERM}) {
       std::signal(signal_number, RemoveTemporaryAndDie);
     }
+#ifndef _WIN32
+    for (const int signal_number : {SIGHUP, SIGPIPE}) {
+      std::signal(signal_number, RemoveTemporaryAndDie);
+    }
+#endif
   }
 
-  ~TemporaryOutput() { Discard(); }
+  ~TemporaryOutput() {
+    Discard();
+  }
 
-  int fd() const { return fd_; }
+  int fd() const {
+    return fd_;
+  }
 
   // Makes the rows durable and puts them in place of the target.
   bool Commit(std::string& error) {
-    if (fsync(fd_) != 0 || close(fd_) != 0) {
+    if (!SyncToDisk(fd_) || close(fd_) != 0) {
       fd_ = -1;
       error = "cannot write \"" + target_ + "\": " + std::strerror(errno);
       return false;
     }
     fd_ = -1;
-    if (rename(path_.c_str(), target_.c_str()) != 0) {
+    if (!MoveIntoPlace(path_, target_)) {
       error = "cannot replace \"" + target_ + "\": " + std::strerror(errno);
       return false;
     }
@@ -86,7 +91,7 @@ class TemporaryOutput {
   void Discard() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!path_.empty()) unlink(path_.c_str());
+    if (!path_.empty()) RemoveFile(path_.c_str());
     Forget();
   }
 
@@ -116,7 +121,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // "12345 rows, 41%, 230000 rows/s", redrawn at most ten times a second on a terminal.
 class Progress {
  public:
-  Progress(bool shown, off_t total_bytes) : shown_(shown), total_bytes_(total_bytes) {}
+  Progress(bool shown, long long total_bytes) : shown_(shown), total_bytes_(total_bytes) {}
 
   void Update(long rows, std::size_t bytes) {
     if (!shown_) return;
@@ -139,7 +144,7 @@ class Progress {
 
  private:
   bool shown_;
-  off_t total_bytes_;
+  long long total_bytes_;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_{};
@@ -148,8 +153,9 @@ class Progress {
 }  // namespace
 
 int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
+  UseBinaryStandardStreams();
   const bool from_stdin = options.input == "-";
-  const int input_fd = from_stdin ? STDIN_FILENO : open(options.input.c_str(), O_RDONLY);
+  const int input_fd = from_stdin ? 0 : OpenForReading(options.input);
   if (input_fd < 0) {
     messages << "rimag-cli batch: cannot open the input \"" << options.input
              << "\": " << std::strerror(errno) << '\n';
@@ -173,7 +179,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       return kBatchExitBadInput;
     }
   }
-  const int output_fd = temporary ? temporary->fd() : STDOUT_FILENO;
+  const int output_fd = temporary ? temporary->fd() : 1;  // standard output
 
   // Messages about rows are held for the length of one piece of input, so that the progress
   // line can be cleared before they are printed.
@@ -181,7 +187,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   BatchRun run(
       options.on_error, [output_fd](std::string_view bytes) { return WriteAll(output_fd, bytes); },
       row_messages);
-  Progress progress(!options.quiet && isatty(STDERR_FILENO) && S_ISREG(input_status.st_mode),
+  Progress progress(!options.quiet && isatty(2) && S_ISREG(input_status.st_mode),
                     input_status.st_size);
   auto pass_on_messages = [&] {
     if (row_messages.tellp() <= 0) return;

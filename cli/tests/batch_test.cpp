@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -213,7 +217,7 @@ class BatchFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
-              ("rimag-batch-" + std::to_string(getpid()) + "-" +
+              ("rimag-batch-" + std::to_string(std::random_device{}()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
@@ -264,6 +268,7 @@ TEST_F(BatchFiles, AMissingInputOrAnUnwritableFolderFailsBeforeReading) {
   EXPECT_EQ(RunBatchCommand(folder_input, messages), kBatchExitBadInput);
 }
 
+#ifndef _WIN32
 // The real program: standard input to standard output, and an interrupted run.
 TEST_F(BatchFiles, TheProgramStreamsStandardInputToStandardOutput) {
   WriteFile(folder_ / "pairs.csv", kFixture);
@@ -312,6 +317,7 @@ TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
   EXPECT_EQ(ReadFile(output), "an earlier result\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
 }
+#endif
 
 }  // namespace
 }  // namespace rimag::cli

@@ -91,6 +91,7 @@ TEST(RimagCli, UsageErrorsExitTwoWithTheUsage) {
   EXPECT_NE(help.out.find("Example pair"), std::string::npos);
 }
 
+#ifndef _WIN32
 TEST(RimagCli, TheProgramExitsWithTheStatusItReports) {
   const std::string command = std::string(RIMAG_CLI_PATH) + " --v1 1E308 --format fields 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
@@ -105,6 +106,7 @@ TEST(RimagCli, TheProgramExitsWithTheStatusItReports) {
   EXPECT_EQ(WEXITSTATUS(status), kExitRunTimeFailure);
   EXPECT_NE(output.find("overflow in Text17"), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace rimag::cli

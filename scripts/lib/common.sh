@@ -56,3 +56,34 @@ build_project() {
   cmake -S "$repo_root" -B "$build_dir" "$@"
   cmake --build "$build_dir" --parallel "$(nproc)"
 }
+
+# Packages for building and testing the Windows command line here.
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+
+# Puts libcsv's sources (Debian's source package) in $1 and prints nothing; Debian has no
+# MinGW build of libcsv, so the Windows build compiles it itself. apt works on private copies
+# of the system's own Debian sources, made into source-package sources: nothing of the
+# system's configuration is changed.
+fetch_libcsv_source() {
+  local dest=$1
+  [ -f "$dest/src/libcsv.c" ] && return 0
+  local apt_dir="$dest/apt" file
+  rm -rf "$dest"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && sed 's/^Types:.*/Types: deb-src/' "$file" > "$apt_dir/sources.list.d/${file##*/}"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb\s' /etc/apt/sources.list | sed 's/^deb\s/deb-src /' > "$apt_dir/sources.list.d/system.list" || true
+  fi
+  local options=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+                 -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+                 -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
+  apt-get "${options[@]}" update -qq &&
+    (cd "$dest" && apt-get "${options[@]}" source --download-only -qq libcsv) || {
+    echo "rimag: cannot fetch the source package of libcsv for the Windows build" >&2
+    exit 1
+  }
+  tar -xzf "$dest"/libcsv_*.orig.tar.gz -C "$dest"
+  mv "$dest"/libcsv-*/ "$dest/src"
+}

@@ -1,0 +1,28 @@
+// The few file operations of rimag-cli batch that differ between POSIX systems and Windows.
+// Paths are UTF-8 on both; descriptors are the C runtime's.
+#pragma once
+
+#include <string>
+
+namespace rimag::cli {
+
+// A descriptor for reading `path` as bytes, or -1 with errno set.
+int OpenForReading(const std::string& path);
+
+// Creates a new file from `pattern`, whose last six characters are "XXXXXX" and are replaced,
+// and gives its descriptor (-1 with errno set when it cannot). The file gets the permissions of
+// `like` if that exists, or those of a new file.
+int CreateUniqueFile(std::string& pattern, const std::string& like);
+
+// Writes the file's data through to the disk.
+bool SyncToDisk(int fd);
+
+// Puts `from` in the place of `to`, replacing it in one step.
+bool MoveIntoPlace(const std::string& from, const std::string& to);
+
+bool RemoveFile(const char* path);
+
+// Standard input and output carry bytes, unchanged (on Windows they default to text mode).
+void UseBinaryStandardStreams();
+
+}  // namespace rimag::cli
