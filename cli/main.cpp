@@ -6,8 +6,9 @@
 #include "cli/run_cli.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>  // after windows.h, which it needs
 
 namespace {
 
