@@ -51,28 +51,37 @@ void BM_CalculateFloor(benchmark::State& state) {
   for (std::size_t k = 0; k < star_results.size(); ++k) {
     star_values[k] = rimag::TextToNumber(store.GetText(star_results[k]));
   }
-  // The fourteen texts the combined column reads back, in pairs.
+  // The fourteen fields the combined column reads, in pairs. The three typed ones (both V and
+  // star 1's B) are read from their texts; the store hands over the values of those Calculate
+  // wrote, which are exactly what their texts read as.
   const std::array<int, 14> combined_reads{1, 6, 2, 7, 4, 9, 5, 10, 17, 18, 20, 21, 23, 24};
   std::array<std::string, 14> combined_texts;
+  std::array<double, 14> combined_values;
+  std::array<bool, 14> combined_typed;
   for (std::size_t k = 0; k < combined_reads.size(); ++k) {
     combined_texts[k] = store.GetText(combined_reads[k]);
+    combined_values[k] = rimag::TextToNumber(combined_texts[k]);
+    combined_typed[k] = k < 3;
   }
+  const auto combined_read = [&](std::size_t k) {
+    return combined_typed[k] ? rimag::TextToNumber(combined_texts[k]) : combined_values[k];
+  };
 
   for (auto _ : state) {
     for (const std::string& text : input_texts) {
       benchmark::DoNotOptimize(rimag::TextToNumber(text));
     }
     for (const double value : star_values) {
-      std::string text = rimag::NumberToText(value);
-      benchmark::DoNotOptimize(text.data());
+      const rimag::NumberText text(value);
+      benchmark::DoNotOptimize(text.view().data());
     }
     for (std::size_t k = 0; k < combined_texts.size(); k += 2) {
-      const double m1 = rimag::TextToNumber(combined_texts[k]);
-      const double m2 = rimag::TextToNumber(combined_texts[k + 1]);
+      const double m1 = combined_read(k);
+      const double m2 = combined_read(k + 1);
       const double sum = std::pow(10, -0.4 * m1) + std::pow(10, -0.4 * m2);
       const double c = rimag::Log10(sum) / -0.4;
-      std::string text = rimag::NumberToColumnText(rimag::IntegerPart((c * 1000) + 0.5) / 1000);
-      benchmark::DoNotOptimize(text.data());
+      const rimag::ColumnText text(rimag::IntegerPart((c * 1000) + 0.5) / 1000);
+      benchmark::DoNotOptimize(text.view().data());
     }
   }
 }

@@ -13,21 +13,27 @@ namespace rimag {
 
 namespace {
 
-// `text` is scratch storage that the reads of one pass share.
-double ReadField(const FieldStore& store, int field, std::string& text) {
-  store.CopyText(field, text);
+// `scratch` is storage that the reads of one pass share. A text this calculation wrote
+// reads back as the value it was written from; a store that keeps that value hands it out.
+double ReadField(const FieldStore& store, int field, std::string& scratch) {
+  if (double known = 0; store.KnownNumber(field, known)) return known;
+  std::string_view text;
+  if (!store.ViewText(field, text)) {
+    store.CopyText(field, scratch);
+    text = scratch;
+  }
   const NumberReading reading = ReadNumberText(text);
   if (reading.status == NumberTextStatus::kNumber) return reading.value;
   const FailureKind kind = reading.status == NumberTextStatus::kOverflow ? FailureKind::kOverflow
                                                                          : FailureKind::kNotANumber;
-  throw RunTimeFailure(kind, text, field);
+  throw RunTimeFailure(kind, std::string(text), field);
 }
 
 // A non-finite result fails before anything is written, so no field ever shows "inf" or "nan"
-// and every written text reads back as the number it shows.
+// and every written text (the shortest that reads back exactly) reads back as `value`.
 void WriteResult(FieldStore& store, int field, double value) {
   if (!std::isfinite(value)) throw RunTimeFailure(FailureKind::kOverflow, {}, field);
-  store.SetText(field, NumberText(value).view());
+  store.SetNumberText(field, NumberText(value).view(), value);
 }
 
 struct CombinedRow {
@@ -91,7 +97,7 @@ void FillCombinedColumn(FieldStore& store) {
     const double m1 = ReadField(store, row.star1, text);
     const double m2 = ReadField(store, row.star2, text);
     const double c = CombinedMagnitudeFor(row.combined, m1, m2);
-    store.SetText(row.combined, NumberToColumnText(c));
+    store.SetText(row.combined, ColumnText(c).view());
   }
 }
 

@@ -32,8 +32,15 @@ MemoryFieldStore::MemoryFieldStore() {
 
 void MemoryFieldStore::Reset() {
   for (int field = 1; field <= kFieldCount; ++field) {
-    texts_[field - 1].assign(InitialText(field));
+    const std::string_view initial = InitialText(field);
+    std::string& text = texts_[field - 1];
+    if (initial.empty()) {
+      text.clear();  // most fields: keeps the storage and copies nothing
+    } else {
+      text.assign(initial);
+    }
   }
+  number_known_.fill(false);
 }
 
 std::string MemoryFieldStore::GetText(int field) const {
@@ -44,9 +51,29 @@ void MemoryFieldStore::CopyText(int field, std::string& text) const {
   text.assign(Text(field));
 }
 
+bool MemoryFieldStore::ViewText(int field, std::string_view& text) const {
+  text = Text(field);
+  return true;
+}
+
 void MemoryFieldStore::SetText(int field, std::string_view text) {
   RequireFieldNumber(field);
   texts_[field - 1].assign(text);
+  number_known_[field - 1] = false;
+}
+
+void MemoryFieldStore::SetNumberText(int field, std::string_view text, double value) {
+  RequireFieldNumber(field);
+  texts_[field - 1].assign(text);
+  numbers_[field - 1] = value;
+  number_known_[field - 1] = true;
+}
+
+bool MemoryFieldStore::KnownNumber(int field, double& value) const {
+  RequireFieldNumber(field);
+  if (!number_known_[field - 1]) return false;
+  value = numbers_[field - 1];
+  return true;
 }
 
 const std::string& MemoryFieldStore::Text(int field) const {

@@ -16,7 +16,7 @@ void RequireFieldNumber(int field);
 // The text a field holds when the window opens: "0" in the V and B-V fields, empty elsewhere.
 std::string_view InitialText(int field);
 
-// Texts are UTF-8. Fields hold text only; no number is kept beside a field.
+// Texts are UTF-8. A field holds text only: what it means is what its text reads as.
 class FieldStore {
  public:
   virtual ~FieldStore() = default;
@@ -25,6 +25,21 @@ class FieldStore {
 
   // GetText into `text`, reusing its storage; stores that can copy without allocating say so.
   virtual void CopyText(int field, std::string& text) const { text = GetText(field); }
+
+  // The field's text without a copy, valid until the field is next set, from stores that hold
+  // it as UTF-8; false from the others, whose text the caller then copies.
+  virtual bool ViewText(int /*field*/, std::string_view& /*text*/) const { return false; }
+
+  // SetText for a text that the caller has written from `value` and that reads back as exactly
+  // `value`. A store that keeps the text unchanged may remember `value` and hand it out from
+  // KnownNumber, sparing the caller a reading of the text; the others just set the text.
+  virtual void SetNumberText(int field, std::string_view text, double /*value*/) {
+    SetText(field, text);
+  }
+
+  // True, with the value, when the field's text is still the one set by SetNumberText: the
+  // value that text reads as. False when the caller must read the text.
+  virtual bool KnownNumber(int /*field*/, double& /*value*/) const { return false; }
 };
 
 // The fields without a window, starting from their initial texts.
@@ -35,6 +50,9 @@ class MemoryFieldStore final : public FieldStore {
   std::string GetText(int field) const override;
   void SetText(int field, std::string_view text) override;
   void CopyText(int field, std::string& text) const override;
+  bool ViewText(int field, std::string_view& text) const override;
+  void SetNumberText(int field, std::string_view text, double value) override;
+  bool KnownNumber(int field, double& value) const override;
 
   // Puts every field back to its initial text, keeping the storage for reuse.
   void Reset();
@@ -44,6 +62,9 @@ class MemoryFieldStore final : public FieldStore {
 
  private:
   std::array<std::string, kFieldCount> texts_;
+  // The value each text reads as, where it was set by SetNumberText and not changed since.
+  std::array<double, kFieldCount> numbers_{};
+  std::array<bool, kFieldCount> number_known_{};
 };
 
 }  // namespace rimag

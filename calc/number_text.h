@@ -48,6 +48,18 @@ class NumberText {
 // trailing full stop dropped ("9.247", "5", "-0.753"), never "-0" and never an exponent.
 std::string NumberToColumnText(double x);
 
+// NumberToColumnText without an allocation.
+class ColumnText {
+ public:
+  explicit ColumnText(double x);
+  std::string_view view() const { return {chars_.data(), size_}; }
+
+ private:
+  // Fixed notation of the largest double: 309 digits, sign, full stop and three decimals.
+  std::array<char, 320> chars_;
+  std::size_t size_;
+};
+
 // The greatest whole number not above `x`, as a double (toward minus infinity).
 double IntegerPart(double x);
 

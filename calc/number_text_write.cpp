@@ -3,11 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "calc/everyday_number_text.h"
 #include "calc/number_text.h"
 
 namespace rimag {
 
-NumberText::NumberText(double x) {
+NumberText::NumberText(double x) : size_(WriteShortestEveryday(x, chars_.data())) {
+  if (size_ != 0) return;
   const auto result = std::to_chars(chars_.data(), chars_.data() + chars_.size(), x);
   size_ = static_cast<std::size_t>(result.ptr - chars_.data());
 }
@@ -16,18 +18,24 @@ std::string NumberToText(double x) {
   return std::string(NumberText(x).view());
 }
 
-std::string NumberToColumnText(double x) {
-  // Fixed notation of the largest double: 309 digits, sign, full stop and three decimals.
-  std::array<char, 320> buffer;
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed, 3);
-  std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-  if (text.find('.') != std::string_view::npos) {
-    while (text.ends_with('0')) text.remove_suffix(1);
-    if (text.ends_with('.')) text.remove_suffix(1);
+ColumnText::ColumnText(double x) : size_(WriteThousandthsEveryday(x, chars_.data())) {
+  if (size_ == 0) {
+    const auto result =
+        std::to_chars(chars_.data(), chars_.data() + chars_.size(), x, std::chars_format::fixed, 3);
+    size_ = static_cast<std::size_t>(result.ptr - chars_.data());
   }
-  if (text == "-0") text = "0";
-  return std::string(text);
+  if (view().find('.') != std::string_view::npos) {  // not for "inf" or "nan"
+    while (chars_[size_ - 1] == '0') --size_;
+    if (chars_[size_ - 1] == '.') --size_;
+  }
+  if (view() == "-0") {
+    chars_[0] = '0';
+    size_ = 1;
+  }
+}
+
+std::string NumberToColumnText(double x) {
+  return std::string(ColumnText(x).view());
 }
 
 double IntegerPart(double x) {

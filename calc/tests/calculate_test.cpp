@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -268,6 +271,85 @@ TEST(Calculate, AFailureKeepsWhatWasWrittenAndNothingElse) {
     auto expected = before;
     for (const auto& [field, text] : c.written) expected[field - 1] = text;
     ExpectFields(store, expected);
+  }
+}
+
+// Fields that keep text and nothing else, so every read goes through the text.
+class TextOnlyStore final : public FieldStore {
+ public:
+  std::string GetText(int field) const override { return fields.GetText(field); }
+  void SetText(int field, std::string_view text) override { fields.SetText(field, text); }
+  MemoryFieldStore fields;
+};
+
+struct Outcome {
+  std::array<std::string, kFieldCount> texts;
+  std::optional<FailureKind> kind;
+  int field = 0;
+};
+
+Outcome CalculateOver(FieldStore& store) {
+  Outcome outcome;
+  try {
+    Calculate(store);
+  } catch (const RunTimeFailure& failure) {
+    outcome.kind = failure.kind();
+    outcome.field = failure.field();
+  }
+  outcome.texts = Snapshot(store);
+  return outcome;
+}
+
+// The memory store hands the calculation the values it wrote instead of reading their texts
+// back. Over random inputs, typical and extreme, and over a second Calculate on the results of
+// the first, that must change nothing: the same 25 texts and the same failure.
+TEST(Calculate, KeptValuesGiveWhatReadingTheTextsGives) {
+  const char* const kTexts[] = {"",
+                                "0",
+                                "-0",
+                                "abc",
+                                "1e308",
+                                "-1e308",
+                                "1e-320",
+                                "1000",
+                                "-800",
+                                "12,3",
+                                "\xEF\xBC\x91\xEF\xBC\x90",
+                                "5e-5"};
+  std::mt19937_64 random(42);
+  std::uniform_real_distribution<double> magnitude(-2, 20);
+  std::uniform_real_distribution<double> colour(-1, 3);
+  const int kInputFields[] = {1, 2, 3, 6, 7, 8};
+  for (int round = 0; round < 20000; ++round) {
+    MemoryFieldStore kept;
+    TextOnlyStore read;
+    for (const int field : kInputFields) {
+      std::string text;
+      switch (random() % 4) {
+        case 0:
+          text = kTexts[random() % std::size(kTexts)];
+          break;
+        case 1:
+          text = "";  // B missing, or a colour of zero
+          break;
+        default: {
+          const bool is_colour = field == 3 || field == 8;
+          char digits[32];
+          std::snprintf(digits, sizeof digits, "%.*f", static_cast<int>(random() % 4),
+                        is_colour ? colour(random) : magnitude(random));
+          text = digits;
+        }
+      }
+      kept.SetText(field, text);
+      read.SetText(field, text);
+    }
+    for (int click = 1; click <= 2; ++click) {
+      const Outcome from_kept = CalculateOver(kept);
+      const Outcome from_read = CalculateOver(read);
+      ASSERT_EQ(from_kept.texts, from_read.texts) << "round " << round << ", click " << click;
+      ASSERT_EQ(from_kept.kind, from_read.kind) << "round " << round << ", click " << click;
+      ASSERT_EQ(from_kept.field, from_read.field) << "round " << round << ", click " << click;
+    }
   }
 }
 

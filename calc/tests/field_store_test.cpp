@@ -19,6 +19,24 @@ TEST(MemoryFieldStore, StartsWithTheInitialTexts) {
   EXPECT_EQ(store.GetText(7), "");
 }
 
+TEST(MemoryFieldStore, KnowsAWrittenNumberUntilTheTextChanges) {
+  MemoryFieldStore store;
+  double value = 0;
+  EXPECT_FALSE(store.KnownNumber(4, value));
+  store.SetNumberText(4, "10.3076", 10.3076);
+  EXPECT_EQ(store.GetText(4), "10.3076");
+  ASSERT_TRUE(store.KnownNumber(4, value));
+  EXPECT_EQ(value, 10.3076);
+  EXPECT_FALSE(store.KnownNumber(5, value));
+
+  store.SetText(4, "99");  // an edit: the text is what counts again
+  EXPECT_FALSE(store.KnownNumber(4, value));
+  store.SetNumberText(4, "1", 1);
+  store.Reset();
+  EXPECT_FALSE(store.KnownNumber(4, value));
+  EXPECT_EQ(store.GetText(4), "");
+}
+
 TEST(MemoryFieldStoreDeathTest, AFieldNumberOutsideOneToTwentyFiveStopsTheProgram) {
   MemoryFieldStore store;
   EXPECT_DEATH(store.GetText(0), "field number 0");

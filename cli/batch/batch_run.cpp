@@ -27,7 +27,6 @@ BatchRun::BatchRun(OnError on_error, OutputSink output, std::ostream& messages)
 bool BatchRun::Feed(std::string_view bytes) {
   if (stopped_) return false;
   reader_.Feed(bytes);
-  if (!stopped_ && pending_.size() >= kFlushBytes && !Flush()) Stop(kBatchExitBadInput);
   return !stopped_;
 }
 
@@ -61,7 +60,7 @@ void BatchRun::Stop(int status) {
 
 bool BatchRun::Flush() {
   if (pending_.empty()) return true;
-  const bool written = output_(pending_);
+  const bool written = output_(pending_.view());
   pending_.clear();
   if (!written) messages_ << "the output cannot be written\n";
   return written;
@@ -75,6 +74,9 @@ void BatchRun::OnRecord(const std::vector<std::string>& cells, long line) {
   } else {
     OnRow(cells, line);
   }
+  // Handed on by the megabyte, so that a chunk of input that holds many rows never makes the
+  // output wait in memory.
+  if (!stopped_ && pending_.size() >= kFlushBytes && !Flush()) Stop(kBatchExitBadInput);
 }
 
 void BatchRun::OnHeader(const std::vector<std::string>& cells) {
@@ -86,15 +88,15 @@ void BatchRun::OnHeader(const std::vector<std::string>& cells) {
   }
   layout_ = std::move(plan.layout);
   for (std::size_t column = 0; column < layout_->header.size(); ++column) {
-    if (column > 0) pending_ += ',';
-    AppendCsvCell(pending_, layout_->header[column]);
+    if (column > 0) pending_.AppendRaw(',');
+    pending_.AppendCell(layout_->header[column]);
   }
   for (const ResultColumn& result : layout_->results) {
-    pending_ += ',';
-    pending_.append(result.name);
+    pending_.AppendRaw(',');
+    pending_.AppendRaw(result.name);
   }
-  if (layout_->error_column) pending_.append(",error");
-  pending_ += '\n';
+  if (layout_->error_column) pending_.AppendRaw(",error");
+  pending_.AppendRaw('\n');
 }
 
 void BatchRun::OnRow(const std::vector<std::string>& cells, long line) {
@@ -146,22 +148,22 @@ void BatchRun::AppendRow(const std::vector<std::string>& cells, bool with_result
   // the extra cells of a long one follow the last column so that nothing is lost.
   const std::size_t width = layout_->header.size();
   for (std::size_t column = 0; column < width; ++column) {
-    if (column > 0) pending_ += ',';
-    if (column < cells.size()) AppendCsvCell(pending_, cells[column]);
+    if (column > 0) pending_.AppendRaw(',');
+    if (column < cells.size()) pending_.AppendCell(cells[column]);
   }
   for (const ResultColumn& result : layout_->results) {
-    pending_ += ',';
-    if (with_results) AppendCsvCell(pending_, fields_.Text(result.field));
+    pending_.AppendRaw(',');
+    if (with_results) pending_.AppendCell(fields_.Text(result.field));
   }
   if (layout_->error_column) {
-    pending_ += ',';
-    AppendCsvCell(pending_, error);
+    pending_.AppendRaw(',');
+    pending_.AppendCell(error);
   }
   for (std::size_t column = width; column < cells.size(); ++column) {
-    pending_ += ',';
-    AppendCsvCell(pending_, cells[column]);
+    pending_.AppendRaw(',');
+    pending_.AppendCell(cells[column]);
   }
-  pending_ += '\n';
+  pending_.AppendRaw('\n');
 }
 
 }  // namespace rimag::cli

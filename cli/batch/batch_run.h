@@ -14,6 +14,7 @@
 #include "calc/field_store.h"
 #include "cli/batch/batch_layout.h"
 #include "cli/batch/csv_reader.h"
+#include "cli/batch/csv_writer.h"
 
 namespace rimag::cli {
 
@@ -69,7 +70,7 @@ class BatchRun {
   std::optional<int> stopped_;  // the exit status of a run that has ended early
   BatchCounts counts_;
   MemoryFieldStore fields_;
-  std::string pending_;  // whole rows not yet handed to the output
+  CsvBuffer pending_;  // whole rows not yet handed to the output
   CsvReader reader_;
 };
 

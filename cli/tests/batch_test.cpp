@@ -19,6 +19,7 @@
 #include "cli/batch/batch_command.h"
 #include "cli/batch/batch_run.h"
 #include "cli/batch/csv_reader.h"
+#include "cli/batch/csv_writer.h"
 
 namespace rimag::cli {
 namespace {
@@ -205,6 +206,34 @@ TEST(Batch, CellsPassThroughByteForByteInAnyEncoding) {
   EXPECT_TRUE(run.out.starts_with("name,V1, memo ,star1_B"));
   EXPECT_NE(run.out.find("\n\x8d\xb2\x93\xa1,10,  two blanks  ,"), std::string::npos);
   EXPECT_NE(run.out.find("\n\"said \"\"hi\"\"\",10,x,"), std::string::npos);
+}
+
+// The writer tests eight bytes at a time for a character that needs quotes: each one is put at
+// every place of cells of 1 to 24 bytes, among fillers that come close to them (blank, plus,
+// tab, bytes above 0x7F), and must be quoted there; the fillers alone must not be.
+TEST(CsvCell, IsQuotedWhereverItsSpecialCharacterStands) {
+  const std::string fillers[] = {"abc", " +\t", "\x8d\xb2\xff", "9.5e-07"};
+  for (const std::string& filler : fillers) {
+    for (std::size_t size = 1; size <= 24; ++size) {
+      std::string plain;
+      for (std::size_t k = 0; k < size; ++k) plain += filler[k % filler.size()];
+      CsvBuffer out;
+      out.AppendCell(plain);
+      EXPECT_EQ(out.view(), plain);
+      for (std::size_t place = 0; place < size; ++place) {
+        for (const char special : {',', '"', '\r', '\n'}) {
+          std::string cell = plain;
+          cell[place] = special;
+          std::string expected = "\"";
+          for (const char c : cell) expected += c == '"' ? std::string("\"\"") : std::string(1, c);
+          expected += '"';
+          out.clear();
+          out.AppendCell(cell);
+          EXPECT_EQ(out.view(), expected) << "size " << size << ", place " << place;
+        }
+      }
+    }
+  }
 }
 
 TEST(Batch, AQuotedCellLeftOpenAtTheEndIsReported) {

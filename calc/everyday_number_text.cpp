@@ -1,0 +1,264 @@
+#include "calc/everyday_number_text.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace rimag {
+
+#if defined(__SIZEOF_INT128__)
+
+namespace {
+
+__extension__ using Uint128 = unsigned __int128;
+
+constexpr std::uint64_t kPowersOfTen[] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+
+struct DoubleParts {
+  bool negative;
+  int biased_exponent;     // 0 for zero and subnormals
+  std::uint64_t fraction;  // the 52 stored bits of the significand
+};
+
+DoubleParts Split(double x) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  return {(bits >> 63) != 0, static_cast<int>((bits >> 52) & 0x7FF), bits & ((1ULL << 52) - 1)};
+}
+
+// The number of decimal digits of `n` (1 for zero), from its bit length: 1233 / 4096 is just
+// above log10(2).
+int DigitCount(std::uint64_t n) {
+  const int estimate = ((64 - std::countl_zero(n | 1)) * 1233) >> 12;
+  return estimate + (n >= kPowersOfTen[estimate] || n == 0 ? 1 : 0);
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void WritePair(std::uint32_t pair, char* out) {
+  std::memcpy(out, kDigitPairs + 2 * pair, 2);
+}
+
+// Eight digits of `n` below 10^8, in 32-bit steps whose two halves do not wait for each other.
+void WriteEightDigits(std::uint32_t n, char* out) {
+  const std::uint32_t high = n / 10000;
+  const std::uint32_t low = n % 10000;
+  WritePair(high / 100, out);
+  WritePair(high % 100, out + 2);
+  WritePair(low / 100, out + 4);
+  WritePair(low % 100, out + 6);
+}
+
+// Writes the `count` lowest decimal digits of `n`, leading zeros included: eight at a time from
+// the right, then two at a time.
+inline char* WriteDigits(std::uint64_t n, int count, char* out) {
+  char* p = out + count;
+  while (p - out >= 8) {
+    p -= 8;
+    WriteEightDigits(static_cast<std::uint32_t>(n % 100000000), p);
+    n /= 100000000;
+  }
+  auto rest = static_cast<std::uint32_t>(n % 100000000);
+  while (p - out >= 2) {
+    p -= 2;
+    WritePair(rest % 100, p);
+    rest /= 100;
+  }
+  if (p != out) *--p = static_cast<char>('0' + rest % 10);
+  return out + count;
+}
+
+char* WriteZeros(int count, char* out) {
+  for (int k = 0; k < count; ++k) *out++ = '0';
+  return out;
+}
+
+// The digits `digits` times ten to `power`, in fixed or exponent form as std::to_chars chooses:
+// the shorter one, fixed on a tie. `digits` has no trailing zero.
+char* WriteDecimal(std::uint64_t digits, int power, char* out) {
+  const int count = DigitCount(digits);
+  const int exponent = count - 1 + power;  // of the first digit
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  const int exponent_length = (count > 1 ? count + 1 : count) + 2 + (magnitude >= 100 ? 3 : 2);
+  int fixed_length;
+  if (power >= 0) {
+    fixed_length = count + power;
+  } else if (count > -power) {
+    fixed_length = count + 1;
+  } else {
+    fixed_length = 2 - power;
+  }
+
+  if (fixed_length <= exponent_length) {
+    if (power >= 0) return WriteZeros(power, WriteDigits(digits, count, out));
+    if (count > -power) {
+      // The digits one place to the right, then the whole part moved back over the gap.
+      const int whole = count + power;
+      WriteDigits(digits, count, out + 1);
+      for (int k = 0; k < whole; ++k) out[k] = out[k + 1];
+      out[whole] = '.';
+      return out + count + 1;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    return WriteDigits(digits, count, WriteZeros(-power - count, out));
+  }
+
+  WriteDigits(digits, count, out + 1);
+  out[0] = out[1];
+  if (count > 1) {
+    out[1] = '.';
+    out += count + 1;
+  } else {
+    out += 1;
+  }
+  *out++ = 'e';
+  *out++ = exponent < 0 ? '-' : '+';
+  return WriteDigits(static_cast<std::uint64_t>(magnitude), magnitude >= 100 ? 3 : 2, out);
+}
+
+}  // namespace
+
+// x = m * 2^(b - 52) with m of 53 bits. Every text that reads back as x lies in the interval
+// around x that reaches halfway to its neighbours, its ends included when m is even (a text
+// exactly halfway reads as the even neighbour). Scaled by 10^p so that x * 10^p has 17 or 18
+// digits before the point, x and the ends of the interval are exact 128-bit numbers over a
+// power of two; whole numbers in the scaled interval are the candidate digit strings. The
+// shortest is found by dropping trailing digits while a multiple of ten is left in the
+// interval; of the candidates of that length the one nearest x is taken, ties to even.
+std::size_t WriteShortestEveryday(double x, char* const out) {
+  const DoubleParts parts = Split(x);
+  const int binary_exponent = parts.biased_exponent - 1023;  // |x| in [2^b, 2^(b+1))
+  if (parts.biased_exponent == 0 || binary_exponent < -16 || binary_exponent > 52) return 0;
+
+  const std::uint64_t m = parts.fraction | (1ULL << 52);
+  // Interval in units of 2^(b - 54): x is 4m; the gap below a power of two is half as wide.
+  const std::uint64_t below = (parts.fraction == 0 && parts.biased_exponent > 1) ? 1 : 2;
+  const bool ends_included = m % 2 == 0;
+
+  // floor(b * log10(2)) for the exponents handled here, so |x| * 10^p is in [10^16, 2 * 10^17).
+  const int decade = (binary_exponent * 1233) >> 12;
+  const int p = 16 - decade;  // 1 to 21: 4m * 10^p stays below 2^125
+  const Uint128 scale =
+      p <= 19 ? Uint128{kPowersOfTen[p]} : Uint128{kPowersOfTen[19]} * kPowersOfTen[p - 19];
+  const int shift = 54 - binary_exponent;  // 2 to 70
+  const Uint128 mask = (Uint128{1} << shift) - 1;
+  const Uint128 low_end = Uint128{4 * m - below} * scale;
+  const Uint128 high_end = Uint128{4 * m + 2} * scale;
+  const Uint128 middle = Uint128{4 * m} * scale;
+
+  auto low = static_cast<std::uint64_t>(low_end >> shift);
+  if ((low_end & mask) != 0 || !ends_included) ++low;
+  auto high = static_cast<std::uint64_t>(high_end >> shift);
+  if ((high_end & mask) == 0 && !ends_included) --high;
+  if (low > high) return 0;  // cannot happen at this precision; left to the general road
+
+  // Drops trailing digits while a multiple of ten is left in the interval, the same digits of
+  // x * 10^p with them. Whether dropping t digits leaves a candidate is true up to the answer
+  // and false after it, so steps of 16, 8, 4, 2 and 1 digits find it in five tries.
+  auto digits = static_cast<std::uint64_t>(middle >> shift);
+  const Uint128 remainder = middle & mask;  // over 2^shift: the part below the last digit
+  int dropped = 0;
+  std::uint64_t dropped_value = 0;  // the digits dropped, as a number below 10^dropped
+  std::uint64_t dropped_unit = 1;   // 10^dropped
+  const auto try_dropping = [&](const std::uint64_t unit, const int count) {
+    const std::uint64_t next_low = low / unit + (low % unit != 0 ? 1 : 0);
+    const std::uint64_t next_high = high / unit;
+    if (next_low > next_high) return;
+    low = next_low;
+    high = next_high;
+    dropped_value += digits % unit * dropped_unit;
+    dropped_unit *= unit;
+    digits /= unit;
+    dropped += count;
+  };
+  try_dropping(kPowersOfTen[16], 16);
+  try_dropping(kPowersOfTen[8], 8);
+  try_dropping(kPowersOfTen[4], 4);
+  try_dropping(kPowersOfTen[2], 2);
+  try_dropping(kPowersOfTen[1], 1);
+
+  // Rounded to nearest, ties to even: the part dropped, dropped_value + remainder / 2^shift,
+  // against half a unit of the last digit kept.
+  bool up;
+  if (dropped == 0) {
+    const Uint128 half = Uint128{1} << (shift - 1);
+    up = remainder > half || (remainder == half && digits % 2 != 0);
+  } else {
+    const std::uint64_t twice = 2 * dropped_value;  // 10^dropped is even: no tie below a unit
+    up = twice > dropped_unit || (twice == dropped_unit && (remainder != 0 || digits % 2 != 0));
+  }
+  if (up) ++digits;
+  if (digits < low) digits = low;
+  if (digits > high) digits = high;
+
+  char* end = out;
+  if (parts.negative) *end++ = '-';
+  end = WriteDecimal(digits, dropped - p, end);
+  return static_cast<std::size_t>(end - out);
+}
+
+// |x| * 1000 = m * 1000 / 2^(52 - b) with m * 1000 below 2^63: one shift and the bits it drops
+// give the rounding exactly.
+std::size_t WriteThousandthsEveryday(double x, char* const out) {
+  const DoubleParts parts = Split(x);
+  const int binary_exponent = parts.biased_exponent - 1023;
+  if (binary_exponent >= 43) return 0;
+
+  std::uint64_t thousandths = 0;
+  if (parts.biased_exponent != 0) {
+    const std::uint64_t scaled = (parts.fraction | (1ULL << 52)) * 1000;
+    const int shift = 52 - binary_exponent;  // at least 10
+    if (shift < 64) {
+      thousandths = scaled >> shift;
+      const std::uint64_t dropped = scaled & ((1ULL << shift) - 1);
+      const std::uint64_t half = 1ULL << (shift - 1);
+      if (dropped > half || (dropped == half && thousandths % 2 != 0)) ++thousandths;
+    }
+    // From a shift of 64 on, |x| * 1000 is below one half: zero thousandths.
+  }
+  // Zero and subnormals are zero thousandths as well.
+
+  char* end = out;
+  if (parts.negative) *end++ = '-';
+  const std::uint64_t whole = thousandths / 1000;
+  end = WriteDigits(whole, DigitCount(whole), end);
+  *end++ = '.';
+  end = WriteDigits(thousandths % 1000, 3, end);
+  return static_cast<std::size_t>(end - out);
+}
+
+#else  // no 128-bit integers: everything takes the general road
+
+std::size_t WriteShortestEveryday(double, char*) {
+  return 0;
+}
+
+std::size_t WriteThousandthsEveryday(double, char*) {
+  return 0;
+}
+
+#endif
+
+}  // namespace rimag

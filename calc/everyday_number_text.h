@@ -1,0 +1,20 @@
+// Exact conversions of doubles of everyday size to text, in the two forms the fields show, with
+// integer arithmetic instead of std::to_chars's general machinery. Each writes the very
+// characters std::to_chars writes, or declines (returns 0) and leaves the value to it.
+#pragma once
+
+#include <cstddef>
+
+namespace rimag {
+
+// std::to_chars(out, out + 32, x): the shortest text that reads back as `x`, in fixed or
+// exponent form, whichever is shorter (fixed on a tie); for 2^-16 <= |x| < 2^53 only.
+// Writes at most 24 characters and returns how many, or 0 for any other `x`.
+std::size_t WriteShortestEveryday(double x, char* out);
+
+// std::to_chars(out, out + 32, x, std::chars_format::fixed, 3): `x` rounded to thousandths,
+// ties to even, with all three decimals; for |x| < 2^43 only. Writes at most 19 characters and
+// returns how many, or 0 for any other `x`.
+std::size_t WriteThousandthsEveryday(double x, char* out);
+
+}  // namespace rimag

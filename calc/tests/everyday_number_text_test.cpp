@@ -1,0 +1,134 @@
+// The integer-arithmetic writers against std::to_chars, character for character, on the values
+// where they are most likely to go wrong: the ends of their range, powers of two (whose interval
+// is lopsided), whole numbers where fixed and exponent form compete, short decimals and their
+// neighbours, exact ties, and a million random doubles.
+#include "calc/everyday_number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exact_double.h"
+
+namespace rimag {
+namespace {
+
+struct Comparison {
+  long written = 0;  // values the writer took rather than declined
+  long wrong = 0;
+};
+
+using Writer = std::size_t (*)(double, char*);
+using Reference = std::to_chars_result (*)(char*, char*, double);
+
+std::to_chars_result Shortest(char* first, char* last, double x) {
+  return std::to_chars(first, last, x);
+}
+
+std::to_chars_result Thousandths(char* first, char* last, double x) {
+  return std::to_chars(first, last, x, std::chars_format::fixed, 3);
+}
+
+void Compare(Writer write, Reference reference, double x, Comparison& counts) {
+  char fast[32];
+  char general[400];
+  const std::size_t size = write(x, fast);
+  if (size == 0) return;
+  ++counts.written;
+  const auto result = reference(general, general + sizeof general, x);
+  const std::string_view expected(general, static_cast<std::size_t>(result.ptr - general));
+  if (std::string_view(fast, size) != expected && ++counts.wrong <= 10) {
+    ADD_FAILURE() << testing::Digits(x) << ": wrote " << std::string_view(fast, size)
+                  << ", std::to_chars writes " << expected;
+  }
+}
+
+// Values with a random significand and a binary exponent from 2^-20 to 2^59, either sign: the
+// whole range of both writers and a margin beyond it on each side.
+std::vector<double> RandomValues(std::size_t count) {
+  std::mt19937_64 random(20261218);
+  std::vector<double> values;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint64_t bits = random();
+    const std::uint64_t exponent = 1023 - 20 + bits % 80;
+    values.push_back(std::bit_cast<double>((bits & (1ULL << 63)) | (exponent << 52) |
+                                           (random() & ((1ULL << 52) - 1))));
+  }
+  return values;
+}
+
+// Powers of two and their neighbours, decades, whole numbers times powers of ten, hundredths
+// and thousandths as typed, their differences (the star pass's colours), sixteenths (exact
+// ties at three decimals), zeros.
+std::vector<double> EdgeValues() {
+  std::vector<double> values{0.0, -0.0, 0.0005, 0.0015, -0.0005, 1e-5, 1.5e-5, 2e-5};
+  for (int e = -20; e <= 60; ++e) {
+    const double power = std::ldexp(1.0, e);
+    for (const double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300)}) {
+      values.push_back(x);
+      values.push_back(-x);
+    }
+  }
+  for (int decade = -6; decade <= 17; ++decade) {
+    const double power = std::pow(10.0, decade);
+    for (const double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300)}) {
+      values.push_back(x);
+    }
+  }
+  for (std::int64_t whole = 1; whole < 100000; whole += whole < 2000 ? 1 : 997) {
+    for (int decade = 0; decade <= 16; ++decade) {
+      values.push_back(static_cast<double>(whole) * std::pow(10.0, decade));
+    }
+  }
+  for (std::int64_t k = -300000; k <= 300000; ++k) {
+    const double thousandths = static_cast<double>(k) / 1000;
+    const double hundredths = static_cast<double>(k) / 100;
+    values.push_back(thousandths);
+    values.push_back(std::nextafter(thousandths, 1e300));
+    values.push_back(std::nextafter(thousandths, -1e300));
+    values.push_back(hundredths - static_cast<double>(k % 997) / 100);
+    values.push_back(static_cast<double>(k) / 16);
+  }
+  return values;
+}
+
+TEST(EverydayNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
+  const std::vector<double> edges = EdgeValues();
+  const std::vector<double> random = RandomValues(1'000'000);
+  const struct {
+    const char* form;
+    Writer write;
+    Reference reference;
+  } forms[] = {{"shortest", WriteShortestEveryday, Shortest},
+               {"thousandths", WriteThousandthsEveryday, Thousandths}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.form);
+    Comparison counts;
+    for (const double x : edges) Compare(form.write, form.reference, x, counts);
+    for (const double x : random) Compare(form.write, form.reference, x, counts);
+    EXPECT_EQ(counts.wrong, 0);
+    // Most of these values lie in the writer's range; a writer that declined them all would
+    // compare nothing.
+    EXPECT_GT(counts.written, 2'000'000);
+  }
+}
+
+TEST(EverydayNumberText, DeclinesOutsideItsRange) {
+  char text[32];
+  for (const double x : {std::ldexp(1.0, 53), 1e20, -1e300, std::ldexp(1.0, -17), 5e-324, 0.0}) {
+    EXPECT_EQ(WriteShortestEveryday(x, text), 0U) << testing::Digits(x);
+  }
+  for (const double x : {std::ldexp(1.0, 43), -1e20, 1e300}) {
+    EXPECT_EQ(WriteThousandthsEveryday(x, text), 0U) << testing::Digits(x);
+  }
+}
+
+}  // namespace
+}  // namespace rimag
