@@ -60,14 +60,27 @@ void WritePair(std::uint32_t pair, char* out) {
   std::memcpy(out, kDigitPairs + 2 * pair, 2);
 }
 
-// Eight digits of `n` below 10^8, in 32-bit steps whose two halves do not wait for each other.
+// Eight digits of `n` below 10^8. On a little-endian machine all eight are worked out side by
+// side in one 64-bit word: two lanes of four digits, then four of two, then eight of one, each
+// split by a multiplication that divides exactly for numbers that small (10486 / 2^20 for a
+// hundredth below 10^4, 103 / 2^10 for a tenth below 100), the first digit in the lowest byte.
 void WriteEightDigits(std::uint32_t n, char* out) {
-  const std::uint32_t high = n / 10000;
-  const std::uint32_t low = n % 10000;
-  WritePair(high / 100, out);
-  WritePair(high % 100, out + 2);
-  WritePair(low / 100, out + 4);
-  WritePair(low % 100, out + 6);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t lanes = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
+    const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL;
+    lanes = hundreds | ((lanes - hundreds * 100) << 16);
+    const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000FULL;
+    lanes = tens | ((lanes - tens * 10) << 8);
+    lanes += 0x3030303030303030ULL;  // '0' in every byte
+    std::memcpy(out, &lanes, sizeof lanes);
+  } else {
+    const std::uint32_t high = n / 10000;
+    const std::uint32_t low = n % 10000;
+    WritePair(high / 100, out);
+    WritePair(high % 100, out + 2);
+    WritePair(low / 100, out + 4);
+    WritePair(low % 100, out + 6);
+  }
 }
 
 // Writes the `count` lowest decimal digits of `n`, leading zeros included: eight at a time from
@@ -164,9 +177,9 @@ std::size_t WriteShortestEveryday(double x, char* const out) {
       p <= 19 ? Uint128{kPowersOfTen[p]} : Uint128{kPowersOfTen[19]} * kPowersOfTen[p - 19];
   const int shift = 54 - binary_exponent;  // 2 to 70
   const Uint128 mask = (Uint128{1} << shift) - 1;
-  const Uint128 low_end = Uint128{4 * m - below} * scale;
-  const Uint128 high_end = Uint128{4 * m + 2} * scale;
   const Uint128 middle = Uint128{4 * m} * scale;
+  const Uint128 low_end = middle - below * scale;
+  const Uint128 high_end = middle + 2 * scale;
 
   auto low = static_cast<std::uint64_t>(low_end >> shift);
   if ((low_end & mask) != 0 || !ends_included) ++low;
@@ -183,7 +196,7 @@ std::size_t WriteShortestEveryday(double x, char* const out) {
   std::uint64_t dropped_value = 0;  // the digits dropped, as a number below 10^dropped
   std::uint64_t dropped_unit = 1;   // 10^dropped
   const auto try_dropping = [&](const std::uint64_t unit, const int count) {
-    const std::uint64_t next_low = low / unit + (low % unit != 0 ? 1 : 0);
+    const std::uint64_t next_low = (low + (unit - 1)) / unit;  // low < 2^58: no overflow
     const std::uint64_t next_high = high / unit;
     if (next_low > next_high) return;
     low = next_low;
