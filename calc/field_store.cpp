@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace rimag {
 
@@ -26,25 +27,29 @@ std::string_view InitialText(int field) {
   }
 }
 
+void FieldText::Assign(std::string_view text) {
+  on_heap_ = text.size() > kInlineSize;
+  if (on_heap_) {
+    heap_.assign(text);
+    return;
+  }
+  if (!text.empty()) std::memcpy(inline_.data(), text.data(), text.size());
+  size_ = text.size();
+}
+
 MemoryFieldStore::MemoryFieldStore() {
   Reset();
 }
 
 void MemoryFieldStore::Reset() {
   for (int field = 1; field <= kFieldCount; ++field) {
-    const std::string_view initial = InitialText(field);
-    std::string& text = texts_[field - 1];
-    if (initial.empty()) {
-      text.clear();  // most fields: keeps the storage and copies nothing
-    } else {
-      text.assign(initial);
-    }
+    texts_[field - 1].Assign(InitialText(field));
   }
   number_known_.fill(false);
 }
 
 std::string MemoryFieldStore::GetText(int field) const {
-  return Text(field);
+  return std::string(Text(field));
 }
 
 void MemoryFieldStore::CopyText(int field, std::string& text) const {
@@ -58,13 +63,13 @@ bool MemoryFieldStore::ViewText(int field, std::string_view& text) const {
 
 void MemoryFieldStore::SetText(int field, std::string_view text) {
   RequireFieldNumber(field);
-  texts_[field - 1].assign(text);
+  texts_[field - 1].Assign(text);
   number_known_[field - 1] = false;
 }
 
 void MemoryFieldStore::SetNumberText(int field, std::string_view text, double value) {
   RequireFieldNumber(field);
-  texts_[field - 1].assign(text);
+  texts_[field - 1].Assign(text);
   numbers_[field - 1] = value;
   number_known_[field - 1] = true;
 }
@@ -76,9 +81,9 @@ bool MemoryFieldStore::KnownNumber(int field, double& value) const {
   return true;
 }
 
-const std::string& MemoryFieldStore::Text(int field) const {
+std::string_view MemoryFieldStore::Text(int field) const {
   RequireFieldNumber(field);
-  return texts_[field - 1];
+  return texts_[field - 1].view();
 }
 
 }  // namespace rimag

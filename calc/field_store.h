@@ -42,6 +42,23 @@ class FieldStore {
   virtual bool KnownNumber(int /*field*/, double& /*value*/) const { return false; }
 };
 
+// One field's text: held in place up to the length of the longest number the calculation
+// writes, so that setting it copies a few bytes; longer texts (anything typed) go to the heap.
+class FieldText {
+ public:
+  void Assign(std::string_view text);
+  std::string_view view() const {
+    return on_heap_ ? std::string_view(heap_) : std::string_view(inline_.data(), size_);
+  }
+
+ private:
+  static constexpr std::size_t kInlineSize = 32;  // the shortest text of a double has at most 24
+  std::array<char, kInlineSize> inline_{};
+  std::size_t size_ = 0;
+  bool on_heap_ = false;
+  std::string heap_;
+};
+
 // The fields without a window, starting from their initial texts.
 class MemoryFieldStore final : public FieldStore {
  public:
@@ -58,10 +75,10 @@ class MemoryFieldStore final : public FieldStore {
   void Reset();
 
   // The field's text without a copy; valid until the field is next set.
-  const std::string& Text(int field) const;
+  std::string_view Text(int field) const;
 
  private:
-  std::array<std::string, kFieldCount> texts_;
+  std::array<FieldText, kFieldCount> texts_;
   // The value each text reads as, where it was set by SetNumberText and not changed since.
   std::array<double, kFieldCount> numbers_{};
   std::array<bool, kFieldCount> number_known_{};

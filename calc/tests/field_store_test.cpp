@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "calc/field_names.h"
 
 namespace rimag {
@@ -17,6 +19,23 @@ TEST(MemoryFieldStore, StartsWithTheInitialTexts) {
   EXPECT_EQ(store.GetText(7), "12.3");
   store.Reset();
   EXPECT_EQ(store.GetText(7), "");
+}
+
+TEST(MemoryFieldStore, KeepsTextsOfAnyLengthWhateverCameBefore) {
+  // Short texts are kept in place and long ones elsewhere: every switch between the two, at
+  // the boundary and beyond it, gives back exactly the text last set.
+  const std::string texts[] = {
+      std::string(32, '7'),  std::string(33, '8'), "", "9.5", std::string(1000, 'x'),
+      "-0.2599999999999998", std::string(31, '1')};
+  MemoryFieldStore store;
+  for (const std::string& first : texts) {
+    for (const std::string& second : texts) {
+      store.SetText(9, first);
+      store.SetText(9, second);
+      EXPECT_EQ(store.GetText(9), second) << first.size() << " then " << second.size();
+      EXPECT_EQ(store.Text(9), second);
+    }
+  }
 }
 
 TEST(MemoryFieldStore, KnowsAWrittenNumberUntilTheTextChanges) {
