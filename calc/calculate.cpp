@@ -15,7 +15,8 @@ namespace {
 
 // `scratch` is storage that the reads of one pass share. A text this calculation wrote
 // reads back as the value it was written from; a store that keeps that value hands it out.
-double ReadField(const FieldStore& store, int field, std::string& scratch) {
+template <class Store>
+double ReadField(const Store& store, int field, std::string& scratch) {
   if (double known = 0; store.KnownNumber(field, known)) return known;
   std::string_view text;
   if (!store.ViewText(field, text)) {
@@ -31,7 +32,8 @@ double ReadField(const FieldStore& store, int field, std::string& scratch) {
 
 // A non-finite result fails before anything is written, so no field ever shows "inf" or "nan"
 // and every written text (the shortest that reads back exactly) reads back as `value`.
-void WriteResult(FieldStore& store, int field, double value) {
+template <class Store>
+void WriteResult(Store& store, int field, double value) {
   if (!std::isfinite(value)) throw RunTimeFailure(FailureKind::kOverflow, {}, field);
   store.SetNumberText(field, NumberText(value).view(), value);
 }
@@ -65,9 +67,11 @@ double CombinedMagnitudeFor(int combined_field, double m1, double m2) {
   }
 }
 
-}  // namespace
-
-void StarPass(FieldStore& store, const StarColumn& column) {
+// The passes are written once for any store: through FieldStore's virtual members for the
+// window's, and with the memory store's members inlined for catalogues, which run them
+// millions of times.
+template <class Store>
+void StarPassOver(Store& store, const StarColumn& column) {
   std::string text;
   const double v = ReadField(store, column.v, text);
   double b = ReadField(store, column.b, text);
@@ -91,7 +95,8 @@ void StarPass(FieldStore& store, const StarColumn& column) {
   WriteResult(store, column.u, UMagnitude(b, b_minus_v));
 }
 
-void FillCombinedColumn(FieldStore& store) {
+template <class Store>
+void FillCombinedColumnOver(Store& store) {
   std::string text;
   for (const CombinedRow& row : kCombinedRows) {
     const double m1 = ReadField(store, row.star1, text);
@@ -101,10 +106,37 @@ void FillCombinedColumn(FieldStore& store) {
   }
 }
 
+template <class Store>
+void CalculateOver(Store& store) {
+  StarPassOver(store, kStar1Column);
+  StarPassOver(store, kStar2Column);
+  FillCombinedColumnOver(store);
+}
+
+}  // namespace
+
+void StarPass(FieldStore& store, const StarColumn& column) {
+  StarPassOver(store, column);
+}
+
+void StarPass(MemoryFieldStore& store, const StarColumn& column) {
+  StarPassOver(store, column);
+}
+
+void FillCombinedColumn(FieldStore& store) {
+  FillCombinedColumnOver(store);
+}
+
+void FillCombinedColumn(MemoryFieldStore& store) {
+  FillCombinedColumnOver(store);
+}
+
 void Calculate(FieldStore& store) {
-  StarPass(store, kStar1Column);
-  StarPass(store, kStar2Column);
-  FillCombinedColumn(store);
+  CalculateOver(store);
+}
+
+void Calculate(MemoryFieldStore& store) {
+  CalculateOver(store);
 }
 
 }  // namespace rimag

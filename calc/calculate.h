@@ -10,13 +10,18 @@ namespace rimag {
 // otherwise writes B-V = B - V and then R and I; then writes Ic (2.36), Ic (B-V=V-Ic), Rc and U.
 // Every result is written with NumberToText as soon as it is computed.
 void StarPass(FieldStore& store, const StarColumn& column);
+void StarPass(MemoryFieldStore& store, const StarColumn& column);
 
 // The seven combined rows V, B, R, I, Ic (B-V=V-Ic), Rc and U, in that order, each read back
 // from the two stars' field texts and written with NumberToColumnText.
 void FillCombinedColumn(FieldStore& store);
+void FillCombinedColumn(MemoryFieldStore& store);
 
 // StarPass for star 1 and star 2, then FillCombinedColumn. A RunTimeFailure ends it at the
 // failing step: fields written before keep their new text, the others their old one.
 void Calculate(FieldStore& store);
+
+// The same over the memory store, without virtual calls: the same steps, the same results.
+void Calculate(MemoryFieldStore& store);
 
 }  // namespace rimag

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -9,9 +11,15 @@ namespace rimag {
 
 inline constexpr int kFieldCount = 25;
 
+// Stops the program with a message naming `field`.
+[[noreturn]] void FailFieldNumber(int field);
+
 // Stops the program with a message when `field` is not 1 to 25. A bad field number is a
 // programming error, so this holds in release builds as well.
-void RequireFieldNumber(int field);
+inline void RequireFieldNumber(int field) {
+  if (field < 1 || field > kFieldCount) [[unlikely]]
+    FailFieldNumber(field);
+}
 
 // The text a field holds when the window opens: "0" in the V and B-V fields, empty elsewhere.
 std::string_view InitialText(int field);
@@ -46,7 +54,15 @@ class FieldStore {
 // writes, so that setting it copies a few bytes; longer texts (anything typed) go to the heap.
 class FieldText {
  public:
-  void Assign(std::string_view text);
+  void Assign(std::string_view text) {
+    on_heap_ = text.size() > kInlineSize;
+    if (on_heap_) {
+      heap_.assign(text);
+      return;
+    }
+    if (!text.empty()) std::memcpy(inline_.data(), text.data(), text.size());
+    size_ = text.size();
+  }
   std::string_view view() const {
     return on_heap_ ? std::string_view(heap_) : std::string_view(inline_.data(), size_);
   }
@@ -59,23 +75,44 @@ class FieldText {
   std::string heap_;
 };
 
-// The fields without a window, starting from their initial texts.
+// The fields without a window, starting from their initial texts. Its members are defined
+// here, so that a calculation over this store (see calculate.h) works on it without calls.
 class MemoryFieldStore final : public FieldStore {
  public:
   MemoryFieldStore();
 
-  std::string GetText(int field) const override;
-  void SetText(int field, std::string_view text) override;
-  void CopyText(int field, std::string& text) const override;
-  bool ViewText(int field, std::string_view& text) const override;
-  void SetNumberText(int field, std::string_view text, double value) override;
-  bool KnownNumber(int field, double& value) const override;
+  std::string GetText(int field) const override { return std::string(Text(field)); }
+  void CopyText(int field, std::string& text) const override { text.assign(Text(field)); }
+  bool ViewText(int field, std::string_view& text) const override {
+    text = Text(field);
+    return true;
+  }
+  void SetText(int field, std::string_view text) override {
+    RequireFieldNumber(field);
+    texts_[field - 1].Assign(text);
+    number_known_[field - 1] = false;
+  }
+  void SetNumberText(int field, std::string_view text, double value) override {
+    RequireFieldNumber(field);
+    texts_[field - 1].Assign(text);
+    numbers_[field - 1] = value;
+    number_known_[field - 1] = true;
+  }
+  bool KnownNumber(int field, double& value) const override {
+    RequireFieldNumber(field);
+    if (!number_known_[field - 1]) return false;
+    value = numbers_[field - 1];
+    return true;
+  }
 
   // Puts every field back to its initial text, keeping the storage for reuse.
   void Reset();
 
   // The field's text without a copy; valid until the field is next set.
-  std::string_view Text(int field) const;
+  std::string_view Text(int field) const {
+    RequireFieldNumber(field);
+    return texts_[field - 1].view();
+  }
 
  private:
   std::array<FieldText, kFieldCount> texts_;
