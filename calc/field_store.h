@@ -60,7 +60,8 @@ class FieldText {
       heap_.assign(text);
       return;
     }
-    if (!text.empty()) std::memcpy(inline_.data(), text.data(), text.size());
+    // memmove: the new text may be a part of the old one.
+    if (!text.empty()) std::memmove(inline_.data(), text.data(), text.size());
     size_ = text.size();
   }
   std::string_view view() const {

@@ -36,6 +36,12 @@ TEST(MemoryFieldStore, KeepsTextsOfAnyLengthWhateverCameBefore) {
       EXPECT_EQ(store.Text(9), second);
     }
   }
+  // A text set from a part of the field's own text.
+  for (const std::string& text : texts) {
+    store.SetText(9, text);
+    store.SetText(9, store.Text(9).substr(text.size() / 2));
+    EXPECT_EQ(store.GetText(9), text.substr(text.size() / 2)) << text.size();
+  }
 }
 
 TEST(MemoryFieldStore, KnowsAWrittenNumberUntilTheTextChanges) {
