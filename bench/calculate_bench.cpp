@@ -55,16 +55,15 @@ void BM_CalculateFloor(benchmark::State& state) {
   // star 1's B) are read from their texts; the store hands over the values of those Calculate
   // wrote, which are exactly what their texts read as.
   const std::array<int, 14> combined_reads{1, 6, 2, 7, 4, 9, 5, 10, 17, 18, 20, 21, 23, 24};
+  constexpr std::size_t kTypedReads = 3;  // the first three
   std::array<std::string, 14> combined_texts;
   std::array<double, 14> combined_values;
-  std::array<bool, 14> combined_typed;
   for (std::size_t k = 0; k < combined_reads.size(); ++k) {
     combined_texts[k] = store.GetText(combined_reads[k]);
     combined_values[k] = rimag::TextToNumber(combined_texts[k]);
-    combined_typed[k] = k < 3;
   }
   const auto combined_read = [&](std::size_t k) {
-    return combined_typed[k] ? rimag::TextToNumber(combined_texts[k]) : combined_values[k];
+    return k < kTypedReads ? rimag::TextToNumber(combined_texts[k]) : combined_values[k];
   };
 
   for (auto _ : state) {
