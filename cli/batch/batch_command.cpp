@@ -35,6 +35,18 @@ void RemoveTemporaryAndDie(int signal_number) {
   std::raise(signal_number);
 }
 
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 class TemporaryOutput {
  public:
   // Creates the temporary file beside `target`; `error` says why when it cannot.
@@ -68,8 +80,16 @@ class TemporaryOutput {
     Discard();
   }
 
-  int fd() const {
-    return fd_;
+  // Writes `bytes` at the end of the file. Every few megabytes the system is asked to start
+  // putting what came before on the disk, so that Commit does not wait for all of it at once.
+  bool Write(std::string_view bytes) {
+    if (!WriteAll(fd_, bytes)) return false;
+    written_ += static_cast<long long>(bytes.size());
+    if (written_ - handed_to_disk_ >= kHandToDiskBytes) {
+      HandToDisk(fd_, handed_to_disk_, written_ - handed_to_disk_);
+      handed_to_disk_ = written_;
+    }
+    return true;
   }
 
   // Makes the rows durable and puts them in place of the target.
@@ -101,22 +121,14 @@ class TemporaryOutput {
     g_temporary_path[0] = '\0';
   }
 
+  static constexpr long long kHandToDiskBytes = 8 << 20;
+
   std::string target_;
   std::string path_;
   int fd_ = -1;
+  long long written_ = 0;
+  long long handed_to_disk_ = 0;
 };
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // "12345 rows, 41%, 230000 rows/s", redrawn at most ten times a second on a terminal.
 class Progress {
@@ -179,13 +191,15 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       return kBatchExitBadInput;
     }
   }
-  const int output_fd = temporary ? temporary->fd() : 1;  // standard output
 
   // Messages about rows are held for the length of one piece of input, so that the progress
   // line can be cleared before they are printed.
   std::ostringstream row_messages;
   BatchRun run(
-      options.on_error, [output_fd](std::string_view bytes) { return WriteAll(output_fd, bytes); },
+      options.on_error,
+      [&temporary](std::string_view bytes) {
+        return temporary ? temporary->Write(bytes) : WriteAll(1, bytes);  // 1: standard output
+      },
       row_messages);
   Progress progress(!options.quiet && isatty(2) && S_ISREG(input_status.st_mode),
                     input_status.st_size);

@@ -54,6 +54,8 @@ bool SyncToDisk(int fd) {
   return _commit(fd) == 0;
 }
 
+void HandToDisk(int /*fd*/, long long /*offset*/, long long /*length*/) {}
+
 bool MoveIntoPlace(const std::string& from, const std::string& to) {
   if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -98,6 +100,19 @@ int CreateUniqueFile(std::string& pattern, const std::string& like) {
 
 bool SyncToDisk(int fd) {
   return fsync(fd) == 0;
+}
+
+void HandToDisk([[maybe_unused]] int fd, [[maybe_unused]] long long offset,
+                [[maybe_unused]] long long length) {
+#ifdef __linux__
+  // Only a hint: a failure here leaves the data to SyncToDisk, which reports its own errors.
+  sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+  if (offset > 0) {
+    sync_file_range(
+        fd, 0, offset,
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  }
+#endif
 }
 
 bool MoveIntoPlace(const std::string& from, const std::string& to) {

@@ -17,6 +17,12 @@ int CreateUniqueFile(std::string& pattern, const std::string& like);
 // Writes the file's data through to the disk.
 bool SyncToDisk(int fd);
 
+// Asks the system to start writing the `length` bytes from `offset` to the disk, and waits until
+// all bytes before them are there (handed over by the calls before, so mostly written already). A
+// later SyncToDisk then has only the last stretch left to wait for, and the data waiting in memory
+// stays small. Does nothing where the system has no such request.
+void HandToDisk(int fd, long long offset, long long length);
+
 // Puts `from` in the place of `to`, replacing it in one step.
 bool MoveIntoPlace(const std::string& from, const std::string& to);
 
