@@ -1,6 +1,7 @@
 #include "calc/combined_magnitude.h"
 
 #include <cmath>
+#include <limits>
 
 #include "calc/floating_point_status.h"
 #include "calc/number_text.h"
@@ -20,6 +21,9 @@ double RequireFinite(double value) {
 }  // namespace
 
 double Log10(double x) {
+  // The logarithm of a positive finite number is finite and raises no flag, nor does dividing
+  // it by ln 10, so only other arguments need the status test and its slow register accesses.
+  if (x > 0 && x <= std::numeric_limits<double>::max()) return std::log(x) / std::log(10);
   ClearFloatingPointStatus();
   const double log_x = std::log(x);
   const double log_ten = std::log(10);

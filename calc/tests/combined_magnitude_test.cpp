@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "calc/run_time_failure.h"
 #include "exact_double.h"
@@ -66,7 +67,14 @@ TEST(Log10, IsTheQuotientOfNaturalLogarithms) {
   EXPECT_TRUE(SameDouble(Log10(1000), std::log(1000.0) / std::log(10.0)));
   EXPECT_TRUE(SameDouble(Log10(2e-4), std::log(2e-4) / std::log(10.0)));
   EXPECT_TRUE(SameDouble(Log10(1), 0));
-  for (const double no_logarithm : {0.0, -0.0, -1.0}) {
+  // The ends of the positive finite range, the smallest subnormal among them.
+  for (const double x : {std::numeric_limits<double>::denorm_min(),
+                         std::numeric_limits<double>::min(), std::numeric_limits<double>::max()}) {
+    EXPECT_TRUE(SameDouble(Log10(x), std::log(x) / std::log(10.0))) << x;
+  }
+  for (const double no_logarithm :
+       {0.0, -0.0, -1.0, -std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     try {
       Log10(no_logarithm);
       ADD_FAILURE() << no_logarithm << " has a logarithm";
