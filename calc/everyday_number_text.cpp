@@ -64,7 +64,7 @@ void WritePair(std::uint32_t pair, char* out) {
 // side in one 64-bit word: two lanes of four digits, then four of two, then eight of one, each
 // split by a multiplication that divides exactly for numbers that small (10486 / 2^20 for a
 // hundredth below 10^4, 103 / 2^10 for a tenth below 100), the first digit in the lowest byte.
-void WriteEightDigits(std::uint32_t n, char* out) {
+[[gnu::always_inline]] inline void WriteEightDigits(std::uint32_t n, char* out) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t lanes = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
     const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL;
@@ -151,15 +151,43 @@ char* WriteDecimal(std::uint64_t digits, int power, char* out) {
   return WriteDigits(static_cast<std::uint64_t>(magnitude), magnitude >= 100 ? 3 : 2, out);
 }
 
+// The number of '0' characters that the 16 characters at `chars` end with.
+int TrailingZeroCharacters(const char* chars) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, chars, sizeof first);
+    std::memcpy(&last, chars + 8, sizeof last);
+    // The last character of a word is its highest byte: the zero bytes of word ^ "00000000"
+    // counted from the top are the zero characters at its end.
+    if (last != kZeros) return std::countl_zero(last ^ kZeros) / 8;
+    if (first != kZeros) return 8 + std::countl_zero(first ^ kZeros) / 8;
+    return 16;
+  } else {
+    int count = 0;
+    while (count < 16 && chars[15 - count] == '0') ++count;
+    return count;
+  }
+}
+
+// Copies 24 bytes, of which the caller uses the first few: one fixed-size copy instead of a
+// library call for a length known only at run time.
+void CopyTwentyFour(char* to, const char* from) {
+  std::memcpy(to, from, 24);
+}
+
 }  // namespace
 
 // x = m * 2^(b - 52) with m of 53 bits. Every text that reads back as x lies in the interval
 // around x that reaches halfway to its neighbours, its ends included when m is even (a text
 // exactly halfway reads as the even neighbour). Scaled by 10^p so that x * 10^p has 17 or 18
 // digits before the point, x and the ends of the interval are exact 128-bit numbers over a
-// power of two; whole numbers in the scaled interval are the candidate digit strings. The
-// shortest is found by dropping trailing digits while a multiple of ten is left in the
-// interval; of the candidates of that length the one nearest x is taken, ties to even.
+// power of two; whole numbers in the scaled interval are the candidate digit strings, and the
+// shortest text is the candidate with the most trailing zeros. At this scale the interval is
+// 1.1 to 45 units wide, so it holds at most one multiple of 100: if there is one, no other
+// candidate has as many trailing zeros and it is the answer. Otherwise the answer is the
+// multiple of ten nearest x if there is one, else the whole number nearest x; ties to even.
 std::size_t WriteShortestEveryday(double x, char* const out) {
   const DoubleParts parts = Split(x);
   const int binary_exponent = parts.biased_exponent - 1023;  // |x| in [2^b, 2^(b+1))
@@ -187,48 +215,65 @@ std::size_t WriteShortestEveryday(double x, char* const out) {
   if ((high_end & mask) == 0 && !ends_included) --high;
   if (low > high) return 0;  // cannot happen at this precision; left to the general road
 
-  // Drops trailing digits while a multiple of ten is left in the interval, the same digits of
-  // x * 10^p with them. Whether dropping t digits leaves a candidate is true up to the answer
-  // and false after it, so steps of 16, 8, 4, 2 and 1 digits find it in five tries.
-  auto digits = static_cast<std::uint64_t>(middle >> shift);
+  const auto digits = static_cast<std::uint64_t>(middle >> shift);  // x * 10^p, rounded down
   const Uint128 remainder = middle & mask;  // over 2^shift: the part below the last digit
-  int dropped = 0;
-  std::uint64_t dropped_value = 0;  // the digits dropped, as a number below 10^dropped
-  std::uint64_t dropped_unit = 1;   // 10^dropped
-  const auto try_dropping = [&](const std::uint64_t unit, const int count) {
-    const std::uint64_t next_low = (low + (unit - 1)) / unit;  // low < 2^58: no overflow
-    const std::uint64_t next_high = high / unit;
-    if (next_low > next_high) return;
-    low = next_low;
-    high = next_high;
-    dropped_value += digits % unit * dropped_unit;
-    dropped_unit *= unit;
-    digits /= unit;
-    dropped += count;
-  };
-  try_dropping(kPowersOfTen[16], 16);
-  try_dropping(kPowersOfTen[8], 8);
-  try_dropping(kPowersOfTen[4], 4);
-  try_dropping(kPowersOfTen[2], 2);
-  try_dropping(kPowersOfTen[1], 1);
 
-  // Rounded to nearest, ties to even: the part dropped, dropped_value + remainder / 2^shift,
-  // against half a unit of the last digit kept.
-  bool up;
-  if (dropped == 0) {
-    const Uint128 half = Uint128{1} << (shift - 1);
-    up = remainder > half || (remainder == half && digits % 2 != 0);
+  // The chosen candidate with its trailing zeros: between 10^16 and 2 * 10^17 + 45, 17 or 18
+  // digits.
+  std::uint64_t chosen;
+  if (const std::uint64_t hundreds = (low + 99) / 100; hundreds * 100 <= high) {
+    chosen = hundreds * 100;
+  } else if (const std::uint64_t tens_low = (low + 9) / 10, tens_high = high / 10;
+             tens_low <= tens_high) {
+    // x * 10^(p - 1) = digits / 10 + (last digit + remainder / 2^shift) / 10.
+    std::uint64_t tens = digits / 10;
+    const std::uint64_t last_digit = digits % 10;
+    if (last_digit > 5 || (last_digit == 5 && (remainder != 0 || tens % 2 != 0))) ++tens;
+    chosen = 10 * (tens < tens_low ? tens_low : tens > tens_high ? tens_high : tens);
   } else {
-    const std::uint64_t twice = 2 * dropped_value;  // 10^dropped is even: no tie below a unit
-    up = twice > dropped_unit || (twice == dropped_unit && (remainder != 0 || digits % 2 != 0));
+    const Uint128 half = Uint128{1} << (shift - 1);
+    std::uint64_t units = digits;
+    if (remainder > half || (remainder == half && digits % 2 != 0)) ++units;
+    chosen = units < low ? low : units > high ? high : units;
   }
-  if (up) ++digits;
-  if (digits < low) digits = low;
-  if (digits > high) digits = high;
 
+  // All 18 digits, a leading zero for a 17-digit candidate; the rest of the scratch is
+  // cleared because the copies below read past the digits.
+  char scratch[48] = {};
+  WritePair(static_cast<std::uint32_t>(chosen / kPowersOfTen[16]), scratch);
+  const std::uint64_t below_top = chosen % kPowersOfTen[16];
+  WriteEightDigits(static_cast<std::uint32_t>(below_top / kPowersOfTen[8]), scratch + 2);
+  WriteEightDigits(static_cast<std::uint32_t>(below_top % kPowersOfTen[8]), scratch + 10);
+  const int first = chosen < kPowersOfTen[17] ? 1 : 0;  // where the digits start
+  int trailing_zeros = TrailingZeroCharacters(scratch + 2);
+  if (trailing_zeros == 16) trailing_zeros += scratch[1] == '0' ? 1 : 0;  // 10^17 or 2 * 10^17
+  const int count = 18 - first - trailing_zeros;                          // significant digits
+  const int power = trailing_zeros - p;                                   // of the last of them
+  const int whole = 18 - first - p;  // digits before the point; none if below 1
+
+  // Fixed or exponent form, as std::to_chars chooses: the shorter, fixed on a tie. The
+  // exponent has two digits in this range.
+  const int exponent_length = (count > 1 ? count + 1 : count) + 4;
+  const int fixed_length = power >= 0 ? whole : count > -power ? count + 1 : 2 - power;
   char* end = out;
   if (parts.negative) *end++ = '-';
-  end = WriteDecimal(digits, dropped - p, end);
+  if (fixed_length > exponent_length) {
+    end = WriteDecimal(chosen / kPowersOfTen[trailing_zeros], power, end);
+  } else if (power >= 0) {  // a whole number: its digits, the zeros included, end at the point
+    CopyTwentyFour(end, scratch + first);
+    end += whole;
+  } else if (whole > 0) {
+    CopyTwentyFour(end, scratch + first);
+    end[whole] = '.';
+    CopyTwentyFour(end + whole + 1, scratch + 18 - p);
+    end += count + 1;
+  } else {
+    *end++ = '0';
+    *end++ = '.';
+    end = WriteZeros(-whole, end);
+    CopyTwentyFour(end, scratch + first);
+    end += count;
+  }
   return static_cast<std::size_t>(end - out);
 }
 

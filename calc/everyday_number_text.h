@@ -7,14 +7,17 @@
 
 namespace rimag {
 
+// The room both writers need at `out`: more than the text, for copies of a fixed length.
+inline constexpr std::size_t kEverydayTextRoom = 48;
+
 // std::to_chars(out, out + 32, x): the shortest text that reads back as `x`, in fixed or
 // exponent form, whichever is shorter (fixed on a tie); for 2^-16 <= |x| < 2^53 only.
-// Writes at most 24 characters and returns how many, or 0 for any other `x`.
+// Writes a text of at most 24 characters and returns its length, or 0 for any other `x`.
 std::size_t WriteShortestEveryday(double x, char* out);
 
 // std::to_chars(out, out + 32, x, std::chars_format::fixed, 3): `x` rounded to thousandths,
-// ties to even, with all three decimals; for |x| < 2^43 only. Writes at most 19 characters and
-// returns how many, or 0 for any other `x`.
+// ties to even, with all three decimals; for |x| < 2^43 only. Writes a text of at most 19
+// characters and returns its length, or 0 for any other `x`.
 std::size_t WriteThousandthsEveryday(double x, char* out);
 
 }  // namespace rimag

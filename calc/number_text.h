@@ -39,8 +39,9 @@ class NumberText {
   std::string_view view() const { return {chars_.data(), size_}; }
 
  private:
-  // The longest shortest form of a double, "-2.2250738585072014e-308", is 24 characters.
-  std::array<char, 32> chars_;
+  // The longest shortest form of a double, "-2.2250738585072014e-308", is 24 characters; the
+  // writer of everyday values wants more room.
+  std::array<char, 48> chars_;
   std::size_t size_;
 };
 

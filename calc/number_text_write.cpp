@@ -9,6 +9,7 @@
 namespace rimag {
 
 NumberText::NumberText(double x) : size_(WriteShortestEveryday(x, chars_.data())) {
+  static_assert(std::tuple_size_v<decltype(chars_)> >= kEverydayTextRoom);
   if (size_ != 0) return;
   const auto result = std::to_chars(chars_.data(), chars_.data() + chars_.size(), x);
   size_ = static_cast<std::size_t>(result.ptr - chars_.data());
@@ -19,6 +20,7 @@ std::string NumberToText(double x) {
 }
 
 ColumnText::ColumnText(double x) : size_(WriteThousandthsEveryday(x, chars_.data())) {
+  static_assert(std::tuple_size_v<decltype(chars_)> >= kEverydayTextRoom);
   if (size_ == 0) {
     const auto result =
         std::to_chars(chars_.data(), chars_.data() + chars_.size(), x, std::chars_format::fixed, 3);

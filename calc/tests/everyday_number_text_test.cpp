@@ -37,7 +37,7 @@ std::to_chars_result Thousandths(char* first, char* last, double x) {
 }
 
 void Compare(Writer write, Reference reference, double x, Comparison& counts) {
-  char fast[32];
+  char fast[kEverydayTextRoom];
   char general[400];
   const std::size_t size = write(x, fast);
   if (size == 0) return;
@@ -121,7 +121,7 @@ TEST(EverydayNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
 }
 
 TEST(EverydayNumberText, DeclinesOutsideItsRange) {
-  char text[32];
+  char text[kEverydayTextRoom];
   for (const double x : {std::ldexp(1.0, 53), 1e20, -1e300, std::ldexp(1.0, -17), 5e-324, 0.0}) {
     EXPECT_EQ(WriteShortestEveryday(x, text), 0U) << testing::Digits(x);
   }
