@@ -14,9 +14,10 @@ namespace rimag {
 namespace {
 
 // `scratch` is storage that the reads of one pass share. A text this calculation wrote
-// reads back as the value it was written from; a store that keeps that value hands it out.
+// reads back as the value it was written from, and a typed text as the value read from it the
+// first time; a store that keeps those values hands them out.
 template <class Store>
-double ReadField(const Store& store, int field, std::string& scratch) {
+double ReadField(Store& store, int field, std::string& scratch) {
   if (double known = 0; store.KnownNumber(field, known)) return known;
   std::string_view text;
   if (!store.ViewText(field, text)) {
@@ -24,7 +25,10 @@ double ReadField(const Store& store, int field, std::string& scratch) {
     text = scratch;
   }
   const NumberReading reading = ReadNumberText(text);
-  if (reading.status == NumberTextStatus::kNumber) return reading.value;
+  if (reading.status == NumberTextStatus::kNumber) {
+    store.RememberNumber(field, reading.value);
+    return reading.value;
+  }
   const FailureKind kind = reading.status == NumberTextStatus::kOverflow ? FailureKind::kOverflow
                                                                          : FailureKind::kNotANumber;
   throw RunTimeFailure(kind, std::string(text), field);

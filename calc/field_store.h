@@ -45,8 +45,14 @@ class FieldStore {
     SetText(field, text);
   }
 
-  // True, with the value, when the field's text is still the one set by SetNumberText: the
-  // value that text reads as. False when the caller must read the text.
+  // Tells the store that the field's present text reads as exactly `value`, as a caller that
+  // has just read it knows; a store that remembers values hands it out from KnownNumber until
+  // the text changes. The others ignore it.
+  virtual void RememberNumber(int /*field*/, double /*value*/) {}
+
+  // True, with the value, when the field's text is still the one set by SetNumberText or
+  // described by RememberNumber: the value that text reads as. False when the caller must read
+  // the text.
   virtual bool KnownNumber(int /*field*/, double& /*value*/) const { return false; }
 };
 
@@ -99,6 +105,11 @@ class MemoryFieldStore final : public FieldStore {
     numbers_[field - 1] = value;
     number_known_[field - 1] = true;
   }
+  void RememberNumber(int field, double value) override {
+    RequireFieldNumber(field);
+    numbers_[field - 1] = value;
+    number_known_[field - 1] = true;
+  }
   bool KnownNumber(int field, double& value) const override {
     RequireFieldNumber(field);
     if (!number_known_[field - 1]) return false;
@@ -117,7 +128,8 @@ class MemoryFieldStore final : public FieldStore {
 
  private:
   std::array<FieldText, kFieldCount> texts_;
-  // The value each text reads as, where it was set by SetNumberText and not changed since.
+  // The value each text reads as, where it was set by SetNumberText or described by
+  // RememberNumber and not changed since.
   std::array<double, kFieldCount> numbers_{};
   std::array<bool, kFieldCount> number_known_{};
 };

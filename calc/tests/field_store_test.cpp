@@ -44,7 +44,7 @@ TEST(MemoryFieldStore, KeepsTextsOfAnyLengthWhateverCameBefore) {
   }
 }
 
-TEST(MemoryFieldStore, KnowsAWrittenNumberUntilTheTextChanges) {
+TEST(MemoryFieldStore, KnowsAWrittenOrReadNumberUntilTheTextChanges) {
   MemoryFieldStore store;
   double value = 0;
   EXPECT_FALSE(store.KnownNumber(4, value));
@@ -55,6 +55,11 @@ TEST(MemoryFieldStore, KnowsAWrittenNumberUntilTheTextChanges) {
   EXPECT_FALSE(store.KnownNumber(5, value));
 
   store.SetText(4, "99");  // an edit: the text is what counts again
+  EXPECT_FALSE(store.KnownNumber(4, value));
+  store.RememberNumber(4, 99);  // a reader has read it
+  ASSERT_TRUE(store.KnownNumber(4, value));
+  EXPECT_EQ(value, 99);
+  store.SetText(4, "98");
   EXPECT_FALSE(store.KnownNumber(4, value));
   store.SetNumberText(4, "1", 1);
   store.Reset();
