@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "calc/small_copy.h"
+
 namespace rimag {
 
 inline constexpr int kFieldCount = 25;
@@ -66,8 +68,8 @@ class FieldText {
       heap_.assign(text);
       return;
     }
-    // memmove: the new text may be a part of the old one.
-    if (!text.empty()) std::memmove(inline_.data(), text.data(), text.size());
+    // Moved, not copied: the new text may be a part of the old one.
+    MoveBytes(inline_.data(), text.data(), text.size());
     size_ = text.size();
   }
   std::string_view view() const {

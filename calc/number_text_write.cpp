@@ -26,11 +26,12 @@ ColumnText::ColumnText(double x) : size_(WriteThousandthsEveryday(x, chars_.data
         std::to_chars(chars_.data(), chars_.data() + chars_.size(), x, std::chars_format::fixed, 3);
     size_ = static_cast<std::size_t>(result.ptr - chars_.data());
   }
-  if (view().find('.') != std::string_view::npos) {  // not for "inf" or "nan"
+  // Three decimals put the full stop fourth from the end; "inf" and "nan" have none.
+  if (size_ >= 4 && chars_[size_ - 4] == '.') {
     while (chars_[size_ - 1] == '0') --size_;
     if (chars_[size_ - 1] == '.') --size_;
   }
-  if (view() == "-0") {
+  if (size_ == 2 && chars_[0] == '-' && chars_[1] == '0') {
     chars_[0] = '0';
     size_ = 1;
   }

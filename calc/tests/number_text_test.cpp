@@ -220,6 +220,10 @@ TEST(NumberToColumnText, ShowsAtMostThreeDecimals) {
       {1e20, "100000000000000000000"},
       {-0.0004, "0"},  // rounds to "-0.000", which is shown as zero
       {1234.56, "1234.56"},
+      {10, "10"},
+      {-120.5, "-120.5"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberToColumnText(c.value), c.expected);
 }

@@ -145,25 +145,46 @@ void BatchRun::BadRow(const std::vector<std::string>& cells, const std::string& 
 void BatchRun::AppendRow(const std::vector<std::string>& cells, bool with_results,
                          std::string_view error) {
   // The input cells in their places; a short ragged row is padded to the header's width, and
-  // the extra cells of a long one follow the last column so that nothing is lost.
+  // the extra cells of a long one follow the last column so that nothing is lost. Room for the
+  // whole row is made once, from each cell's largest quoted size.
   const std::size_t width = layout_->header.size();
+  const std::size_t cell_count = cells.size();
+  const std::size_t result_columns = layout_->results.size();
+  const std::size_t result_count = with_results ? result_columns : 0;
+  results_.resize(result_count);
+  // Separators and the line end: at most one after each column and each cell.
+  std::size_t room = width + cell_count + result_columns + 2;
+  room += CsvBuffer::CellRoom(error.size());
+  for (const std::string& cell : cells) room += CsvBuffer::CellRoom(cell.size());
+  for (std::size_t k = 0; k < result_count; ++k) {
+    results_[k] = fields_.Text(layout_->results[k].field);
+    room += CsvBuffer::CellRoom(results_[k].size());
+  }
+
+  // The bytes are written through a char pointer, which may alias anything: what the loops
+  // read is held in locals, so that it is not fetched again after every byte stored.
+  const std::string* const input = cells.data();
+  const std::string_view* const result = results_.data();
+  const bool error_column = layout_->error_column;
+  char* out = pending_.Reserve(room);
   for (std::size_t column = 0; column < width; ++column) {
-    if (column > 0) pending_.AppendRaw(',');
-    if (column < cells.size()) pending_.AppendCell(cells[column]);
+    if (column > 0) *out++ = ',';
+    if (column < cell_count) out = CsvBuffer::PutCell(out, input[column]);
   }
-  for (const ResultColumn& result : layout_->results) {
-    pending_.AppendRaw(',');
-    if (with_results) pending_.AppendCell(fields_.Text(result.field));
+  for (std::size_t k = 0; k < result_columns; ++k) {
+    *out++ = ',';
+    if (k < result_count) out = CsvBuffer::PutCell(out, result[k]);
   }
-  if (layout_->error_column) {
-    pending_.AppendRaw(',');
-    pending_.AppendCell(error);
+  if (error_column) {
+    *out++ = ',';
+    out = CsvBuffer::PutCell(out, error);
   }
-  for (std::size_t column = width; column < cells.size(); ++column) {
-    pending_.AppendRaw(',');
-    pending_.AppendCell(cells[column]);
+  for (std::size_t column = width; column < cell_count; ++column) {
+    *out++ = ',';
+    out = CsvBuffer::PutCell(out, input[column]);
   }
-  pending_.AppendRaw('\n');
+  *out++ = '\n';
+  pending_.Commit(out);
 }
 
 }  // namespace rimag::cli

@@ -70,7 +70,8 @@ class BatchRun {
   std::optional<int> stopped_;  // the exit status of a run that has ended early
   BatchCounts counts_;
   MemoryFieldStore fields_;
-  CsvBuffer pending_;  // whole rows not yet handed to the output
+  CsvBuffer pending_;                      // whole rows not yet handed to the output
+  std::vector<std::string_view> results_;  // the result texts of the row being written
   CsvReader reader_;
 };
 
