@@ -301,10 +301,19 @@ std::size_t WriteThousandthsEveryday(double x, char* const out) {
   char* end = out;
   if (parts.negative) *end++ = '-';
   const std::uint64_t whole = thousandths / 1000;
-  end = WriteDigits(whole, DigitCount(whole), end);
+  const auto decimals = static_cast<std::uint32_t>(thousandths % 1000);
+  if (whole < 10) {  // magnitudes mostly have one or two digits before the point
+    *end++ = static_cast<char>('0' + whole);
+  } else if (whole < 100) {
+    WritePair(static_cast<std::uint32_t>(whole), end);
+    end += 2;
+  } else {
+    end = WriteDigits(whole, DigitCount(whole), end);
+  }
   *end++ = '.';
-  end = WriteDigits(thousandths % 1000, 3, end);
-  return static_cast<std::size_t>(end - out);
+  *end++ = static_cast<char>('0' + decimals / 100);
+  WritePair(decimals % 100, end);
+  return static_cast<std::size_t>(end + 2 - out);
 }
 
 #else  // no 128-bit integers: everything takes the general road
