@@ -17,7 +17,7 @@ namespace {
 // reads back as the value it was written from, and a typed text as the value read from it the
 // first time; a store that keeps those values hands them out.
 template <class Store>
-double ReadField(Store& store, int field, std::string& scratch) {
+[[gnu::always_inline]] inline double ReadField(Store& store, int field, std::string& scratch) {
   if (double known = 0; store.KnownNumber(field, known)) return known;
   std::string_view text;
   if (!store.ViewText(field, text)) {
@@ -37,7 +37,7 @@ double ReadField(Store& store, int field, std::string& scratch) {
 // A non-finite result fails before anything is written, so no field ever shows "inf" or "nan"
 // and every written text (the shortest that reads back exactly) reads back as `value`.
 template <class Store>
-void WriteResult(Store& store, int field, double value) {
+[[gnu::always_inline]] inline void WriteResult(Store& store, int field, double value) {
   if (!std::isfinite(value)) throw RunTimeFailure(FailureKind::kOverflow, {}, field);
   store.SetNumberText(field, NumberText(value).view(), value);
 }

@@ -182,41 +182,43 @@ void CopyTwentyFour(char* to, const char* from) {
 // x = m * 2^(b - 52) with m of 53 bits. Every text that reads back as x lies in the interval
 // around x that reaches halfway to its neighbours, its ends included when m is even (a text
 // exactly halfway reads as the even neighbour). Scaled by 10^p so that x * 10^p has 17 or 18
-// digits before the point, x and the ends of the interval are exact 128-bit numbers over a
-// power of two; whole numbers in the scaled interval are the candidate digit strings, and the
-// shortest text is the candidate with the most trailing zeros. At this scale the interval is
-// 1.1 to 45 units wide, so it holds at most one multiple of 100: if there is one, no other
-// candidate has as many trailing zeros and it is the answer. Otherwise the answer is the
-// multiple of ten nearest x if there is one, else the whole number nearest x; ties to even.
+// digits before the point, and by 2^64 so that the point falls between the two halves of a
+// 128-bit number, x and the ends of the interval are exact; whole numbers in the scaled
+// interval are the candidate digit strings, and the shortest text is the candidate with the
+// most trailing zeros. At this scale the interval is 1.1 to 45 units wide, so it holds at most
+// one multiple of 100: if there is one, no other candidate has as many trailing zeros and it
+// is the answer. Otherwise the answer is the multiple of ten nearest x if there is one, else
+// the whole number nearest x; ties to even.
 std::size_t WriteShortestEveryday(double x, char* const out) {
   const DoubleParts parts = Split(x);
   const int binary_exponent = parts.biased_exponent - 1023;  // |x| in [2^b, 2^(b+1))
-  if (parts.biased_exponent == 0 || binary_exponent < -16 || binary_exponent > 52) return 0;
+  if (binary_exponent < -10 || binary_exponent > 52) return 0;
 
   const std::uint64_t m = parts.fraction | (1ULL << 52);
-  // Interval in units of 2^(b - 54): x is 4m; the gap below a power of two is half as wide.
-  const std::uint64_t below = (parts.fraction == 0 && parts.biased_exponent > 1) ? 1 : 2;
   const bool ends_included = m % 2 == 0;
 
   // floor(b * log10(2)) for the exponents handled here, so |x| * 10^p is in [10^16, 2 * 10^17).
   const int decade = (binary_exponent * 1233) >> 12;
-  const int p = 16 - decade;  // 1 to 21: 4m * 10^p stays below 2^125
-  const Uint128 scale =
-      p <= 19 ? Uint128{kPowersOfTen[p]} : Uint128{kPowersOfTen[19]} * kPowersOfTen[p - 19];
-  const int shift = 54 - binary_exponent;  // 2 to 70
-  const Uint128 mask = (Uint128{1} << shift) - 1;
-  const Uint128 middle = Uint128{4 * m} * scale;
-  const Uint128 low_end = middle - below * scale;
-  const Uint128 high_end = middle + 2 * scale;
+  const int p = 16 - decade;  // 1 to 20
+  // A unit is 2^(b - 54), scaled: 10^p * 2^(b + 10). x scaled is 4m units, below 2^122.
+  const Uint128 unit =
+      (p <= 19 ? Uint128{kPowersOfTen[p]} : Uint128{kPowersOfTen[19]} * kPowersOfTen[p - 19])
+      << (10 + binary_exponent);
+  const Uint128 middle = Uint128{4 * m} * unit;
+  // The gap below a power of two is half as wide as above it.
+  const Uint128 low_end = middle - (parts.fraction == 0 ? unit : 2 * unit);
+  const Uint128 high_end = middle + 2 * unit;
+  const auto whole_part = [](Uint128 n) { return static_cast<std::uint64_t>(n >> 64); };
+  const auto fraction_part = [](Uint128 n) { return static_cast<std::uint64_t>(n); };
 
-  auto low = static_cast<std::uint64_t>(low_end >> shift);
-  if ((low_end & mask) != 0 || !ends_included) ++low;
-  auto high = static_cast<std::uint64_t>(high_end >> shift);
-  if ((high_end & mask) == 0 && !ends_included) --high;
+  std::uint64_t low = whole_part(low_end);
+  if (fraction_part(low_end) != 0 || !ends_included) ++low;
+  std::uint64_t high = whole_part(high_end);
+  if (fraction_part(high_end) == 0 && !ends_included) --high;
   if (low > high) return 0;  // cannot happen at this precision; left to the general road
 
-  const auto digits = static_cast<std::uint64_t>(middle >> shift);  // x * 10^p, rounded down
-  const Uint128 remainder = middle & mask;  // over 2^shift: the part below the last digit
+  const std::uint64_t digits = whole_part(middle);        // x * 10^p, rounded down
+  const std::uint64_t remainder = fraction_part(middle);  // over 2^64: the part below it
 
   // The chosen candidate with its trailing zeros: between 10^16 and 2 * 10^17 + 45, 17 or 18
   // digits.
@@ -225,15 +227,15 @@ std::size_t WriteShortestEveryday(double x, char* const out) {
     chosen = hundreds * 100;
   } else if (const std::uint64_t tens_low = (low + 9) / 10, tens_high = high / 10;
              tens_low <= tens_high) {
-    // x * 10^(p - 1) = digits / 10 + (last digit + remainder / 2^shift) / 10.
+    // x * 10^(p - 1) = digits / 10 + (last digit + remainder / 2^64) / 10.
     std::uint64_t tens = digits / 10;
     const std::uint64_t last_digit = digits % 10;
     if (last_digit > 5 || (last_digit == 5 && (remainder != 0 || tens % 2 != 0))) ++tens;
     chosen = 10 * (tens < tens_low ? tens_low : tens > tens_high ? tens_high : tens);
   } else {
-    const Uint128 half = Uint128{1} << (shift - 1);
+    constexpr std::uint64_t kHalf = 1ULL << 63;
     std::uint64_t units = digits;
-    if (remainder > half || (remainder == half && digits % 2 != 0)) ++units;
+    if (remainder > kHalf || (remainder == kHalf && digits % 2 != 0)) ++units;
     chosen = units < low ? low : units > high ? high : units;
   }
 

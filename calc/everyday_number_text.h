@@ -11,7 +11,7 @@ namespace rimag {
 inline constexpr std::size_t kEverydayTextRoom = 48;
 
 // std::to_chars(out, out + 32, x): the shortest text that reads back as `x`, in fixed or
-// exponent form, whichever is shorter (fixed on a tie); for 2^-16 <= |x| < 2^53 only.
+// exponent form, whichever is shorter (fixed on a tie); for 2^-10 <= |x| < 2^53 only.
 // Writes a text of at most 24 characters and returns its length, or 0 for any other `x`.
 std::size_t WriteShortestEveryday(double x, char* out);
 

@@ -122,7 +122,8 @@ TEST(EverydayNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
 
 TEST(EverydayNumberText, DeclinesOutsideItsRange) {
   char text[kEverydayTextRoom];
-  for (const double x : {std::ldexp(1.0, 53), 1e20, -1e300, std::ldexp(1.0, -17), 5e-324, 0.0}) {
+  for (const double x : {std::ldexp(1.0, 53), 1e20, -1e300,
+                         std::nextafter(std::ldexp(1.0, -10), 0.0), 5e-324, 0.0}) {
     EXPECT_EQ(WriteShortestEveryday(x, text), 0U) << testing::Digits(x);
   }
   for (const double x : {std::ldexp(1.0, 43), -1e20, 1e300}) {
