@@ -242,10 +242,17 @@ std::size_t WriteShortestEveryday(double x, char* const out) {
   // All 18 digits, a leading zero for a 17-digit candidate; the rest of the scratch is
   // cleared because the copies below read past the digits.
   char scratch[48] = {};
-  WritePair(static_cast<std::uint32_t>(chosen / kPowersOfTen[16]), scratch);
-  const std::uint64_t below_top = chosen % kPowersOfTen[16];
-  WriteEightDigits(static_cast<std::uint32_t>(below_top / kPowersOfTen[8]), scratch + 2);
-  WriteEightDigits(static_cast<std::uint32_t>(below_top % kPowersOfTen[8]), scratch + 10);
+  if (chosen % kPowersOfTen[10] == 0) {
+    // Eight significant digits or fewer, as typed values and most of the results of a few
+    // operations on them have: the first eight places, then zeros.
+    WriteEightDigits(static_cast<std::uint32_t>(chosen / kPowersOfTen[10]), scratch);
+    std::memcpy(scratch + 8, "0000000000", 10);
+  } else {
+    WritePair(static_cast<std::uint32_t>(chosen / kPowersOfTen[16]), scratch);
+    const std::uint64_t below_top = chosen % kPowersOfTen[16];
+    WriteEightDigits(static_cast<std::uint32_t>(below_top / kPowersOfTen[8]), scratch + 2);
+    WriteEightDigits(static_cast<std::uint32_t>(below_top % kPowersOfTen[8]), scratch + 10);
+  }
   const int first = chosen < kPowersOfTen[17] ? 1 : 0;  // where the digits start
   int trailing_zeros = TrailingZeroCharacters(scratch + 2);
   if (trailing_zeros == 16) trailing_zeros += scratch[1] == '0' ? 1 : 0;  // 10^17 or 2 * 10^17
