@@ -1,11 +1,10 @@
 // BM_Calculate: one Calculate over a memory store with typical inputs (star 1 with B given,
 // star 2 with B missing). BM_CalculateFloor: the primitives that Calculate cannot avoid for the
-// same inputs, alone: every text conversion, power and logarithm, without the store or the
+// same inputs, alone: every text conversion and combined magnitude, without the store or the
 // control flow. Their ratio is what the store and the control flow cost.
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cmath>
 #include <string>
 
 #include "calc/calculate.h"
@@ -77,9 +76,7 @@ void BM_CalculateFloor(benchmark::State& state) {
     for (std::size_t k = 0; k < combined_texts.size(); k += 2) {
       const double m1 = combined_read(k);
       const double m2 = combined_read(k + 1);
-      const double sum = std::pow(10, -0.4 * m1) + std::pow(10, -0.4 * m2);
-      const double c = rimag::Log10(sum) / -0.4;
-      const rimag::ColumnText text(rimag::IntegerPart((c * 1000) + 0.5) / 1000);
+      const rimag::ColumnText text(rimag::CombinedMagnitude(m1, m2));
       benchmark::DoNotOptimize(text.view().data());
     }
   }

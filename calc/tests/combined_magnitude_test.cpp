@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "calc/run_time_failure.h"
 #include "exact_double.h"
@@ -27,6 +30,42 @@ TEST(CombinedMagnitude, GivesTheMagnitudeOfTheSummedLight) {
     EXPECT_TRUE(SameDouble(CombinedMagnitude(c.m1, c.m2), c.expected)) << c.m1 << ", " << c.m2;
     EXPECT_TRUE(SameDouble(CombinedMagnitude(c.m2, c.m1), c.expected)) << c.m2 << ", " << c.m1;
   }
+}
+
+// The relation step by step, as published, for comparison.
+double ByTheRelation(double m1, double m2) {
+  const double sum = std::pow(10, -0.4 * m1) + std::pow(10, -0.4 * m2);
+  return RoundToThousandths(Log10(sum) / -0.4);
+}
+
+// CombinedMagnitude takes a cheaper road where it can prove that the result is the same: the
+// two must agree bit for bit on random pairs of everyday magnitudes and beyond, and on pairs
+// whose c lies on a rounding boundary or a unit beside one (a star whose magnitude ends in half
+// a thousandth, beside one too faint to count), where the cheaper road cannot decide.
+TEST(CombinedMagnitude, IsTheRelationBitForBit) {
+  std::vector<std::pair<double, double>> pairs;
+  std::mt19937_64 random(20261218);
+  std::uniform_real_distribution<double> everyday(-2, 20);
+  std::uniform_real_distribution<double> wide(-120, 120);
+  for (int k = 0; k < 1'000'000; ++k) pairs.emplace_back(everyday(random), everyday(random));
+  for (int k = 0; k < 200'000; ++k) pairs.emplace_back(wide(random), everyday(random));
+  for (int thousandths = -2000; thousandths <= 20000; ++thousandths) {
+    const double boundary = (thousandths + 0.5) / 1000;
+    for (const double m :
+         {boundary, std::nextafter(boundary, -1e9), std::nextafter(boundary, 1e9)}) {
+      pairs.emplace_back(m, 99);
+      pairs.emplace_back(m, 100);
+    }
+  }
+  long wrong = 0;
+  for (const auto& [m1, m2] : pairs) {
+    const double expected = ByTheRelation(m1, m2);
+    if (!SameDouble(CombinedMagnitude(m1, m2), expected) && ++wrong <= 10) {
+      ADD_FAILURE() << testing::Digits(m1) << ", " << testing::Digits(m2) << ": the relation gives "
+                    << testing::Digits(expected);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(CombinedMagnitude, RoundsHalfUpToThousandths) {
