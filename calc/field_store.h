@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -102,10 +101,8 @@ class MemoryFieldStore final : public FieldStore {
     number_known_[field - 1] = false;
   }
   void SetNumberText(int field, std::string_view text, double value) override {
-    RequireFieldNumber(field);
-    texts_[field - 1].Assign(text);
-    numbers_[field - 1] = value;
-    number_known_[field - 1] = true;
+    SetText(field, text);
+    RememberNumber(field, value);
   }
   void RememberNumber(int field, double value) override {
     RequireFieldNumber(field);
