@@ -1,4 +1,5 @@
-// How many terminal columns a UTF-8 text takes: East Asian wide and fullwidth characters two.
+// How many terminal columns a UTF-8 text takes: East Asian wide and fullwidth characters (emoji
+// among them) two, combining marks and zero-width characters none, every other character one.
 #pragma once
 
 #include <cstddef>

@@ -31,6 +31,16 @@ constexpr std::array<GridRow, 9> kGridRows{{
     {"Ic (2.36)", {15, 16, kNoBox}},
 }};
 
+// Length of the C1 control character (U+0080 to U+009F, two bytes in UTF-8) at the start of
+// `text`, or 0.
+std::size_t C1Control(std::string_view text) {
+  return text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xC2 &&
+                 static_cast<unsigned char>(text[1]) >= 0x80 &&
+                 static_cast<unsigned char>(text[1]) <= 0x9F
+             ? 2
+             : 0;
+}
+
 void Pad(std::ostream& out, std::string_view text, std::size_t width) {
   out << text;
   for (std::size_t w = DisplayWidth(text); w < width; ++w) out << ' ';
@@ -67,6 +77,37 @@ std::size_t ValidSequence(std::string_view text) {
 
 }  // namespace
 
+std::string EscapeControlCharacters(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  auto put_byte = [&escaped](unsigned char byte) {
+    constexpr char kHex[] = "0123456789abcdef";
+    escaped += "\\x";
+    escaped += kHex[byte >> 4];
+    escaped += kHex[byte & 0x0F];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\\') {
+      escaped += "\\\\";
+    } else if (byte == '\n') {
+      escaped += "\\n";
+    } else if (byte == '\r') {
+      escaped += "\\r";
+    } else if (byte == '\t') {
+      escaped += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      put_byte(byte);
+    } else if (C1Control(text.substr(i)) != 0) {
+      put_byte(byte);
+      put_byte(static_cast<unsigned char>(text[++i]));
+    } else {
+      escaped += static_cast<char>(byte);
+    }
+  }
+  return escaped;
+}
+
 void PrintGrid(const FieldStore& store, std::ostream& out) {
   constexpr std::array<std::string_view, 3> kHeaders{"Star 1", "Star 2", "合成等級"};
   std::array<std::array<std::string, 3>, kGridRows.size()> cells;
@@ -77,19 +118,26 @@ void PrintGrid(const FieldStore& store, std::ostream& out) {
     label_width = std::max(label_width, DisplayWidth(kGridRows[r].label));
     for (std::size_t c = 0; c < 3; ++c) {
       const int field = kGridRows[r].fields[c];
-      cells[r][c] = field == kNoBox ? "" : store.GetText(field);
+      cells[r][c] = field == kNoBox ? "" : EscapeControlCharacters(store.GetText(field));
       widths[c] = std::max(widths[c], DisplayWidth(cells[r][c]));
     }
   }
   constexpr std::string_view kGap = "  ";
+  // A line ends with its last text that is not empty: no blanks after it.
   auto print_line = [&](std::string_view label, const auto& texts) {
+    std::size_t shown = texts.size();
+    while (shown > 0 && std::string_view(texts[shown - 1]).empty()) --shown;
+    if (shown == 0) {
+      out << label << '\n';
+      return;
+    }
     Pad(out, label, label_width);
-    for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < shown; ++c) {
       out << kGap;
-      if (c < 2) {
+      if (c + 1 < shown) {
         Pad(out, texts[c], widths[c]);
       } else {
-        out << texts[c];  // no trailing blanks after the last column
+        out << texts[c];
       }
     }
     out << '\n';
@@ -100,7 +148,7 @@ void PrintGrid(const FieldStore& store, std::ostream& out) {
 
 void PrintFields(const FieldStore& store, std::ostream& out) {
   for (int field = 1; field <= kFieldCount; ++field) {
-    out << "Text" << field << '=' << store.GetText(field) << '\n';
+    out << "Text" << field << '=' << EscapeControlCharacters(store.GetText(field)) << '\n';
   }
 }
 

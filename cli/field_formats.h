@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "calc/field_store.h"
@@ -10,11 +11,17 @@ namespace rimag::cli {
 
 enum class FieldFormat { kGrid, kFields, kJson };
 
+// `text` with its control characters written out, so that no text can start a line of its own
+// or move the cursor: \n, \r and \t for line feed, carriage return and tab, \xNN for every other
+// byte of a control character (below 0x20, 0x7F, and the two bytes of U+0080 to U+009F), and
+// \\ for a backslash, so that every escape reads back one way.
+std::string EscapeControlCharacters(std::string_view text);
+
 // The window as a table: its rows down the left, the columns "Star 1", "Star 2" and "合成等級",
-// aligned by display width.
+// aligned by display width, texts escaped as above, no blanks at the end of a line.
 void PrintGrid(const FieldStore& store, std::ostream& out);
 
-// Exactly 25 lines "Text<n>=<text>".
+// Exactly 25 lines "Text<n>=<text>", texts escaped as above.
 void PrintFields(const FieldStore& store, std::ostream& out);
 
 // One JSON object keyed "Text1" to "Text25".

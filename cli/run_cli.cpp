@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,7 +33,11 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "\nExit status: 0 done, 1 the calculation failed (the message names the field; the fields\n"
-    "are still printed as they stood when it stopped), 2 a usage error.";
+    "are still printed as they stood when it stopped), 2 a usage error or the output could not\n"
+    "be written.\n"
+    "\n"
+    "In grid and fields output a text's control characters are written as \\n, \\r, \\t or \\xNN\n"
+    "(one per byte) and a backslash as \\\\, so that no text can make a line of its own.";
 
 struct InputOption {
   const char* name;
@@ -149,6 +155,13 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.parse(arguments);
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help, out, err);
+  } catch (const CLI::ExtrasError&) {
+    // CLI11 lists the unexpected arguments last first; they are named here as they were given.
+    const std::vector<std::string> extras = app.remaining(true);
+    err << "rimag-cli: " << (extras.size() > 1 ? "the arguments" : "the argument");
+    for (const std::string& extra : extras) err << " \"" << extra << '"';
+    err << (extras.size() > 1 ? " were" : " was") << " not expected\n\n" << app.help();
+    return kExitUsage;
   } catch (const CLI::ParseError& error) {
     err << "rimag-cli: " << error.what() << "\n\n" << app.help();
     return kExitUsage;
@@ -181,6 +194,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     status = kExitRunTimeFailure;
   }
   PrintFieldsAs(kFormats.at(format_name), store, out);
+  // A result that never reached its reader is a failure, whatever the calculation gave.
+  errno = 0;
+  out.flush();
+  if (!out) {
+    err << "rimag-cli: the output cannot be written"
+        << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+    return kExitOutputFailed;
+  }
   return status;
 }
 

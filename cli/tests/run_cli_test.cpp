@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace rimag::cli {
 namespace {
@@ -46,13 +52,61 @@ TEST(RimagCli, GridShowsTheWindowsRowsAlignedByDisplayWidth) {
             "               Star 1  Star 2  合成等級\n"
             "V              10      10      9.247\n"
             "B              10      10      9.247\n"
-            "B-V            0       0       \n"
+            "B-V            0       0\n"
             "R              9.96    9.96    9.207\n"
             "I              9.949   9.949   9.196\n"
             "Rc             10      10      9.247\n"
             "Ic (B-V=V-Ic)  10      10      9.247\n"
             "U              10.08   10.08   9.327\n"
-            "Ic (2.36)      10      10      \n");
+            "Ic (2.36)      10      10\n");
+}
+
+// Texts that are no numbers still show in the grid: emoji take two columns, combining and
+// zero-width characters none, so the columns after them stay in line.
+TEST(RimagCli, GridAlignsEmojiCombiningAndZeroWidthCharacters) {
+  const CliRun run = RunWith({"--v1", "\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F",
+                              "--v2", "e\xCC\x81\xE2\x80\x8B" "9"});
+  EXPECT_EQ(run.status, kExitRunTimeFailure);
+  EXPECT_EQ(run.out,
+            "               Star 1    Star 2  合成等級\n"
+            "V              \xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F  e\xCC\x81\xE2\x80\x8B"
+            "9\n"
+            "B\n"
+            "B-V            0         0\n"
+            "R\n"
+            "I\n"
+            "Rc\n"
+            "Ic (B-V=V-Ic)\n"
+            "U\n"
+            "Ic (2.36)\n");
+}
+
+// No text can forge a line of its own or move the cursor: control characters are escaped in
+// fields and grid output, and so is the backslash, so that an escape reads back one way.
+TEST(RimagCli, ControlCharactersAreEscapedInFieldsAndGrid) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"a\nText2=forged", "a\\nText2=forged"},
+      {"\r\t", "\\r\\t"},
+      {"\x1B[2J\x7F\x01", "\\x1b[2J\\x7f\\x01"},
+      {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},  // U+009B, the one-byte CSI of C1
+      {"a\\nb", "a\\\\nb"},                 // a backslash already in the text is doubled
+      {"\xC3\xA9\xC2\xA0\xFF", "\xC3\xA9\xC2\xA0\xFF"},  // é, U+00A0 and a stray byte unchanged
+  };
+  for (const auto& c : cases) {
+    const CliRun fields = RunWith({"--v1", c.text, "--format", "fields"});
+    EXPECT_EQ(fields.status, kExitRunTimeFailure);
+    EXPECT_TRUE(fields.out.starts_with("Text1=" + std::string(c.shown) + "\nText2=\n"))
+        << fields.out;
+    EXPECT_EQ(std::count(fields.out.begin(), fields.out.end(), '\n'), 25) << c.text;
+
+    const CliRun grid = RunWith({"--v1", c.text});
+    EXPECT_NE(grid.out.find("\nV              " + std::string(c.shown)), std::string::npos)
+        << grid.out;
+    EXPECT_EQ(std::count(grid.out.begin(), grid.out.end(), '\n'), 10) << c.text;
+  }
 }
 
 TEST(RimagCli, JsonIsOneObjectKeyedByField) {
@@ -86,6 +140,12 @@ TEST(RimagCli, UsageErrorsExitTwoWithTheUsage) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("--format"), std::string::npos) << run.err;
   }
+  // Unexpected arguments are named in the order given.
+  EXPECT_NE(RunWith({"one", "two", "three"}).err.find("\"one\" \"two\" \"three\""),
+            std::string::npos);
+  EXPECT_NE(RunWith({"batch", "in.csv", "two", "three"}).err.find("\"two\" \"three\""),
+            std::string::npos);
+
   const CliRun help = RunWith({"--help"});
   EXPECT_EQ(help.status, kExitSuccess);
   EXPECT_NE(help.out.find("Example pair"), std::string::npos);
@@ -105,6 +165,39 @@ TEST(RimagCli, TheProgramExitsWithTheStatusItReports) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kExitRunTimeFailure);
   EXPECT_NE(output.find("overflow in Text17"), std::string::npos);
+}
+
+// Results that cannot be written are a failure with its reason, in every format: a full disk
+// and a closed standard output.
+TEST(RimagCli, OutputThatCannotBeWrittenIsExitTwo) {
+  const struct {
+    const char* redirect;
+    const char* reason;
+  } cases[] = {
+      {">/dev/full", "No space left on device"},
+      {">&-", "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.redirect) == ">/dev/full" && access("/dev/full", W_OK) != 0) continue;
+    for (const char* format : {"grid", "fields", "json"}) {
+      // Standard error is read through the pipe; standard output is what the case makes it.
+      const std::string shell = "sh -c '" + std::string(RIMAG_CLI_PATH) + " --v1 1 --format " +
+                                format + " 2>&3 " + c.redirect + "' 3>&1";
+      FILE* pipe = popen(shell.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      std::string messages;
+      std::array<char, 256> chunk;
+      while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) {
+        messages.append(chunk.data(), n);
+      }
+      const int status = pclose(pipe);
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), kExitOutputFailed) << c.redirect << ' ' << format;
+      EXPECT_EQ(messages, std::string("rimag-cli: the output cannot be written: ") + c.reason +
+                              "\n")
+          << c.redirect << ' ' << format;
+    }
+  }
 }
 #endif
 
