@@ -11,13 +11,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "cli/batch/batch_output.h"
 #include "cli/batch/file_system.h"
 
 namespace rimag::cli {
@@ -25,110 +24,6 @@ namespace rimag::cli {
 namespace {
 
 constexpr std::size_t kReadBytes = 1 << 20;
-
-// The temporary output file, for the signal handler to remove.
-char g_temporary_path[4096] = {};
-
-void RemoveTemporaryAndDie(int signal_number) {
-  if (g_temporary_path[0] != '\0') RemoveFile(g_temporary_path);
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-class TemporaryOutput {
- public:
-  // Creates the temporary file beside `target`; `error` says why when it cannot.
-  TemporaryOutput(const std::string& target, std::string& error) : target_(target) {
-    const std::filesystem::path path(target);
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".rimag-XXXXXX")).string();
-    if (pattern.size() >= sizeof g_temporary_path) {
-      error = "the output path is too long";
-      return;
-    }
-    fd_ = CreateUniqueFile(pattern, target);
-    if (fd_ < 0) {
-      error = "cannot write to the folder of \"" + target + "\": " + std::strerror(errno);
-      return;
-    }
-    path_ = pattern;
-    std::memcpy(g_temporary_path, path_.c_str(), path_.size() + 1);
-    for (const int signal_number : {SIGINT, SIGTERM}) {
-      std::signal(signal_number, RemoveTemporaryAndDie);
-    }
-#ifndef _WIN32
-    for (const int signal_number : {SIGHUP, SIGPIPE}) {
-      std::signal(signal_number, RemoveTemporaryAndDie);
-    }
-#endif
-  }
-
-  ~TemporaryOutput() {
-    Discard();
-  }
-
-  // Writes `bytes` at the end of the file. Every few megabytes the system is asked to start
-  // putting what came before on the disk, so that Commit does not wait for all of it at once.
-  bool Write(std::string_view bytes) {
-    if (!WriteAll(fd_, bytes)) return false;
-    written_ += static_cast<long long>(bytes.size());
-    if (written_ - handed_to_disk_ >= kHandToDiskBytes) {
-      HandToDisk(fd_, handed_to_disk_, written_ - handed_to_disk_);
-      handed_to_disk_ = written_;
-    }
-    return true;
-  }
-
-  // Makes the rows durable and puts them in place of the target.
-  bool Commit(std::string& error) {
-    if (!SyncToDisk(fd_) || close(fd_) != 0) {
-      fd_ = -1;
-      error = "cannot write \"" + target_ + "\": " + std::strerror(errno);
-      return false;
-    }
-    fd_ = -1;
-    if (!MoveIntoPlace(path_, target_)) {
-      error = "cannot replace \"" + target_ + "\": " + std::strerror(errno);
-      return false;
-    }
-    Forget();
-    return true;
-  }
-
-  void Discard() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (!path_.empty()) RemoveFile(path_.c_str());
-    Forget();
-  }
-
- private:
-  void Forget() {
-    path_.clear();
-    g_temporary_path[0] = '\0';
-  }
-
-  static constexpr long long kHandToDiskBytes = 8 << 20;
-
-  std::string target_;
-  std::string path_;
-  int fd_ = -1;
-  long long written_ = 0;
-  long long handed_to_disk_ = 0;
-};
 
 // "12345 rows, 41%, 230000 rows/s", redrawn at most ten times a second on a terminal.
 class Progress {
@@ -181,15 +76,11 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
     return kBatchExitBadInput;
   }
 
-  std::optional<TemporaryOutput> temporary;
-  if (options.output) {
-    std::string error;
-    temporary.emplace(*options.output, error);
-    if (!error.empty()) {
-      messages << "rimag-cli batch: " << error << '\n';
-      if (!from_stdin) close(input_fd);
-      return kBatchExitBadInput;
-    }
+  BatchOutput output;
+  if (std::string error; !output.Open(options.output, error)) {
+    messages << "rimag-cli batch: " << error << '\n';
+    if (!from_stdin) close(input_fd);
+    return kBatchExitBadInput;
   }
 
   // Messages about rows are held for the length of one piece of input, so that the progress
@@ -197,11 +88,16 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   std::ostringstream row_messages;
   BatchRun run(
       options.on_error,
-      [&temporary](std::string_view bytes) {
-        return temporary ? temporary->Write(bytes) : WriteAll(1, bytes);  // 1: standard output
+      [&output, &row_messages](std::string_view bytes) {
+        if (output.Write(bytes)) return true;
+        row_messages << "rimag-cli batch: " << output.error() << '\n';
+        return false;
       },
       row_messages);
-  Progress progress(!options.quiet && isatty(2) && S_ISREG(input_status.st_mode),
+  // The progress line goes to a terminal, and never to the one the rows go to, where it would
+  // be glued into them.
+  Progress progress(!options.quiet && isatty(2) && !isatty(output.fd()) &&
+                        S_ISREG(input_status.st_mode),
                     input_status.st_size);
   auto pass_on_messages = [&] {
     if (row_messages.tellp() <= 0) return;
@@ -233,15 +129,12 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   int status = run.Finish();
   pass_on_messages();
   if (read_failed && status != kBatchExitStopped) status = kBatchExitBadInput;
-  if (temporary) {
-    const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
-    std::string error;
-    if (!complete) {
-      temporary->Discard();
-    } else if (!temporary->Commit(error)) {
-      messages << "rimag-cli batch: " << error << '\n';
-      status = kBatchExitBadInput;
-    }
+  const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
+  if (!complete) {
+    output.Discard();
+  } else if (!output.Commit()) {
+    messages << "rimag-cli batch: " << output.error() << '\n';
+    status = kBatchExitBadInput;
   }
   return status;
 }

@@ -62,7 +62,6 @@ bool BatchRun::Flush() {
   if (pending_.empty()) return true;
   const bool written = output_(pending_.view());
   pending_.clear();
-  if (!written) messages_ << "the output cannot be written\n";
   return written;
 }
 

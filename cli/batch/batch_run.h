@@ -29,7 +29,8 @@ inline constexpr int kBatchExitStopped = 1;
 inline constexpr int kBatchExitBadInput = 2;
 inline constexpr int kBatchExitRowsLeftOutOrMarked = 3;
 
-// Where the output goes, in pieces of whole rows. False when writing failed.
+// Where the output goes, in pieces of whole rows. False when writing failed; the sink has
+// said why.
 using OutputSink = std::function<bool(std::string_view bytes)>;
 
 struct BatchCounts {

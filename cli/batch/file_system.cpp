@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
+#include <climits>
 #include <unistd.h>
 #endif
 
@@ -31,6 +33,32 @@ std::wstring Wide(const std::string& utf8) {
 
 int OpenForReading(const std::string& path) {
   return _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY);
+}
+
+OutputPlace ExamineOutput(const std::string& name, std::string& refusal) {
+  const std::wstring wide = Wide(name);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // A device such as NUL or CON has no attributes but opens like a stream.
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      const DWORD type = GetFileType(handle);
+      CloseHandle(handle);
+      if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return {OutputKind::kStream, name};
+    }
+    return {OutputKind::kNewFile, name};
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    refusal = "the output \"" + name + "\" is a folder";
+  } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    refusal = "the output \"" + name + "\" is read-only";
+  }
+  return {OutputKind::kRegularFile, name};
+}
+
+int OpenStreamForWriting(const std::string& path) {
+  return _wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY);
 }
 
 int CreateUniqueFile(std::string& pattern, const std::string& /*like*/) {
@@ -80,6 +108,75 @@ int OpenForReading(const std::string& path) {
   return open(path.c_str(), O_RDONLY);
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// `path` with every symbolic link of its last part followed, also to a target that does not
+// exist yet, as a shell redirect would; the folders above are left as they are. Empty with
+// errno set for a loop of links.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) == target.size()) return path;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+  }
+  errno = ELOOP;
+  return {};
+}
+
+}  // namespace
+
+OutputPlace ExamineOutput(const std::string& name, std::string& refusal) {
+  const std::string quoted = "\"" + name + "\"";
+  struct stat status {};
+  if (stat(name.c_str(), &status) == 0 &&
+      (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+    return {OutputKind::kStream, name};
+  }
+  const std::string path = FollowLinks(name);
+  if (path.empty()) {
+    refusal = "cannot follow the links of the output " + quoted + ": " + std::strerror(errno);
+    return {};
+  }
+  if (lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {OutputKind::kNewFile, path};
+    refusal = "cannot use the output " + quoted + ": " + std::strerror(errno);
+    return {};
+  }
+  if (S_ISDIR(status.st_mode)) {
+    refusal = "the output " + quoted + " is a folder";
+  } else if (!S_ISREG(status.st_mode)) {
+    refusal = "the output " + quoted +
+              " is neither an ordinary file nor a character device or FIFO; it is left alone";
+  } else if (access(path.c_str(), W_OK) != 0) {
+    refusal = "the output " + quoted + " may not be written: " + std::strerror(errno);
+  } else {
+    // In a folder with the sticky bit only the file's owner, the folder's owner or the
+    // superuser may replace it.
+    struct stat folder {};
+    const uid_t user = geteuid();
+    if (stat(FolderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+        user != 0 && status.st_uid != user && folder.st_uid != user) {
+      refusal = "the output " + quoted +
+                " belongs to another user in a folder where only its owner may replace it";
+    }
+  }
+  return {OutputKind::kRegularFile, path};
+}
+
+int OpenStreamForWriting(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_NOCTTY);
+}
+
 int CreateUniqueFile(std::string& pattern, const std::string& like) {
   const int fd = mkstemp(pattern.data());
   if (fd < 0) return -1;
@@ -88,6 +185,11 @@ int CreateUniqueFile(std::string& pattern, const std::string& like) {
   struct stat existing {};
   mode_t mode;
   if (stat(like.c_str(), &existing) == 0) {
+    // Owner and group first, since a change of owner may clear the set-id bits. Only the
+    // superuser may give a file away; anyone may give it one of their own groups.
+    if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    }
     mode = existing.st_mode & 07777;
   } else {
     const mode_t mask = umask(0);

@@ -9,9 +9,32 @@ namespace rimag::cli {
 // A descriptor for reading `path` as bytes, or -1 with errno set.
 int OpenForReading(const std::string& path);
 
+// What an output name stands for, found before anything is read or written.
+enum class OutputKind {
+  kNewFile,      // nothing is there yet: a file is made
+  kRegularFile,  // an ordinary file, replaced when the run succeeds
+  kStream,       // a character device, FIFO or terminal, written to directly
+};
+
+struct OutputPlace {
+  OutputKind kind = OutputKind::kNewFile;
+  // For files, the path with its symbolic links followed: the file that is made or replaced,
+  // while the links stay. For streams, the name as given.
+  std::string path;
+};
+
+// Where the rows for output `name` go, or the reason it cannot be used in `refusal`: a folder,
+// another kind of file, a file the user may not write (as a shell redirect would refuse it), or
+// another user's file in a folder whose sticky bit keeps it from being replaced.
+OutputPlace ExamineOutput(const std::string& name, std::string& refusal);
+
+// A descriptor for writing into the stream `path` as it stands, or -1 with errno set.
+int OpenStreamForWriting(const std::string& path);
+
 // Creates a new file from `pattern`, whose last six characters are "XXXXXX" and are replaced,
 // and gives its descriptor (-1 with errno set when it cannot). The file gets the permissions of
-// `like` if that exists, or those of a new file.
+// `like` if that exists, and its owner and group as far as the system lets it, or the
+// permissions of a new file.
 int CreateUniqueFile(std::string& pattern, const std::string& like);
 
 // Writes the file's data through to the disk.
