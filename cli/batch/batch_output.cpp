@@ -116,6 +116,7 @@ bool BatchOutput::OpenTemporaryFile(const std::string& name, const std::string& 
     error = "the output path is too long";
     return false;
   }
+  RemoveTemporaryOnSignals();
   fd_ = CreateUniqueFile(pattern, path);
   if (fd_ < 0) {
     error = "cannot write to the folder of \"" + name + "\": " + std::strerror(errno);
@@ -125,7 +126,6 @@ bool BatchOutput::OpenTemporaryFile(const std::string& name, const std::string& 
   target_ = path;
   temporary_ = pattern;
   std::memcpy(g_temporary_path, temporary_.c_str(), temporary_.size() + 1);
-  RemoveTemporaryOnSignals();
   return true;
 }
 

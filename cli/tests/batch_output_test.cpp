@@ -1,0 +1,509 @@
+// rimag-cli batch -o as a program: what it writes into, what it refuses before reading, and what
+// it leaves behind when a signal ends it. Everything happens inside a temporary folder of the
+// test's own; the devices /dev/null and /dev/full are only opened for writing, and always by an
+// ordinary user, who could not replace them even if the program tried.
+#include <gtest/gtest.h>
+
+#include "cli/batch/batch_output.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+#endif
+
+namespace rimag::cli {
+namespace {
+
+TEST(TemporaryName, FitsTheLongestNameAndCutsNoCharacterInTwo) {
+  EXPECT_EQ(TemporaryNamePattern("out.csv"), ".out.csv.rimag-XXXXXX");
+  for (const std::size_t length : {241u, 242u, 250u, 255u}) {
+    const std::string name(length, 'a');
+    const std::string pattern = TemporaryNamePattern(name);
+    EXPECT_LE(pattern.size(), 255u) << length;
+    EXPECT_TRUE(pattern.ends_with(".rimag-XXXXXX"));
+  }
+  std::string accented;  // 127 times "é", two bytes each, and one more byte
+  for (int k = 0; k < 127; ++k) accented += "\xC3\xA9";
+  accented += 'a';
+  const std::string pattern = TemporaryNamePattern(accented);
+  EXPECT_LE(pattern.size(), 255u);
+  const std::string kept = pattern.substr(1, pattern.size() - 1 - 13);
+  EXPECT_EQ(kept.size() % 2, 0u);  // whole characters only
+  EXPECT_EQ(accented.substr(0, kept.size()), kept);
+}
+
+#ifndef _WIN32
+
+namespace fs = std::filesystem;
+
+const std::string kInput = "name,V1,V2\nA,10,11\nB,9.5,12\n";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// An ordinary user to run the program as when the tests run as the superuser, whom no
+// permission stops; when they run as an ordinary user already, the program runs as that user.
+struct OrdinaryUser {
+  uid_t uid;
+  gid_t gid;
+};
+
+std::optional<OrdinaryUser> FindOrdinaryUser() {
+  if (geteuid() != 0) return OrdinaryUser{geteuid(), getegid()};
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return std::nullopt;
+  return OrdinaryUser{nobody->pw_uid, nobody->pw_gid};
+}
+
+struct ProgramRun {
+  int status = -1;  // as waitpid gives it
+  std::string out;
+  std::string err;
+  std::size_t unread_input = 0;  // bytes of standard input the program left unread
+  int exit_code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+class BatchOutputFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("rimag-output-" + std::to_string(std::random_device{}()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+    fs::create_directories(root_ / "io");
+    work_ = root_ / "work";
+    // The ordinary user must reach the work folder and the input beside it.
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    WriteFile(root_ / "input.csv", kInput);
+    fs::permissions(root_ / "input.csv", fs::perms::owner_read | fs::perms::owner_write |
+                                             fs::perms::group_read | fs::perms::others_read);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs rimag-cli batch with `arguments` in the work folder, the catalogue on standard input
+  // (through a pipe of which the test keeps a reading end, to see what was left unread), and
+  // standard output and error to files. `before_exec` runs in the child.
+  ProgramRun Run(const std::vector<std::string>& arguments, bool as_ordinary_user = false,
+                 const std::function<void()>& before_exec = {}) {
+    std::optional<OrdinaryUser> user;
+    if (as_ordinary_user) {
+      user = FindOrdinaryUser();
+      if (!user) ADD_FAILURE() << "no ordinary user to run the program as";
+    }
+    int input[2];
+    if (pipe(input) != 0) return {};
+    const int kept_reader = dup(input[0]);
+    const fs::path out_path = root_ / "io" / "out.txt";
+    const fs::path err_path = root_ / "io" / "err.txt";
+    const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (user) {
+      // Standard output as the user's own file, in a folder the user may write, as a shell of
+      // that user would make it (for -o /dev/stdout, which replaces the file).
+      [[maybe_unused]] const int ignored = fchown(out_fd, user->uid, user->gid);
+      fs::permissions(root_ / "io", fs::perms::all);
+    }
+    std::vector<std::string> argv_text{"rimag-cli", "batch", "--quiet"};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argv_text) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(input[0], STDIN_FILENO);
+      dup2(out_fd, STDOUT_FILENO);
+      dup2(err_fd, STDERR_FILENO);
+      close(input[1]);
+      if (user && geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0)) {
+        _exit(126);
+      }
+      if (chdir(work_.c_str()) != 0) _exit(126);
+      if (before_exec) before_exec();
+      execv(RIMAG_CLI_PATH, argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    close(out_fd);
+    close(err_fd);
+    [[maybe_unused]] const ssize_t written = write(input[1], kInput.data(), kInput.size());
+    close(input[1]);
+    ProgramRun run;
+    waitpid(child, &run.status, 0);
+    fcntl(kept_reader, F_SETFL, O_NONBLOCK);
+    char unread[4096];
+    for (ssize_t got; (got = read(kept_reader, unread, sizeof unread)) > 0;) {
+      run.unread_input += static_cast<std::size_t>(got);
+    }
+    close(kept_reader);
+    run.out = ReadFile(out_path);
+    run.err = ReadFile(err_path);
+    return run;
+  }
+
+  // The rows the catalogue gives, as written to standard output.
+  std::string ExpectedRows() {
+    static const std::string rows = Run({}).out;
+    return rows;
+  }
+
+  fs::path root_;
+  fs::path work_;
+};
+
+TEST_F(BatchOutputFiles, StreamsAreWrittenIntoAndLeftInPlace) {
+  ASSERT_TRUE(ExpectedRows().starts_with("name,V1,V2,star1_B"));
+
+  // A FIFO: its reader gets the rows, and it stays a FIFO with nothing beside it.
+  const fs::path fifo = work_ / "rows.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The test holds both ends open while the program runs, so that nothing waits for the other
+  // and the rows wait in the FIFO; once the test lets go of its writing end, what was written
+  // reads to its end.
+  const int reading = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int writing = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(reading, 0);
+  ASSERT_GE(writing, 0);
+  const ProgramRun into_fifo = Run({"-o", "rows.fifo"});
+  close(writing);
+  std::string from_fifo;
+  char chunk[4096];
+  for (ssize_t got; (got = read(reading, chunk, sizeof chunk)) > 0;) {
+    from_fifo.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(reading);
+  EXPECT_EQ(into_fifo.exit_code(), 0) << into_fifo.err;
+  EXPECT_EQ(from_fifo, ExpectedRows());
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"rows.fifo"});
+
+  // A character device.
+  struct stat before {};
+  ASSERT_EQ(stat("/dev/null", &before), 0);
+  const ProgramRun into_null = Run({"-o", "/dev/null"}, true);
+  struct stat after {};
+  ASSERT_EQ(stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(into_null.exit_code(), 0) << into_null.err;
+
+  // The link /dev/stdout, to a file and to a pipe: the rows go where standard output goes.
+  const ProgramRun into_stdout = Run({"-o", "/dev/stdout"}, true);
+  EXPECT_EQ(into_stdout.exit_code(), 0) << into_stdout.err;
+  EXPECT_EQ(into_stdout.out, ExpectedRows()) << into_stdout.err;
+  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+
+  // "-" is standard output, as for the input.
+  const ProgramRun dash = Run({"-o", "-"});
+  EXPECT_EQ(dash.exit_code(), 0) << dash.err;
+  EXPECT_EQ(dash.out, ExpectedRows());
+  EXPECT_EQ(Entries(), std::vector<std::string>{"rows.fifo"});
+}
+
+TEST_F(BatchOutputFiles, ALinkIsFollowedAndItsTargetReplaced) {
+  WriteFile(work_ / "real.csv", "an earlier result\n");
+  fs::create_symlink("real.csv", work_ / "link.csv");
+  fs::create_symlink("link.csv", work_ / "link-to-link.csv");
+  fs::create_symlink("later.csv", work_ / "dangling.csv");
+  const struct {
+    const char* name;
+    const char* target;
+  } cases[] = {
+      {"link.csv", "real.csv"},
+      {"link-to-link.csv", "real.csv"},
+      {"dangling.csv", "later.csv"},  // made where the link points
+  };
+  for (const auto& c : cases) {
+    WriteFile(work_ / "real.csv", "an earlier result\n");
+    const ProgramRun run = Run({"-o", c.name});
+    EXPECT_EQ(run.exit_code(), 0) << c.name << ": " << run.err;
+    EXPECT_TRUE(fs::is_symlink(work_ / c.name)) << c.name;
+    EXPECT_EQ(ReadFile(work_ / c.target), ExpectedRows()) << c.name;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling.csv", "later.csv", "link-to-link.csv",
+                                                 "link.csv", "real.csv"}));
+}
+
+// Exit status 2 with the input not read at all, and nothing made in the folder.
+void ExpectRefusedBeforeReading(const ProgramRun& run, const std::string& message,
+                                const std::string& what) {
+  EXPECT_EQ(run.exit_code(), 2) << what << ": " << run.err;
+  EXPECT_EQ(run.unread_input, kInput.size()) << what;
+  EXPECT_NE(run.err.find(message), std::string::npos) << what << ": " << run.err;
+  EXPECT_EQ(run.out, "") << what;
+}
+
+TEST_F(BatchOutputFiles, WhatIsNeitherAFileNorAStreamIsRefusedBeforeReading) {
+  fs::create_directories(work_ / "folder");
+  fs::create_symlink("loop-b", work_ / "loop-a");
+  fs::create_symlink("loop-a", work_ / "loop-b");
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (work_ / "socket").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::vector<std::string> before = Entries();
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"-o", ""}, "the output name is empty"},
+      {{"--output="}, "the output name is empty"},
+      {{"-o", "folder"}, "the output \"folder\" is a folder"},
+      {{"-o", "folder/"}, "is a folder"},
+      {{"-o", "socket"}, "is neither an ordinary file nor a character device or FIFO"},
+      {{"-o", "loop-a"}, "cannot follow the links of the output \"loop-a\""},
+      {{"-o", "no-such-folder/out.csv"}, "cannot write to the folder"},
+  };
+  for (const auto& c : cases) {
+    ExpectRefusedBeforeReading(Run(c.arguments), c.message, c.arguments.back());
+    EXPECT_EQ(Entries(), before);
+  }
+  close(listening);
+}
+
+TEST_F(BatchOutputFiles, AFileTheUserMayNotWriteIsRefusedBeforeReading) {
+  const auto user = FindOrdinaryUser();
+  ASSERT_TRUE(user.has_value());
+  // The user's own file made read-only, in a folder the user may write.
+  const fs::path own = work_ / "read-only.csv";
+  WriteFile(own, "kept\n");
+  ASSERT_EQ(chown(own.c_str(), user->uid, user->gid), 0);
+  ASSERT_EQ(chmod(own.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(work_.c_str(), 0777), 0);
+  ExpectRefusedBeforeReading(Run({"-o", "read-only.csv"}, true), "may not be written",
+                             "read-only");
+  EXPECT_EQ(ReadFile(own), "kept\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"read-only.csv"});
+}
+
+TEST_F(BatchOutputFiles, AnotherUsersFileIsRefusedWhereTheUserMayNotReplaceIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to own a file the user does not";
+  // The superuser's file, not writable by others, in a folder anyone may write.
+  const fs::path others = work_ / "others.csv";
+  WriteFile(others, "kept\n");
+  ASSERT_EQ(chmod(others.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(work_.c_str(), 0777), 0);
+  ExpectRefusedBeforeReading(Run({"-o", "others.csv"}, true), "may not be written", "0644");
+  EXPECT_EQ(ReadFile(others), "kept\n");
+
+  // Writable by anyone, but in a sticky folder, where only its owner may replace it.
+  ASSERT_EQ(chmod(others.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
+  ExpectRefusedBeforeReading(Run({"-o", "others.csv"}, true), "belongs to another user",
+                             "sticky");
+  EXPECT_EQ(ReadFile(others), "kept\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"others.csv"});
+}
+
+TEST_F(BatchOutputFiles, AReplacedFileKeepsItsOwnerGroupAndPermissions) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give the file away";
+  const auto user = FindOrdinaryUser();
+  ASSERT_TRUE(user.has_value());
+  const fs::path file = work_ / "theirs.csv";
+  WriteFile(file, "an earlier result\n");
+  ASSERT_EQ(chown(file.c_str(), user->uid, user->gid), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  const ProgramRun run = Run({"-o", "theirs.csv"});
+  EXPECT_EQ(run.exit_code(), 0) << run.err;
+  EXPECT_EQ(ReadFile(file), ExpectedRows());
+  struct stat status {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, user->uid);
+  EXPECT_EQ(status.st_gid, user->gid);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(BatchOutputFiles, NamesOfUpTo255BytesWork) {
+  std::string accented;
+  for (int k = 0; k < 127; ++k) accented += "\xC3\xA9";
+  accented += 'a';
+  for (const std::string& name :
+       {std::string(242, 'a'), std::string(250, 'b'), std::string(255, 'c'), accented}) {
+    const ProgramRun run = Run({"-o", name});
+    EXPECT_EQ(run.exit_code(), 0) << name.size() << ": " << run.err;
+    EXPECT_EQ(ReadFile(work_ / name), ExpectedRows()) << name.size();
+  }
+  EXPECT_EQ(Entries().size(), 4u);  // no temporary file left
+}
+
+TEST_F(BatchOutputFiles, AFullDiskOrTooLargeAFileNamesTheOutputAndTheReason) {
+  if (access("/dev/full", W_OK) == 0) {
+    const ProgramRun full = Run({"-o", "/dev/full"}, true);
+    EXPECT_EQ(full.exit_code(), 2);
+    EXPECT_NE(full.err.find("cannot write \"/dev/full\": No space left on device"),
+              std::string::npos)
+        << full.err;
+  }
+  // A file size limit, with SIGXFSZ ignored so that the write itself fails.
+  WriteFile(work_ / "out.csv", "an earlier result\n");
+  const ProgramRun too_large = Run({"-o", "out.csv"}, false, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(too_large.exit_code(), 2);
+  EXPECT_NE(too_large.err.find("cannot write \"out.csv\": File too large"), std::string::npos)
+      << too_large.err;
+  EXPECT_EQ(ReadFile(work_ / "out.csv"), "an earlier result\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
+}
+
+// A run with its input left open, and a signal sent once it has its temporary file.
+class InterruptedRun {
+ public:
+  InterruptedRun(const fs::path& folder, const std::function<void()>& before_exec)
+      : folder_(folder) {
+    int input[2];
+    EXPECT_EQ(pipe(input), 0);
+    child_ = fork();
+    if (child_ == 0) {
+      dup2(input[0], STDIN_FILENO);
+      close(input[1]);
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      before_exec();
+      const std::string output = (folder_ / "out.csv").string();
+      execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "-o", output.c_str(), "--quiet", nullptr);
+      _exit(127);
+    }
+    close(input[0]);
+    input_ = input[1];
+    const std::string rows = "V1,V2\n10,11\n";
+    EXPECT_EQ(write(input_, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    for (int k = 0; k < 500 && Count() < 2; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(Count(), 2u) << "no temporary file appeared";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its name is recorded
+  }
+
+  // Sends `signal_number`, ends the input and gives the wait status.
+  int SignalAndFinish(int signal_number) {
+    kill(child_, signal_number);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(input_);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    return status;
+  }
+
+ private:
+  std::size_t Count() const {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+  }
+  fs::path folder_;
+  pid_t child_ = -1;
+  int input_ = -1;
+};
+
+TEST_F(BatchOutputFiles, EverySignalThatEndsTheRunRemovesTheTemporaryFile) {
+  for (const int signal_number :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM}) {
+    WriteFile(work_ / "out.csv", "an earlier result\n");
+    InterruptedRun run(work_, [] {});
+    const int status = run.SignalAndFinish(signal_number);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << strsignal(signal_number) << ", status " << status;
+    EXPECT_EQ(ReadFile(work_ / "out.csv"), "an earlier result\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"}) << strsignal(signal_number);
+  }
+}
+
+TEST_F(BatchOutputFiles, ASignalIgnoredAtStartStaysIgnored) {
+  // As under nohup, or a background job of a shell without job control.
+  for (const int signal_number : {SIGHUP, SIGINT, SIGUSR1}) {
+    WriteFile(work_ / "out.csv", "an earlier result\n");
+    InterruptedRun run(work_, [signal_number] { signal(signal_number, SIG_IGN); });
+    const int status = run.SignalAndFinish(signal_number);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << strsignal(signal_number) << ", status " << status;
+    EXPECT_TRUE(ReadFile(work_ / "out.csv").starts_with("V1,V2,star1_B"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
+  }
+}
+
+// Standard output and error on one terminal (a pseudo-terminal here): the rows are not mixed
+// with a progress line. With the rows going elsewhere the progress line is shown.
+TEST_F(BatchOutputFiles, NoProgressLineOnTheTerminalTheRowsGoTo) {
+  auto run_on_terminal = [this](bool rows_to_terminal) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const std::string input = (root_ / "input.csv").string();
+    const std::string file = (root_ / "io" / "rows.csv").string();
+    const pid_t child = fork();
+    if (child == 0) {
+      const int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+      const int rows = rows_to_terminal ? slave : open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+      dup2(rows, STDOUT_FILENO);
+      dup2(slave, STDERR_FILENO);
+      execl(RIMAG_CLI_PATH, "rimag-cli", "batch", input.c_str(), nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string shown;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char chunk[4096];
+    for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;) {
+      shown.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return shown;
+  };
+  const std::string shared = run_on_terminal(true);
+  EXPECT_NE(shared.find("name,V1,V2,star1_B"), std::string::npos) << shared;
+  EXPECT_EQ(shared.find("rows/s"), std::string::npos) << shared;
+  EXPECT_NE(run_on_terminal(false).find("rows/s"), std::string::npos);
+}
+
+#endif
+
+}  // namespace
+}  // namespace rimag::cli
