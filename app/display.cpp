@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#ifdef __linux__
+#include "app/x_display_probe.h"
+#endif
+
 namespace rimag::app {
 
 namespace {
@@ -34,7 +38,11 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
 std::optional<std::string> MissingDisplayMessage() {
   if (!Environment("QT_QPA_PLATFORM").empty() || !Environment("WAYLAND_DISPLAY").empty() ||
       !Environment("DISPLAY").empty()) {
+#ifdef __linux__
+    return UnreachableXDisplayMessage();
+#else
     return std::nullopt;
+#endif
   }
   return "rimag: no display found (DISPLAY and WAYLAND_DISPLAY are unset); start it from a "
          "desktop session, or set QT_QPA_PLATFORM";

@@ -1,6 +1,10 @@
 // The real rimag on an X server: run under xvfb-run by the test command.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -168,19 +172,72 @@ TEST(Program, WithoutADisplaySaysSoAndExitsOne) {
   EXPECT_EQ(message.count(QLatin1Char('\n')), 1);
 }
 
-TEST(Program, ADisplayThatCannotBeReachedIsOneLineAndExitOne) {
+// Runs the program with DISPLAY set to `display` and gives what it printed on standard error,
+// after checking that it ended by itself within `limit` with exit status 1.
+QString RunWithUnreachableDisplay(const QString& display, std::chrono::seconds limit) {
   QProcess program;
   QProcessEnvironment environment = WithoutPlatformOverride();
-  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+  environment.insert(QStringLiteral("DISPLAY"), display);
   environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
   program.setProcessEnvironment(environment);
   program.start(QStringLiteral(RIMAG_PROGRAM), {});
-  ASSERT_TRUE(program.waitForFinished(10000));
+  const bool finished =
+      program.waitForFinished(static_cast<int>(std::chrono::milliseconds(limit).count()));
+  if (!finished) {
+    program.kill();
+    program.waitForFinished();
+  }
+  EXPECT_TRUE(finished) << "still waiting after " << limit.count() << " s";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);  // no abort, no core dump
   EXPECT_EQ(program.exitCode(), 1);
-  const QString message = QString::fromUtf8(program.readAllStandardError());
-  EXPECT_TRUE(message.contains(QStringLiteral("rimag: the window system cannot be started")))
+  return QString::fromUtf8(program.readAllStandardError());
+}
+
+TEST(Program, ADisplayThatCannotBeReachedIsOneLineAndExitOne) {
+  const struct {
+    const char* display;
+    const char* message;
+  } cases[] = {
+      {":97", "rimag: the X display \":97\" (DISPLAY) cannot be reached; "},
+      {"no:such:display", "rimag: the X display \"no:such:display\" (DISPLAY) is not a display"},
+  };
+  for (const auto& c : cases) {
+    const QString message =
+        RunWithUnreachableDisplay(QString::fromUtf8(c.display), std::chrono::seconds(10));
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.message))) << message.toStdString();
+    EXPECT_EQ(message.count(QLatin1Char('\n')), 1) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QLatin1Char('\n')));
+  }
+}
+
+// A server that accepts the connection and never answers: a listening TCP socket on the port
+// of an X display, on the loopback address, which nothing ever reads from.
+TEST(Program, ADisplayThatNeverAnswersIsGivenUpAfterATimeLimit) {
+  const int listening = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  int display = 0;
+  for (int candidate = 150; candidate < 250 && display == 0; ++candidate) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(6000 + candidate));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      display = candidate;
+    }
+  }
+  ASSERT_NE(display, 0) << "no free port for a display";
+  ASSERT_EQ(listen(listening, 4), 0);
+  const auto started = std::chrono::steady_clock::now();
+  const QString message = RunWithUnreachableDisplay(
+      QStringLiteral("127.0.0.1:%1").arg(display), std::chrono::seconds(40));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  close(listening);
+  EXPECT_TRUE(message.startsWith(QStringLiteral("rimag: the X display \"127.0.0.1:%1\" (DISPLAY) "
+                                                "does not answer")
+                                     .arg(display)))
       << message.toStdString();
+  EXPECT_EQ(message.count(QLatin1Char('\n')), 1) << message.toStdString();
+  EXPECT_GE(waited, std::chrono::seconds(5));  // it did wait for an answer
 }
 
 TEST(Program, EndsBeforeShowingItsWindowWhenTheMarkerExists) {
