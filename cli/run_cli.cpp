@@ -79,7 +79,8 @@ std::string BatchDescription() {
 constexpr const char* kBatchFooter =
     "\nExit status: 0 done; 1 stopped at a bad row (--on-error=stop); 2 the input cannot be "
     "opened, the output cannot be written, or the header is not a catalogue's; 3 rows were "
-    "skipped or marked.";
+    "skipped or marked. An output that cannot be used (an empty name, a folder, a file you may "
+    "not write or, in a sticky folder, another user's file) is exit 2 before the input is read.";
 
 }  // namespace
 
@@ -119,8 +120,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       ->type_name("FILE");
   batch
       ->add_option("-o,--output", batch_options.output,
-                   "Write to FILE (replaced only when the run succeeds); standard output when "
-                   "absent")
+                   "Write to FILE, replaced only when the run succeeds (a symbolic link is "
+                   "followed and stays; a terminal, character device or FIFO is written to "
+                   "directly); standard output when absent or -")
       ->type_name("FILE");
   std::string on_error = "stop";
   batch
@@ -134,7 +136,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                    ? std::string()
                    : std::string("must be stop, skip or mark");
       });
-  batch->add_flag("-q,--quiet", batch_options.quiet, "No progress line");
+  batch->add_flag("-q,--quiet", batch_options.quiet,
+                  "No progress line (it is shown only on a terminal, and never on the one the "
+                  "rows go to)");
 
   // CLI11 reads "--b1=" as "--b1" and takes the next argument as its value; an empty text
   // after the equals sign is passed on as an argument of its own.
