@@ -62,8 +62,9 @@ std::optional<std::string> UnreachableXDisplayMessage(std::chrono::milliseconds 
     case XCB_CONN_CLOSED_INVALID_SCREEN:
       return named + "names a screen the server does not have";
     default:
-      return named + "cannot be reached; start it from a desktop session, or set DISPLAY to a "
-                     "running X server";
+      return named +
+             "cannot be reached; start it from a desktop session, or set DISPLAY to a "
+             "running X server";
   }
 }
 

@@ -312,8 +312,7 @@ TEST_F(BatchOutputFiles, AFileTheUserMayNotWriteIsRefusedBeforeReading) {
   ASSERT_EQ(chown(own.c_str(), user->uid, user->gid), 0);
   ASSERT_EQ(chmod(own.c_str(), 0444), 0);
   ASSERT_EQ(chmod(work_.c_str(), 0777), 0);
-  ExpectRefusedBeforeReading(Run({"-o", "read-only.csv"}, true), "may not be written",
-                             "read-only");
+  ExpectRefusedBeforeReading(Run({"-o", "read-only.csv"}, true), "may not be written", "read-only");
   EXPECT_EQ(ReadFile(own), "kept\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"read-only.csv"});
 }
@@ -331,8 +330,7 @@ TEST_F(BatchOutputFiles, AnotherUsersFileIsRefusedWhereTheUserMayNotReplaceIt) {
   // Writable by anyone, but in a sticky folder, where only its owner may replace it.
   ASSERT_EQ(chmod(others.c_str(), 0666), 0);
   ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
-  ExpectRefusedBeforeReading(Run({"-o", "others.csv"}, true), "belongs to another user",
-                             "sticky");
+  ExpectRefusedBeforeReading(Run({"-o", "others.csv"}, true), "belongs to another user", "sticky");
   EXPECT_EQ(ReadFile(others), "kept\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"others.csv"});
 }
