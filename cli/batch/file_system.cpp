@@ -160,12 +160,12 @@ OutputPlace ExamineOutput(const std::string& name, std::string& refusal) {
   } else if (access(path.c_str(), W_OK) != 0) {
     refusal = "the output " + quoted + " may not be written: " + std::strerror(errno);
   } else {
-    // In a folder with the sticky bit only the file's owner, the folder's owner or the
-    // superuser may replace it.
+    // In a folder with the sticky bit (such as /tmp) another user's file is left alone unless
+    // the folder is ours, the superuser's runs included: it is how files there are attacked.
     struct stat folder {};
     const uid_t user = geteuid();
     if (stat(FolderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
-        user != 0 && status.st_uid != user && folder.st_uid != user) {
+        status.st_uid != user && folder.st_uid != user) {
       refusal = "the output " + quoted +
                 " belongs to another user in a folder where only its owner may replace it";
     }

@@ -25,7 +25,7 @@ struct OutputPlace {
 
 // Where the rows for output `name` go, or the reason it cannot be used in `refusal`: a folder,
 // another kind of file, a file the user may not write (as a shell redirect would refuse it), or
-// another user's file in a folder whose sticky bit keeps it from being replaced.
+// another user's file in a sticky folder that is not the user's (the superuser included).
 OutputPlace ExamineOutput(const std::string& name, std::string& refusal);
 
 // A descriptor for writing into the stream `path` as it stands, or -1 with errno set.

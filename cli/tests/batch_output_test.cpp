@@ -332,6 +332,15 @@ TEST_F(BatchOutputFiles, AnotherUsersFileIsRefusedWhereTheUserMayNotReplaceIt) {
   ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
   ExpectRefusedBeforeReading(Run({"-o", "others.csv"}, true), "belongs to another user", "sticky");
   EXPECT_EQ(ReadFile(others), "kept\n");
+
+  // The same holds for the superuser, in a sticky folder of another user's.
+  const auto user = FindOrdinaryUser();
+  ASSERT_TRUE(user.has_value());
+  ASSERT_EQ(chown(work_.c_str(), user->uid, user->gid), 0);
+  ASSERT_EQ(chown(others.c_str(), user->uid, user->gid), 0);
+  ExpectRefusedBeforeReading(Run({"-o", "others.csv"}), "belongs to another user",
+                             "sticky, superuser");
+  EXPECT_EQ(ReadFile(others), "kept\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"others.csv"});
 }
 
