@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   char* toolkit_argv[] = {argc > 0 ? argv[0] : program_name, nullptr};
   QApplication application(toolkit_argc, toolkit_argv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/rimag/rimag.ico")));
-  QApplication::setDesktopFileName(QStringLiteral("rimag"));
+  QApplication::setDesktopFileName(QStringLiteral("io.github.rimag.Rimag"));
 
   rimag::ui::Form1 form;
   rimag::ui::RunHandler(&form, [&form] { form.Form_Load(); });

@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -15,96 +14,14 @@
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
 #include <string>
+
+#include "app/tests/x_window.h"
 
 namespace {
 
-const QString kCaption = QString::fromUtf8("R等級、Ｉ等級計算");
-
-struct FoundWindow {
-  xcb_window_t id;
-  QRect geometry;  // client area in root coordinates
-};
-
-class XConnection {
- public:
-  XConnection() : connection_(xcb_connect(nullptr, nullptr)) {}
-  ~XConnection() { xcb_disconnect(connection_); }
-  bool ok() const { return xcb_connection_has_error(connection_) == 0; }
-
-  xcb_atom_t Atom(const char* name) {
-    auto cookie = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection_, cookie, nullptr), &std::free);
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  }
-
-  QString Title(xcb_window_t window) {
-    auto cookie = xcb_get_property(connection_, 0, window, Atom("_NET_WM_NAME"),
-                                   Atom("UTF8_STRING"), 0, 1024);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection_, cookie, nullptr), &std::free);
-    if (!reply) return {};
-    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                             xcb_get_property_value_length(reply.get()));
-  }
-
-  // A mapped top-level window with the program's caption.
-  std::optional<FoundWindow> FindMappedWindow() {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr), &std::free);
-    if (!tree) return std::nullopt;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int k = 0; k < xcb_query_tree_children_length(tree.get()); ++k) {
-      std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-          xcb_get_window_attributes_reply(
-              connection_, xcb_get_window_attributes(connection_, children[k]), nullptr),
-          &std::free);
-      if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-      if (Title(children[k]) != kCaption) continue;
-      std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-          xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[k]), nullptr),
-          &std::free);
-      if (!geometry) continue;
-      return FoundWindow{children[k],
-                         QRect(geometry->x, geometry->y, geometry->width, geometry->height)};
-    }
-    return std::nullopt;
-  }
-
-  // What the window manager's close button sends.
-  void AskToClose(xcb_window_t window) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = Atom("WM_PROTOCOLS");
-    event.data.data32[0] = Atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection_);
-  }
-
- private:
-  xcb_connection_t* connection_;
-};
-
-std::optional<FoundWindow> WaitForWindow(XConnection& x, QProcess& program,
-                                         std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (auto window = x.FindMappedWindow()) return window;
-    if (program.state() == QProcess::NotRunning) return std::nullopt;
-    program.waitForFinished(20);
-  }
-  return std::nullopt;
-}
+using rimag::test::WaitForWindow;
+using rimag::test::XConnection;
 
 QProcessEnvironment WithoutPlatformOverride() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -238,34 +155,6 @@ TEST(Program, ADisplayThatNeverAnswersIsGivenUpAfterATimeLimit) {
       << message.toStdString();
   EXPECT_EQ(message.count(QLatin1Char('\n')), 1) << message.toStdString();
   EXPECT_GE(waited, std::chrono::seconds(5));  // it did wait for an answer
-}
-
-TEST(Program, EndsBeforeShowingItsWindowWhenTheMarkerExists) {
-  const std::filesystem::path marker = "/ms_dos.txt";
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(marker, error))) {
-    GTEST_SKIP() << "/ms_dos.txt exists already; it is left alone";
-  }
-  {
-    std::ofstream file(marker);
-    if (!file) GTEST_SKIP() << "cannot create /ms_dos.txt here (not root)";
-  }
-  XConnection x;
-  QProcess program;
-  program.setProcessEnvironment(WithoutPlatformOverride());
-  program.start(QStringLiteral(RIMAG_PROGRAM), {});
-  const bool finished = program.waitForFinished(20000);
-  bool window_seen = false;
-  if (!finished) {
-    window_seen = x.FindMappedWindow().has_value();
-    program.kill();
-    program.waitForFinished();
-  }
-  std::filesystem::remove(marker);
-  ASSERT_TRUE(finished);
-  EXPECT_FALSE(window_seen);
-  EXPECT_EQ(program.exitCode(), 0);
-  EXPECT_FALSE(program.readAllStandardError().contains("rimag:"));  // no message of its own
 }
 
 }  // namespace

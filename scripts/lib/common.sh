@@ -7,8 +7,12 @@ build_dir="$repo_root/build"
 # Packages every build needs: the compiler and libraries, Qt 6 Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libbenchmark-dev libcsv-dev
                 qt6-base-dev libxcb1-dev fonts-noto-cjk)
-# And for the tests: an X server without a screen, for the real window.
-test_packages=(xvfb xauth)
+# And for the tests: an X server without a screen, for the real window; groff and lexgrog for
+# the manual pages.
+test_packages=(xvfb xauth groff-base man-db)
+# And for the package test: cpack's dependency computation, the checkers of Debian packages,
+# desktop entries and AppStream metadata, and debootstrap for a fresh Debian to install into.
+package_packages=(dpkg-dev file lintian desktop-file-utils appstream debootstrap)
 
 missing_packages() {
   local package
