@@ -1,9 +1,9 @@
 #include "calc/combined_magnitude.h"
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 
-#include "calc/floating_point_status.h"
 #include "calc/number_text.h"
 #include "calc/run_time_failure.h"
 
@@ -22,15 +22,16 @@ double RequireFinite(double value) {
 
 double Log10(double x) {
   // The logarithm of a positive finite number is finite and raises no flag, nor does dividing
-  // it by ln 10, so only other arguments need the status test and its slow register accesses.
+  // it by ln 10, so only other arguments need the status test and its round trip through the
+  // floating-point environment.
   if (x > 0 && x <= std::numeric_limits<double>::max()) return std::log(x) / std::log(10);
-  ClearFloatingPointStatus();
+  std::feclearexcept(FE_ALL_EXCEPT);
   const double log_x = std::log(x);
   const double log_ten = std::log(10);
   // The volatile store keeps the division, and the logarithms before it, ahead of the test.
   volatile double quotient = log_x / log_ten;
   // A C library whose logarithm of zero raises no flag still returns an infinity.
-  if (FloatingPointFaultRaised() || !std::isfinite(quotient)) {
+  if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0 || !std::isfinite(quotient)) {
     throw RunTimeFailure(FailureKind::kNoLogarithm, {});
   }
   return quotient;

@@ -1,16 +1,15 @@
 #include "calc/everyday_number_text.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include <dragonbox/dragonbox.h>
+
 namespace rimag {
 
-#if defined(__SIZEOF_INT128__)
-
 namespace {
-
-__extension__ using Uint128 = unsigned __int128;
 
 constexpr std::uint64_t kPowersOfTen[] = {1ULL,
                                           10ULL,
@@ -102,55 +101,6 @@ inline char* WriteDigits(std::uint64_t n, int count, char* out) {
   return out + count;
 }
 
-char* WriteZeros(int count, char* out) {
-  for (int k = 0; k < count; ++k) *out++ = '0';
-  return out;
-}
-
-// The digits `digits` times ten to `power`, in fixed or exponent form as std::to_chars chooses:
-// the shorter one, fixed on a tie. `digits` has no trailing zero.
-char* WriteDecimal(std::uint64_t digits, int power, char* out) {
-  const int count = DigitCount(digits);
-  const int exponent = count - 1 + power;  // of the first digit
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  const int exponent_length = (count > 1 ? count + 1 : count) + 2 + (magnitude >= 100 ? 3 : 2);
-  int fixed_length;
-  if (power >= 0) {
-    fixed_length = count + power;
-  } else if (count > -power) {
-    fixed_length = count + 1;
-  } else {
-    fixed_length = 2 - power;
-  }
-
-  if (fixed_length <= exponent_length) {
-    if (power >= 0) return WriteZeros(power, WriteDigits(digits, count, out));
-    if (count > -power) {
-      // The digits one place to the right, then the whole part moved back over the gap.
-      const int whole = count + power;
-      WriteDigits(digits, count, out + 1);
-      for (int k = 0; k < whole; ++k) out[k] = out[k + 1];
-      out[whole] = '.';
-      return out + count + 1;
-    }
-    *out++ = '0';
-    *out++ = '.';
-    return WriteDigits(digits, count, WriteZeros(-power - count, out));
-  }
-
-  WriteDigits(digits, count, out + 1);
-  out[0] = out[1];
-  if (count > 1) {
-    out[1] = '.';
-    out += count + 1;
-  } else {
-    out += 1;
-  }
-  *out++ = 'e';
-  *out++ = exponent < 0 ? '-' : '+';
-  return WriteDigits(static_cast<std::uint64_t>(magnitude), magnitude >= 100 ? 3 : 2, out);
-}
-
 // The number of '0' characters that the 16 characters at `chars` end with.
 int TrailingZeroCharacters(const char* chars) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -179,107 +129,72 @@ void CopyTwentyFour(char* to, const char* from) {
 
 }  // namespace
 
-// x = m * 2^(b - 52) with m of 53 bits. Every text that reads back as x lies in the interval
-// around x that reaches halfway to its neighbours, its ends included when m is even (a text
-// exactly halfway reads as the even neighbour). Scaled by 10^p so that x * 10^p has 17 or 18
-// digits before the point, and by 2^64 so that the point falls between the two halves of a
-// 128-bit number, x and the ends of the interval are exact; whole numbers in the scaled
-// interval are the candidate digit strings, and the shortest text is the candidate with the
-// most trailing zeros. At this scale the interval is 1.1 to 45 units wide, so it holds at most
-// one multiple of 100: if there is one, no other candidate has as many trailing zeros and it
-// is the answer. Otherwise the answer is the multiple of ten nearest x if there is one, else
-// the whole number nearest x; ties to even.
+// Dragonbox gives the shortest digits that read back as x (the one nearest x among them, ties
+// to even), as std::to_chars does, here with trailing zeros left in: all 17 places are written
+// at once and the zeros counted off the characters, cheaper than dividing them off. The digits
+// are then laid out as std::to_chars lays them out. From 2^53 on, std::to_chars writes a whole
+// number that it shows in fixed form with all its exact digits, not the shortest ones followed
+// by zeros, so those values are left to it; below 2^53 a whole number is the only number its
+// text can show, and the two agree.
 std::size_t WriteShortestEveryday(double x, char* const out) {
-  const DoubleParts parts = Split(x);
-  const int binary_exponent = parts.biased_exponent - 1023;  // |x| in [2^b, 2^(b+1))
-  if (binary_exponent < -10 || binary_exponent > 52) return 0;
-
-  const std::uint64_t m = parts.fraction | (1ULL << 52);
-  const bool ends_included = m % 2 == 0;
-
-  // floor(b * log10(2)) for the exponents handled here, so |x| * 10^p is in [10^16, 2 * 10^17).
-  const int decade = (binary_exponent * 1233) >> 12;
-  const int p = 16 - decade;  // 1 to 20
-  // A unit is 2^(b - 54), scaled: 10^p * 2^(b + 10). x scaled is 4m units, below 2^122.
-  const Uint128 unit =
-      (p <= 19 ? Uint128{kPowersOfTen[p]} : Uint128{kPowersOfTen[19]} * kPowersOfTen[p - 19])
-      << (10 + binary_exponent);
-  const Uint128 middle = Uint128{4 * m} * unit;
-  // The gap below a power of two is half as wide as above it.
-  const Uint128 low_end = middle - (parts.fraction == 0 ? unit : 2 * unit);
-  const Uint128 high_end = middle + 2 * unit;
-  const auto whole_part = [](Uint128 n) { return static_cast<std::uint64_t>(n >> 64); };
-  const auto fraction_part = [](Uint128 n) { return static_cast<std::uint64_t>(n); };
-
-  std::uint64_t low = whole_part(low_end);
-  if (fraction_part(low_end) != 0 || !ends_included) ++low;
-  std::uint64_t high = whole_part(high_end);
-  if (fraction_part(high_end) == 0 && !ends_included) --high;
-  if (low > high) return 0;  // cannot happen at this precision; left to the general road
-
-  const std::uint64_t digits = whole_part(middle);        // x * 10^p, rounded down
-  const std::uint64_t remainder = fraction_part(middle);  // over 2^64: the part below it
-
-  // The chosen candidate with its trailing zeros: between 10^16 and 2 * 10^17 + 45, 17 or 18
-  // digits.
-  std::uint64_t chosen;
-  if (const std::uint64_t hundreds = (low + 99) / 100; hundreds * 100 <= high) {
-    chosen = hundreds * 100;
-  } else if (const std::uint64_t tens_low = (low + 9) / 10, tens_high = high / 10;
-             tens_low <= tens_high) {
-    // x * 10^(p - 1) = digits / 10 + (last digit + remainder / 2^64) / 10.
-    std::uint64_t tens = digits / 10;
-    const std::uint64_t last_digit = digits % 10;
-    if (last_digit > 5 || (last_digit == 5 && (remainder != 0 || tens % 2 != 0))) ++tens;
-    chosen = 10 * (tens < tens_low ? tens_low : tens > tens_high ? tens_high : tens);
-  } else {
-    constexpr std::uint64_t kHalf = 1ULL << 63;
-    std::uint64_t units = digits;
-    if (remainder > kHalf || (remainder == kHalf && digits % 2 != 0)) ++units;
-    chosen = units < low ? low : units > high ? high : units;
-  }
-
-  // All 18 digits, a leading zero for a 17-digit candidate; the rest of the scratch is
-  // cleared because the copies below read past the digits.
-  char scratch[48] = {};
-  if (chosen % kPowersOfTen[10] == 0) {
-    // Eight significant digits or fewer, as typed values and most of the results of a few
-    // operations on them have: the first eight places, then zeros.
-    WriteEightDigits(static_cast<std::uint32_t>(chosen / kPowersOfTen[10]), scratch);
-    std::memcpy(scratch + 8, "0000000000", 10);
-  } else {
-    WritePair(static_cast<std::uint32_t>(chosen / kPowersOfTen[16]), scratch);
-    const std::uint64_t below_top = chosen % kPowersOfTen[16];
-    WriteEightDigits(static_cast<std::uint32_t>(below_top / kPowersOfTen[8]), scratch + 2);
-    WriteEightDigits(static_cast<std::uint32_t>(below_top % kPowersOfTen[8]), scratch + 10);
-  }
-  const int first = chosen < kPowersOfTen[17] ? 1 : 0;  // where the digits start
-  int trailing_zeros = TrailingZeroCharacters(scratch + 2);
-  if (trailing_zeros == 16) trailing_zeros += scratch[1] == '0' ? 1 : 0;  // 10^17 or 2 * 10^17
-  const int count = 18 - first - trailing_zeros;                          // significant digits
-  const int power = trailing_zeros - p;                                   // of the last of them
-  const int whole = 18 - first - p;  // digits before the point; none if below 1
-
-  // Fixed or exponent form, as std::to_chars chooses: the shorter, fixed on a tie. The
-  // exponent has two digits in this range.
-  const int exponent_length = (count > 1 ? count + 1 : count) + 4;
-  const int fixed_length = power >= 0 ? whole : count > -power ? count + 1 : 2 - power;
+  constexpr double kTwoToThe53 = 9007199254740992.0;
+  if (!(std::fabs(x) < kTwoToThe53)) return 0;  // NaN and infinities too
   char* end = out;
-  if (parts.negative) *end++ = '-';
+  if (std::signbit(x)) *end++ = '-';
+  if (x == 0) {
+    *end++ = '0';
+    return static_cast<std::size_t>(end - out);
+  }
+  namespace policy = jkj::dragonbox::policy;
+  const auto decimal =
+      jkj::dragonbox::to_decimal(x, policy::sign::ignore, policy::trailing_zero::ignore);
+  const std::uint64_t significand = decimal.significand;  // x = significand * 10^exponent
+
+  // The significand's 17 places, leading zeros included, followed by '0' characters for the
+  // copies below, which read past the digits.
+  char scratch[48];
+  std::memset(scratch, '0', sizeof scratch);
+  scratch[0] = static_cast<char>('0' + significand / kPowersOfTen[16]);
+  const std::uint64_t below_top = significand % kPowersOfTen[16];
+  WriteEightDigits(static_cast<std::uint32_t>(below_top / kPowersOfTen[8]), scratch + 1);
+  WriteEightDigits(static_cast<std::uint32_t>(below_top % kPowersOfTen[8]), scratch + 9);
+  const int length = DigitCount(significand);
+  const int first = 17 - length;  // where the digits start
+  // A nonzero significand has a nonzero digit: when the last 16 places are all zeros, it is the
+  // first place.
+  const int trailing_zeros = TrailingZeroCharacters(scratch + 1);
+  const int count = length - trailing_zeros;            // significant digits
+  const int power = decimal.exponent + trailing_zeros;  // of the last of them
+  const int whole = count + power;                      // digits before the point, if above 0
+  const int exponent = whole - 1;                       // of the first digit
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+
+  // Fixed or exponent form, as std::to_chars chooses: the shorter, fixed on a tie.
+  const int exponent_length = (count > 1 ? count + 1 : count) + 2 + (magnitude >= 100 ? 3 : 2);
+  const int fixed_length = power >= 0 ? whole : whole > 0 ? count + 1 : 2 - power;
   if (fixed_length > exponent_length) {
-    end = WriteDecimal(chosen / kPowersOfTen[trailing_zeros], power, end);
-  } else if (power >= 0) {  // a whole number: its digits, the zeros included, end at the point
+    *end++ = scratch[first];
+    if (count > 1) {
+      *end++ = '.';
+      CopyTwentyFour(end, scratch + first + 1);
+      end += count - 1;
+    }
+    *end++ = 'e';
+    *end++ = exponent < 0 ? '-' : '+';
+    end = WriteDigits(static_cast<std::uint64_t>(magnitude), magnitude >= 100 ? 3 : 2, end);
+  } else if (power >= 0) {  // a whole number below 2^53: its digits and zeros end at the point
     CopyTwentyFour(end, scratch + first);
     end += whole;
   } else if (whole > 0) {
     CopyTwentyFour(end, scratch + first);
     end[whole] = '.';
-    CopyTwentyFour(end + whole + 1, scratch + 18 - p);
+    CopyTwentyFour(end + whole + 1, scratch + first + whole);
     end += count + 1;
-  } else {
+  } else {  // below 1: at most three zeros after the point, else the exponent form is shorter
     *end++ = '0';
     *end++ = '.';
-    end = WriteZeros(-whole, end);
+    std::memcpy(end, "000", 3);
+    end += -whole;
     CopyTwentyFour(end, scratch + first);
     end += count;
   }
@@ -324,17 +239,5 @@ std::size_t WriteThousandthsEveryday(double x, char* const out) {
   WritePair(decimals % 100, end);
   return static_cast<std::size_t>(end + 2 - out);
 }
-
-#else  // no 128-bit integers: everything takes the general road
-
-std::size_t WriteShortestEveryday(double, char*) {
-  return 0;
-}
-
-std::size_t WriteThousandthsEveryday(double, char*) {
-  return 0;
-}
-
-#endif
 
 }  // namespace rimag

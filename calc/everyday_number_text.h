@@ -1,6 +1,7 @@
-// Exact conversions of doubles of everyday size to text, in the two forms the fields show, with
-// integer arithmetic instead of std::to_chars's general machinery. Each writes the very
-// characters std::to_chars writes, or declines (returns 0) and leaves the value to it.
+// Conversions of doubles of everyday size to text, in the two forms the fields show, faster than
+// std::to_chars's general machinery: the shortest digits from Dragonbox, the thousandths with
+// integer arithmetic. Each writes the very characters std::to_chars writes, or declines
+// (returns 0) and leaves the value to it.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,9 @@ namespace rimag {
 inline constexpr std::size_t kEverydayTextRoom = 48;
 
 // std::to_chars(out, out + 32, x): the shortest text that reads back as `x`, in fixed or
-// exponent form, whichever is shorter (fixed on a tie); for 2^-10 <= |x| < 2^53 only.
-// Writes a text of at most 24 characters and returns its length, or 0 for any other `x`.
+// exponent form, whichever is shorter (fixed on a tie); for finite |x| < 2^53 only, zero and
+// subnormals included. Writes a text of at most 24 characters and returns its length, or 0 for
+// any other `x`.
 std::size_t WriteShortestEveryday(double x, char* out);
 
 // std::to_chars(out, out + 32, x, std::chars_format::fixed, 3): `x` rounded to thousandths,

@@ -1,18 +1,20 @@
 #include "ui/window_centring.h"
 
-#include "calc/floating_point_status.h"
+#include <cfenv>
+
 #include "calc/run_time_failure.h"
 
 namespace rimag::ui {
 
 namespace {
 
-// Half of `difference`, in single precision, with the status test after the division. The
-// volatile store keeps the division ahead of the test.
+// Half of the difference between the screen's and the window's size, in single precision, with
+// the status test (invalid, division by zero, overflow) after the division. The volatile store
+// keeps the division ahead of the test.
 float HalfOf(float screen, float window) {
-  ClearFloatingPointStatus();
+  std::feclearexcept(FE_ALL_EXCEPT);
   volatile float half = (screen - window) / 2.0f;
-  if (FloatingPointFaultRaised()) {
+  if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0) {
     throw RunTimeFailure(FailureKind::kFloatingPointFault, {});
   }
   return half;

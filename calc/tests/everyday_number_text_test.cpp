@@ -1,7 +1,7 @@
-// The integer-arithmetic writers against std::to_chars, character for character, on the values
-// where they are most likely to go wrong: the ends of their range, powers of two (whose interval
-// is lopsided), whole numbers where fixed and exponent form compete, short decimals and their
-// neighbours, exact ties, and a million random doubles.
+// The writers against std::to_chars, character for character, on the values where they are most
+// likely to go wrong: the ends of their range, powers of two (whose interval is lopsided), whole
+// numbers where fixed and exponent form compete, short decimals and their neighbours, exact
+// ties, subnormals, and a million random doubles of everyday size and a million of any size.
 #include "calc/everyday_number_text.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -51,7 +52,7 @@ void Compare(Writer write, Reference reference, double x, Comparison& counts) {
 }
 
 // Values with a random significand and a binary exponent from 2^-20 to 2^59, either sign: the
-// whole range of both writers and a margin beyond it on each side.
+// sizes of everyday values and a margin beyond both ends of the thousandths writer's range.
 std::vector<double> RandomValues(std::size_t count) {
   std::mt19937_64 random(20261218);
   std::vector<double> values;
@@ -64,12 +65,31 @@ std::vector<double> RandomValues(std::size_t count) {
   return values;
 }
 
+// Random bit patterns: doubles of every size, subnormals, infinities and NaNs included.
+std::vector<double> RandomBitPatterns(std::size_t count) {
+  std::mt19937_64 random(20261219);
+  std::vector<double> values;
+  for (std::size_t k = 0; k < count; ++k) values.push_back(std::bit_cast<double>(random()));
+  return values;
+}
+
 // Powers of two and their neighbours, decades, whole numbers times powers of ten, hundredths
 // and thousandths as typed, their differences (the star pass's colours), sixteenths (exact
 // ties at three decimals), zeros.
 std::vector<double> EdgeValues() {
-  std::vector<double> values{0.0, -0.0, 0.0005, 0.0015, -0.0005, 1e-5, 1.5e-5, 2e-5};
-  for (int e = -20; e <= 60; ++e) {
+  std::vector<double> values{0.0,
+                             -0.0,
+                             0.0005,
+                             0.0015,
+                             -0.0005,
+                             1e-5,
+                             1.5e-5,
+                             2e-5,
+                             std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::denorm_min(),
+                             std::nextafter(std::numeric_limits<double>::min(), 0.0),
+                             std::numeric_limits<double>::max()};
+  for (int e = -1074; e <= 1023; ++e) {
     const double power = std::ldexp(1.0, e);
     for (const double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300)}) {
       values.push_back(x);
@@ -102,6 +122,7 @@ std::vector<double> EdgeValues() {
 TEST(EverydayNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
   const std::vector<double> edges = EdgeValues();
   const std::vector<double> random = RandomValues(1'000'000);
+  const std::vector<double> bit_patterns = RandomBitPatterns(1'000'000);
   const struct {
     const char* form;
     Writer write;
@@ -113,6 +134,7 @@ TEST(EverydayNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
     Comparison counts;
     for (const double x : edges) Compare(form.write, form.reference, x, counts);
     for (const double x : random) Compare(form.write, form.reference, x, counts);
+    for (const double x : bit_patterns) Compare(form.write, form.reference, x, counts);
     EXPECT_EQ(counts.wrong, 0);
     // Most of these values lie in the writer's range; a writer that declined them all would
     // compare nothing.
@@ -122,8 +144,9 @@ TEST(EverydayNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
 
 TEST(EverydayNumberText, DeclinesOutsideItsRange) {
   char text[kEverydayTextRoom];
-  for (const double x : {std::ldexp(1.0, 53), 1e20, -1e300,
-                         std::nextafter(std::ldexp(1.0, -10), 0.0), 5e-324, 0.0}) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  for (const double x : {std::ldexp(1.0, 53), -std::ldexp(1.0, 53), 1e20, -1e300, kInfinity,
+                         -kInfinity, std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_EQ(WriteShortestEveryday(x, text), 0U) << testing::Digits(x);
   }
   for (const double x : {std::ldexp(1.0, 43), -1e20, 1e300}) {
