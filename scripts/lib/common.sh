@@ -6,7 +6,7 @@ build_dir="$repo_root/build"
 
 # Packages every build needs: the compiler and libraries, Qt 6 Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libbenchmark-dev libcsv-dev
-                qt6-base-dev libxcb1-dev fonts-noto-cjk)
+                qt6-base-dev libxcb1-dev libxcb-res0-dev fonts-noto-cjk)
 # And for the tests: an X server without a screen, for the real window.
 test_packages=(xvfb xauth)
 
