@@ -91,8 +91,8 @@ bool IsTopLevelCandidate(xcb_connection_t* connection, const xcb_map_notify_even
                          xcb_window_t root) {
   if (map.event != root || map.override_redirect != 0) return false;
   Reply<xcb_get_window_attributes_reply_t> attributes(
-      xcb_get_window_attributes_reply(connection,
-                                      xcb_get_window_attributes(connection, map.window), nullptr),
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, map.window),
+                                      nullptr),
       &std::free);
   return attributes && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
 }
@@ -101,8 +101,8 @@ bool HasResourceExtension(xcb_connection_t* connection) {
   Reply<xcb_res_query_version_reply_t> version(
       xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr),
       &std::free);
-  return version && (version->server_major > 1 ||
-                     (version->server_major == 1 && version->server_minor >= 2));
+  return version &&
+         (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
 }
 
 void EndProcessGroup(pid_t child) {
