@@ -9,6 +9,8 @@ build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libbenchmark
                 qt6-base-dev libxcb1-dev libxcb-res0-dev fonts-noto-cjk)
 # And for the tests: an X server without a screen, for the real window.
 test_packages=(xvfb xauth)
+# And for bench/startup: the X server, an idle client to keep it from resetting, the statistics.
+startup_bench_packages=(xvfb x11-utils python3)
 
 missing_packages() {
   local package
