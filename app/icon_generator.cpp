@@ -1,12 +1,12 @@
 // Writes the program's icon: `icon_generator ICO_FILE [PNG_FILE]`. The ICO holds one 32 x 32
 // image with 4 bits per pixel in the standard 16-colour palette and a one-bit transparency mask;
 // the PNG is the same image for desktop menus.
-#include <QImage>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
+#include "app/icon_image.h"
 #include "app/icon_pixels.h"
 
 namespace {
@@ -84,17 +84,6 @@ std::vector<std::uint8_t> EncodeIco(const rimag::app::IconPixels& icon) {
   return out;
 }
 
-QImage ToImage(const rimag::app::IconPixels& icon) {
-  QImage image(kIconSize, kIconSize, QImage::Format_ARGB32);
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) {
-      const std::uint32_t rgb = kIconPalette[icon.colour[y][x]];
-      image.setPixel(x, y, icon.opaque[y][x] ? (0xFF000000u | rgb) : 0u);
-    }
-  }
-  return image;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +100,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "icon_generator: cannot write %s\n", argv[1]);
     return 1;
   }
-  if (argc == 3 && !ToImage(icon).save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+  if (argc == 3 && !rimag::app::IconImage().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
     std::fprintf(stderr, "icon_generator: cannot write %s\n", argv[2]);
     return 1;
   }

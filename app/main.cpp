@@ -1,10 +1,10 @@
 // The program's entry: starts the toolkit with the main window. Command-line arguments have no
 // effect; the toolkit gets only the program's name, so its own options change nothing either.
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 
 #include "app/display.h"
+#include "app/icon_image.h"
 #include "ui/failure_handling.h"
 #include "ui/form1.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   char program_name[] = "rimag";
   char* toolkit_argv[] = {argc > 0 ? argv[0] : program_name, nullptr};
   QApplication application(toolkit_argc, toolkit_argv);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/rimag/rimag.ico")));
+  QApplication::setWindowIcon(rimag::app::WindowIcon());
   QApplication::setDesktopFileName(QStringLiteral("io.github.rimag.Rimag"));
 
   rimag::ui::Form1 form;

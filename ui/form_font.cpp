@@ -3,16 +3,13 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QStyle>
+#include <string_view>
 
 #include "ui/form1_layout.h"
 #include "ui/twips.h"
 #include "ui/utf8_text.h"
 
 namespace rimag::ui {
-
-namespace {
-
-constexpr int kSmallestPixelSize = 7;
 
 bool ControlFits(const ControlSpec& control, const QFontMetrics& metrics, const QStyle& style) {
   const int width = TwipsToPixels(control.width);
@@ -41,10 +38,23 @@ bool ControlFits(const ControlSpec& control, const QFontMetrics& metrics, const 
   return false;
 }
 
+namespace {
+
+constexpr int kSmallestPixelSize = 7;
+
+// The control that stops the larger sizes in the usual interface fonts: Label10, whose box must
+// hold two lines. Testing it first ends a failing pass before any Japanese caption is measured,
+// so the sizes that do not fit never load the font engines for the Japanese text. The order
+// changes nothing else: a size fits when every control fits.
+constexpr std::string_view kLimitingControl = "Label10";
+
 bool EverythingFits(const QFont& font, const QStyle& style) {
   const QFontMetrics metrics(font);
   for (const ControlSpec& control : kForm1Controls) {
-    if (!ControlFits(control, metrics, style)) return false;
+    if (control.name == kLimitingControl && !ControlFits(control, metrics, style)) return false;
+  }
+  for (const ControlSpec& control : kForm1Controls) {
+    if (control.name != kLimitingControl && !ControlFits(control, metrics, style)) return false;
   }
   return true;
 }

@@ -5,9 +5,16 @@
 #include <QFont>
 #include <QString>
 
+#include "ui/form1_layout.h"
+
+class QFontMetrics;
 class QStyle;
 
 namespace rimag::ui {
+
+// Whether `control`'s caption (or, for a text box, one line of text) fits its box in the font
+// of `metrics`.
+bool ControlFits(const ControlSpec& control, const QFontMetrics& metrics, const QStyle& style);
 
 QFont FitFormFont(const QFont& base, const QStyle& style);
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "app/icon_image.h"
 
 namespace {
 
@@ -50,6 +56,38 @@ TEST(Icon, DecodesToThreeSquaresOnATransparentGround) {
     for (const QPoint corner : {QPoint(31, 0), QPoint(0, 31), QPoint(0, 0), QPoint(31, 31)}) {
       EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << ", " << corner.y();
     }
+  }
+}
+
+// Same size, same format, same bytes: QImage's own comparison would let two formats that show
+// alike pass.
+void ExpectSameImage(const QImage& expected, const QImage& actual) {
+  ASSERT_EQ(actual.size(), expected.size());
+  ASSERT_EQ(actual.format(), expected.format());
+  for (int y = 0; y < expected.height(); ++y) {
+    EXPECT_EQ(std::memcmp(actual.constScanLine(y), expected.constScanLine(y),
+                          static_cast<std::size_t>(expected.width()) * 4),
+              0)
+        << "row " << y;
+  }
+}
+
+TEST(Icon, TheWindowIconBuiltFromThePixelTableIsTheDecodedFile) {
+  const QString file = QString::fromUtf8(RIMAG_COMMITTED_ICON);
+  ExpectSameImage(QImage(file), rimag::app::IconImage());
+
+  // What the window system gets: the icon's sizes and, at each, its pixmap.
+  int argc = 1;
+  char name[] = "rimag_icon_tests";
+  char* argv[] = {name, nullptr};
+  const QGuiApplication application(argc, argv);
+  const QIcon decoded(file);
+  const QIcon built = rimag::app::WindowIcon();
+  ASSERT_FALSE(decoded.availableSizes().isEmpty());
+  EXPECT_EQ(built.availableSizes(), decoded.availableSizes());
+  for (const QSize size : decoded.availableSizes() + QList<QSize>{{16, 16}, {48, 48}}) {
+    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+    ExpectSameImage(decoded.pixmap(size).toImage(), built.pixmap(size).toImage());
   }
 }
 

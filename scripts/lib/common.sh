@@ -6,13 +6,15 @@ build_dir="$repo_root/build"
 
 # Packages every build needs: the compiler and libraries, Qt 6 Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libbenchmark-dev libcsv-dev
-                libdragonbox-dev qt6-base-dev libxcb1-dev fonts-noto-cjk)
+                libdragonbox-dev qt6-base-dev libxcb1-dev libxcb-res0-dev fonts-noto-cjk)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages.
 test_packages=(xvfb xauth groff-base man-db)
 # And for the package test: cpack's dependency computation, the checkers of Debian packages,
 # desktop entries and AppStream metadata, and debootstrap for a fresh Debian to install into.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream debootstrap)
+# And for bench/startup: the X server, an idle client to keep it from resetting, the statistics.
+startup_bench_packages=(xvfb x11-utils python3)
 
 missing_packages() {
   local package
