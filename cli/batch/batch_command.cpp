@@ -200,7 +200,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       [&temporary](std::string_view bytes) {
         return temporary ? temporary->Write(bytes) : WriteAll(1, bytes);  // 1: standard output
       },
-      row_messages);
+      row_messages, options.quiet ? 0 : kListedBadRows);
   Progress progress(!options.quiet && isatty(2) && S_ISREG(input_status.st_mode),
                     input_status.st_size);
   auto pass_on_messages = [&] {
@@ -230,7 +230,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   if (!from_stdin) close(input_fd);
   progress.Clear();
 
-  int status = run.Finish();
+  int status = run.Finish(!read_failed);
   pass_on_messages();
   if (read_failed && status != kBatchExitStopped) status = kBatchExitBadInput;
   if (temporary) {
