@@ -52,6 +52,7 @@ int BatchRun::Finish(bool input_complete) {
   // A run that stops keeps the complete rows before the bad one.
   if (!Flush() && !stopped_) Stop(kBatchExitBadInput);
   if (stopped_) return *stopped_;
+  if (!input_complete) return kBatchExitBadInput;
   if (on_error_ != OnError::kStop) {
     SumUpUnlisted();
     messages_ << "rimag-cli batch: " << counts_.read << " rows read, " << counts_.written

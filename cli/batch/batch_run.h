@@ -56,7 +56,8 @@ class BatchRun {
 
   // Ends the input, writes what is left, and gives the exit status (kBatchExit...). When the
   // input could not be read to its end (`input_complete` false) the complete rows read are
-  // written, and nothing is said about the input's end, which was not seen.
+  // written, nothing is said about the input's end, which was not seen, nor is the run summed
+  // up, and the status is kBatchExitBadInput unless a bad row stopped the run before.
   int Finish(bool input_complete = true);
 
   const BatchCounts& counts() const { return counts_; }

@@ -280,7 +280,7 @@ TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
                 messages + "rimag-cli batch: 7 rows read, 5 written, 2 skipped\n");
       std::vector<std::string> names;
       for (const auto& row : ParseCsv(skip.out)) names.push_back(row[0]);
-      EXPECT_EQ(names, (std::vector<std::string>{"name", "a", "c", "d", "e", "g"}));
+      ASSERT_EQ(names, (std::vector<std::string>{"name", "a", "c", "d", "e", "g"}));
       EXPECT_EQ(ParseCsv(skip.out)[5][1], "7");
 
       const BatchResult mark = RunInMemory(text, OnError::kMark, chunk);
@@ -346,7 +346,9 @@ TEST(Batch, CellsAndRowsLongerThanTheLimitAreBadRows) {
   const std::string longest(kMaxCellBytes - 16, 'y');
   const BatchResult fits = RunInMemory("name,V1,V2\n\"" + longest + "\",1,1\n", OnError::kStop);
   EXPECT_EQ(fits.status, kBatchExitDone);
-  EXPECT_EQ(ParseCsv(fits.out)[1][0], longest);
+  const auto fitting_rows = ParseCsv(fits.out);
+  ASSERT_EQ(fitting_rows.size(), 2u);
+  EXPECT_EQ(fitting_rows[1][0], longest);
 }
 
 // Line numbers count LF, CRLF and a lone CR alike, also inside quoted cells and when a CRLF is
@@ -509,6 +511,29 @@ TEST_F(BatchFiles, TheProgramStreamsStandardInputToStandardOutput) {
   EXPECT_EQ(ReadFile(folder_ / "err.txt"),
             "line 5, column B1: not a number: \"12,3\"\n"
             "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
+}
+
+// Endless input without a line end is refused once its first cell passes the limit, and an input
+// that cannot be read is reported as such and not as empty.
+TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
+  const std::string err = (folder_ / "err.txt").string();
+  const struct {
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero", "line 1, the header: a cell longer than 1 MiB (1048576 bytes)\n"},
+      {"--on-error=skip <&-", "rimag-cli batch: cannot read the input \"-\": "},
+  };
+  for (const auto& c : cases) {
+    const std::string command = "timeout 60 " + std::string(RIMAG_CLI_PATH) + " batch " +
+                                c.arguments + " > /dev/null 2> '" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), kBatchExitBadInput) << c.arguments;
+    const std::string messages = ReadFile(err);
+    EXPECT_TRUE(messages.starts_with(c.message)) << messages;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+  }
 }
 
 TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
