@@ -11,8 +11,12 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // libcsv's parser states (its struct is public in csv.h, the names are not).
+constexpr int kBetweenRecords = 0;
 constexpr int kCellBegun = 2;
 constexpr int kCellMightHaveEnded = 3;  // a quote seen in a quoted cell: closing or doubled
+
+// The most storage that the cells of past records may keep for the next one.
+constexpr std::size_t kMaxHeldCellsBytes = 2 * kMaxRecordBytes;
 
 // No character counts as a blank around a cell: cells are passed through as they stand.
 int NoBlanks(unsigned char) {
@@ -33,17 +37,6 @@ std::size_t ThroughLineEnd(std::string_view bytes) {
   if (cr == nullptr) return lf != nullptr ? before_lf + 1 : bytes.size();
   const auto at = static_cast<std::size_t>(cr - begin);
   return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? at + 2 : at + 1;
-}
-
-// Line ends inside a cell: LF, CRLF and a lone CR count one each.
-long CountLineEnds(std::string_view text) {
-  long count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-      ++count;
-    }
-  }
-  return count;
 }
 
 }  // namespace
@@ -80,8 +73,6 @@ void CsvReader::OnCell(void* data, std::size_t size, void* context) {
   auto& reader = *static_cast<CsvReader*>(context);
   const char* bytes = static_cast<const char*>(data);
   if (reader.cell_count_ == 0) {
-    // The first cell ends on the current line; line breaks inside it go back to its start.
-    reader.record_line_ = reader.line_ - CountLineEnds(std::string_view(bytes, size));
     reader.record_bytes_ = size;
   } else {
     reader.record_bytes_ += size + 1;  // and the comma before it
@@ -90,8 +81,13 @@ void CsvReader::OnCell(void* data, std::size_t size, void* context) {
     reader.too_many_cells_ = true;
     return;
   }
-  if (reader.cell_count_ == reader.cells_.size()) reader.cells_.emplace_back();
-  reader.cells_[reader.cell_count_++].assign(bytes, size);
+  if (reader.cell_count_ == reader.cells_.size()) {
+    reader.cells_capacity_ += reader.cells_.emplace_back().capacity();
+  }
+  std::string& cell = reader.cells_[reader.cell_count_++];
+  const std::size_t capacity = cell.capacity();
+  cell.assign(bytes, size);
+  reader.cells_capacity_ += cell.capacity() - capacity;
 }
 
 void CsvReader::OnRecordEnd(int /*terminator*/, void* context) {
@@ -100,11 +96,22 @@ void CsvReader::OnRecordEnd(int /*terminator*/, void* context) {
     reader.ReportFault(CsvFault::kTooManyCells, reader.line_);  // at its end: nothing to skip
     return;
   }
-  if (reader.cell_count_ == 0) reader.record_line_ = reader.line_;
-  reader.cells_.resize(reader.cell_count_);
-  reader.on_record_(reader.cells_, reader.record_line_);
+  std::vector<std::string>& cells = reader.cells_;
+  for (std::size_t k = reader.cell_count_; k < cells.size(); ++k) {
+    reader.cells_capacity_ -= cells[k].capacity();
+  }
+  cells.resize(reader.cell_count_);
+  reader.on_record_(cells, reader.record_line_);
   reader.cell_count_ = 0;
   reader.record_bytes_ = 0;
+  // Each cell keeps its storage for the next record, which saves an allocation per cell; but
+  // long cells in ever new places would add up, so what records of more than a few long
+  // cells leave behind is given back.
+  if (reader.cells_capacity_ > kMaxHeldCellsBytes) {
+    cells.clear();
+    cells.shrink_to_fit();
+    reader.cells_capacity_ = 0;
+  }
 }
 
 // The bytes of the cell being read, without the quote that may be its closing one.
@@ -112,17 +119,8 @@ std::size_t CsvReader::HeldCellBytes() const {
   return parser_.entry_pos - (parser_.pstate == kCellMightHaveEnded ? 1 : 0);
 }
 
-// The line on which the record being read starts.
-long CsvReader::RecordLine() const {
-  if (cell_count_ > 0) return record_line_;
-  const std::size_t held = HeldCellBytes();
-  if (held == 0) return line_;
-  return line_ -
-         CountLineEnds(std::string_view(reinterpret_cast<const char*>(parser_.entry_buf), held));
-}
-
 void CsvReader::ReportFault(CsvFault fault, long fault_line) {
-  const long line = RecordLine();
+  const long line = record_line_;
   const std::size_t cell = cell_count_;
   cell_count_ = 0;
   record_bytes_ = 0;
@@ -157,6 +155,8 @@ void CsvReader::ParseLines(std::string_view bytes) {
       bytes.remove_prefix(line_length);
       continue;
     }
+    // A record begins only where a line begins, the line of a piece that starts between records.
+    if (parser_.pstate == kBetweenRecords) record_line_ = line_;
     const std::size_t held = HeldCellBytes();
     const std::size_t record_held = (cell_count_ > 0 ? record_bytes_ + 1 : 0) + held;
     const std::size_t room = std::min(kMaxCellBytes - held, kMaxRecordBytes - record_held) + 1;
@@ -213,7 +213,7 @@ bool CsvReader::Finish(long& unclosed_line) {
   // libcsv reports an open quoted cell at the end only with CSV_STRICT_FINI, which would also
   // end the run; its parser state tells it without that: a cell begun inside quotes.
   if (parser_.pstate == kCellBegun && parser_.quoted != 0) {
-    unclosed_line = RecordLine();
+    unclosed_line = record_line_;
     csv_fini(&parser_, nullptr, nullptr, nullptr);  // the open record is not handed on
     return false;
   }

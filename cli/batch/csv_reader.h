@@ -68,7 +68,6 @@ class CsvReader {
   void ParseLines(std::string_view bytes);
   void CountLines(std::string_view taken);
   std::size_t HeldCellBytes() const;
-  long RecordLine() const;
   void ReportFault(CsvFault fault, long fault_line);
   void Fault(CsvFault fault, long fault_line);
 
@@ -76,6 +75,7 @@ class CsvReader {
   FaultHandler on_fault_;
   csv_parser parser_{};
   std::vector<std::string> cells_;
+  std::size_t cells_capacity_ = 0;  // the bytes that the strings of cells_ hold
   std::size_t cell_count_ = 0;
   std::size_t record_bytes_ = 0;  // the bytes of the current record's cells so far, with commas
   long line_ = 1;                 // the line of the next byte
