@@ -161,6 +161,7 @@ void CsvReader::ParseLines(std::string_view bytes) {
     const std::size_t record_held = (cell_count_ > 0 ? record_bytes_ + 1 : 0) + held;
     const std::size_t room = std::min(kMaxCellBytes - held, kMaxRecordBytes - record_held) + 1;
     const std::size_t length = std::min(line_length, room);
+    const long piece_line = line_;  // the line of every byte of the piece, its line end included
     const std::size_t parsed = csv_parse(&parser_, bytes.data(), length, OnCell, OnRecordEnd, this);
     CountLines(bytes.substr(0, parsed));
     if (parsed != length) {
@@ -168,20 +169,19 @@ void CsvReader::ParseLines(std::string_view bytes) {
       // The byte at `parsed` is the fault; the rest of its line is skipped.
       Fault(parser_.pstate == kCellMightHaveEnded ? CsvFault::kTextAfterClosingQuote
                                                   : CsvFault::kQuoteInUnquotedCell,
-            line_);
+            piece_line);
       bytes.remove_prefix(parsed);
       continue;
     }
     const bool ended_line = IsLineEnd(bytes[length - 1]);
     bytes.remove_prefix(length);
     const std::size_t now_held = HeldCellBytes();
-    const long last_line = ended_line ? line_ - 1 : line_;  // the line of the last byte taken
     if (too_many_cells_) {
-      Fault(CsvFault::kTooManyCells, last_line);
+      Fault(CsvFault::kTooManyCells, piece_line);
     } else if (now_held > kMaxCellBytes) {
-      Fault(CsvFault::kCellTooLong, last_line);
+      Fault(CsvFault::kCellTooLong, piece_line);
     } else if ((cell_count_ > 0 ? record_bytes_ + 1 : 0) + now_held > kMaxRecordBytes) {
-      Fault(CsvFault::kRecordTooLong, last_line);
+      Fault(CsvFault::kRecordTooLong, piece_line);
     } else {
       continue;
     }
