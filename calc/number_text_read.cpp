@@ -14,16 +14,22 @@ constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Blanks of one byte: space, tab, and the line ends that come along with a pasted spreadsheet
+// cell (CR, LF). Inside a number none of them is allowed.
+constexpr bool IsAsciiBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // Length of the blank that `text` starts with (or ends with), 0 if none.
 std::size_t LeadingBlank(std::string_view text) {
-  if (text.starts_with(' ') || text.starts_with('\t')) return 1;
+  if (!text.empty() && IsAsciiBlank(text.front())) return 1;
   if (text.starts_with("\xC2\xA0")) return 2;      // U+00A0 no-break space
   if (text.starts_with("\xE3\x80\x80")) return 3;  // U+3000 ideographic space
   return 0;
 }
 
 std::size_t TrailingBlank(std::string_view text) {
-  if (text.ends_with(' ') || text.ends_with('\t')) return 1;
+  if (!text.empty() && IsAsciiBlank(text.back())) return 1;
   if (text.ends_with("\xC2\xA0")) return 2;
   if (text.ends_with("\xE3\x80\x80")) return 3;
   return 0;
@@ -58,9 +64,13 @@ bool ToAscii(std::string_view text, std::string& ascii) {
         ascii += '+';
       } else if (low == 0x8D) {  // U+FF0D fullwidth hyphen-minus
         ascii += '-';
+      } else if (low == 0xA5) {  // U+FF25 fullwidth capital E, an exponent
+        ascii += 'E';
       } else {
         return false;
       }
+    } else if (rest.starts_with("\xEF\xBD\x85")) {  // U+FF45 fullwidth small e, an exponent
+      ascii += 'e';
     } else if (rest.starts_with("\xE2\x88\x92")) {  // U+2212 minus sign
       ascii += '-';
     } else {
@@ -182,8 +192,8 @@ NumberReading ReadNumberText(std::string_view text) noexcept {
 
   std::string_view number = text;
   // Most texts are plain ASCII numbers without blanks: they skip the trimming and rewriting.
-  const bool plain = !number.empty() && IsAscii(number) && number.front() != ' ' &&
-                     number.front() != '\t' && number.back() != ' ' && number.back() != '\t';
+  const bool plain = !number.empty() && IsAscii(number) && !IsAsciiBlank(number.front()) &&
+                     !IsAsciiBlank(number.back());
   if (!plain) number = TrimBlanks(text);
   if (number.empty()) return {NumberTextStatus::kNumber, 0.0};
 

@@ -62,25 +62,32 @@ std::string JoinNames(CatalogueKind kind) {
 
 std::string BatchDescription() {
   return "Runs the calculation over every row of a CSV catalogue (RFC 4180, a header row, comma "
-         "separated, LF or CRLF, a UTF-8 byte-order mark ignored) and writes every input "
+         "separated, LF, CRLF or CR, a UTF-8 byte-order mark ignored) and writes every input "
          "column unchanged, then the result columns.\n\n"
          "Input columns, by header name (case-insensitive, blanks ignored):\n"
          "  single stars: V, B, B-V (or BV)\n"
          "  pairs:        V1, B1, B-V1 (or BV1), V2, B2, B-V2 (or BV2)\n"
-         "A missing B or B-V column keeps that field's initial text; an empty cell is the empty "
-         "text.\n\n"
+         "Pairs need V1 and V2. A missing B or B-V column keeps that field's initial text (with "
+         "a warning); an empty cell is the empty text.\n\n"
+         "A bad row is reported with its line: a cell that is no number, a result out of range, "
+         "a row of another width than the header, a quote inside a cell that does not start "
+         "with one or text after a closing quote (quote a cell with quotes whole, the quotes "
+         "inside doubled), a cell over 1 MiB, a row over 2 MiB or 65536 cells. Reading goes on "
+         "at the next line end. The first 100 bad rows are listed, the rest counted by kind.\n\n"
          "Result columns, single stars: " +
          JoinNames(CatalogueKind::kSingleStar) +
          "\nResult columns, pairs: " + JoinNames(CatalogueKind::kPair) +
-         "\nWith --on-error=mark, a last column: error\n\n"
+         "\nWith --on-error=mark, a last column: error (the extra cells of a long ragged row come "
+         "before it)\n\n"
          "Example: rimag-cli batch pairs.csv -o results.csv --on-error=mark";
 }
 
 constexpr const char* kBatchFooter =
     "\nExit status: 0 done; 1 stopped at a bad row (--on-error=stop); 2 the input cannot be "
-    "opened, the output cannot be written, or the header is not a catalogue's; 3 rows were "
-    "skipped or marked. An output that cannot be used (an empty name, a folder, a file you may "
-    "not write or, in a sticky folder, another user's file) is exit 2 before the input is read.";
+    "opened or read, the output cannot be written, or the header is not a catalogue's; 3 rows "
+    "were skipped or marked. An output that cannot be used (an empty name, a folder, a file you "
+    "may not write or, in a sticky folder, another user's file) is exit 2 before the input is "
+    "read.";
 
 }  // namespace
 
@@ -138,7 +145,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       });
   batch->add_flag("-q,--quiet", batch_options.quiet,
                   "No progress line (it is shown only on a terminal, and never on the one the "
-                  "rows go to)");
+                  "rows go to), and bad rows only counted by kind, not listed (the row that stops "
+                  "a run is always shown)");
 
   // CLI11 reads "--b1=" as "--b1" and takes the next argument as its value; an empty text
   // after the equals sign is passed on as an argument of its own.

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   long output_records = 0;
   rimag::cli::CsvReader reader(
-      [&output_records](const std::vector<std::string>&, long) { ++output_records; });
+      [&output_records](const std::vector<std::string>&, long) { ++output_records; },
+      [](rimag::cli::CsvFault, long, long, std::size_t) { std::abort(); });
   reader.Feed(out);
   long unclosed = 0;
   if (!reader.Finish(unclosed)) std::abort();  // the output is always well-formed CSV

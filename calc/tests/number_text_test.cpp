@@ -40,6 +40,12 @@ TEST(TextToNumber, ReadsEveryAcceptedForm) {
       {"1e+20", 1e20},
       {"007", 7},
       {"  10.5\t", 10.5},
+      {"10.5\r\n", 10.5},  // a spreadsheet cell pasted with its line end
+      {"10.5\n", 10.5},
+      {"\r\n-3\r", -3},
+      {"\n\n", 0},  // only line ends: the empty text
+      {" \r\n\t1e3\n ", 1000},
+      {"1\n", 1},
       {"\xC2\xA0"
        "3"
        "\xC2\xA0",
@@ -52,6 +58,10 @@ TEST(TextToNumber, ReadsEveryAcceptedForm) {
       {"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x8E\xEF\xBC\x95", 12.5},  // fullwidth "１２．５"
       {"\xEF\xBC\x8D\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x93", -0.3},  // fullwidth "－０．３"
       {"\xEF\xBC\x8B\xEF\xBC\x99", 9},                             // fullwidth "＋９"
+      {"\xEF\xBC\x91\xEF\xBD\x85\xEF\xBC\x93", 1000},              // fullwidth "１ｅ３"
+      {"\xEF\xBC\x92\xEF\xBC\x8E\xEF\xBC\x95\xEF\xBC\xA5\xEF\xBC\x8D\xEF\xBC\x91",
+       0.25},                    // fullwidth "２．５Ｅ－１"
+      {"5\xEF\xBD\x85+2", 500},  // "5ｅ+2", mixed widths
       {"\xE2\x88\x92"
        "1.46",
        -1.46},  // minus sign U+2212
@@ -101,8 +111,13 @@ TEST(TextToNumber, RefusesWhatIsNoNumber) {
       "2",  // ideographic space inside the number
       "\xFF\xFE",
       "\xEF\xBC",  // invalid and cut UTF-8
-      "1\n",
-      "\xEF\xBC\x8E",  // a lone fullwidth full stop
+      "1\n5",
+      "1\r5",
+      "1.\r\n5",
+      "1e\n3",                     // line ends inside a number
+      "\xEF\xBD\x85",              // a lone fullwidth e
+      "\xEF\xBC\x91\xEF\xBD\x85",  // "１ｅ": no exponent digits
+      "\xEF\xBC\x8E",              // a lone fullwidth full stop
   };
   for (const char* text : cases) {
     try {

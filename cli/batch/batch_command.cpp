@@ -93,7 +93,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
         row_messages << "rimag-cli batch: " << output.error() << '\n';
         return false;
       },
-      row_messages);
+      row_messages, options.quiet ? 0 : kListedBadRows);
   // The progress line goes to a terminal, and never to the one the rows go to, where it would
   // be glued into them.
   Progress progress(!options.quiet && isatty(2) && !isatty(output.fd()) &&
@@ -126,7 +126,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   if (!from_stdin) close(input_fd);
   progress.Clear();
 
-  int status = run.Finish();
+  int status = run.Finish(!read_failed);
   pass_on_messages();
   if (read_failed && status != kBatchExitStopped) status = kBatchExitBadInput;
   const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;

@@ -3,6 +3,8 @@
 #include <array>
 #include <map>
 
+#include "calc/field_store.h"
+
 namespace rimag::cli {
 
 namespace {
@@ -50,6 +52,23 @@ constexpr std::array<ResultColumn, 23> kPairResults{{
     {"combined_IcVI", 19}, {"combined_Rc", 22}, {"combined_U", 25},
 }};
 
+// The input fields whose column may be missing, as messages name them.
+struct OptionalInput {
+  int field;
+  std::string_view name;
+  std::string_view other_name;  // empty when there is none
+};
+
+constexpr std::array<OptionalInput, 2> kSingleStarOptional{{{2, "B", ""}, {3, "B-V", "BV"}}};
+constexpr std::array<OptionalInput, 4> kPairOptional{{
+    {2, "B1", ""},
+    {3, "B-V1", "BV1"},
+    {7, "B2", ""},
+    {8, "B-V2", "BV2"},
+}};
+
+constexpr int kStar2VField = 6;
+
 constexpr std::string_view kErrorColumn = "error";
 
 // Header names compare case-insensitively with blanks ignored.
@@ -60,6 +79,10 @@ std::string Normalised(std::string_view name) {
     normalised += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return normalised;
+}
+
+LayoutOrError Refused(std::string error) {
+  return {std::nullopt, std::move(error), {}};
 }
 
 bool Contains(const std::vector<std::string>& names, std::string_view wanted) {
@@ -99,14 +122,14 @@ LayoutOrError PlanBatchLayout(const std::vector<std::string>& header, bool with_
   const bool single = Contains(normalised, "v");
   const bool pair = Contains(normalised, "v1");
   if (single && pair) {
-    return {std::nullopt,
-            "the header has both a V and a V1 column; a catalogue holds single stars (V, B, "
-            "B-V) or pairs (V1, B1, B-V1, V2, B2, B-V2), not both"};
+    return Refused(
+        "the header has both a V and a V1 column; a catalogue holds single stars (V, B, "
+        "B-V) or pairs (V1, B1, B-V1, V2, B2, B-V2), not both");
   }
   if (!single && !pair) {
-    return {std::nullopt,
-            "the header has neither a V column (single stars: V, B, B-V) nor a V1 column "
-            "(pairs: V1, B1, B-V1, V2, B2, B-V2)"};
+    return Refused(
+        "the header has neither a V column (single stars: V, B, B-V) nor a V1 column "
+        "(pairs: V1, B1, B-V1, V2, B2, B-V2)");
   }
 
   BatchLayout layout;
@@ -126,11 +149,28 @@ LayoutOrError PlanBatchLayout(const std::vector<std::string>& header, bool with_
       if (normalised[column] != input.name) continue;
       const auto [place, inserted] = column_of_field.emplace(input.field, column);
       if (!inserted) {
-        return {std::nullopt, "the columns \"" + header[place->second] + "\" and \"" +
-                                  header[column] + "\" give the same input"};
+        return Refused("the columns \"" + header[place->second] + "\" and \"" + header[column] +
+                       "\" give the same input");
       }
       layout.inputs.push_back({input.field, column});
     }
+  }
+
+  if (pair && !column_of_field.contains(kStar2VField)) {
+    return Refused(
+        "the header has a V1 column but no V2 column; a catalogue of pairs needs both (V1, "
+        "B1, B-V1, V2, B2, B-V2)");
+  }
+  std::vector<std::string> warnings;
+  const auto optional =
+      pair ? std::vector<OptionalInput>(kPairOptional.begin(), kPairOptional.end())
+           : std::vector<OptionalInput>(kSingleStarOptional.begin(), kSingleStarOptional.end());
+  for (const OptionalInput& input : optional) {
+    if (column_of_field.contains(input.field)) continue;
+    std::string column(input.name);
+    if (!input.other_name.empty()) column += " (or " + std::string(input.other_name) + ")";
+    warnings.push_back("warning: no " + column + " column: every row's " + std::string(input.name) +
+                       " is the initial text \"" + std::string(InitialText(input.field)) + "\"");
   }
 
   if (pair) {
@@ -144,13 +184,13 @@ LayoutOrError PlanBatchLayout(const std::vector<std::string>& header, bool with_
   for (const std::string_view name : added) {
     for (std::size_t column = 0; column < normalised.size(); ++column) {
       if (normalised[column] == Normalised(name)) {
-        return {std::nullopt, "the input column \"" + header[column] +
-                                  "\" has the name of the result column \"" + std::string(name) +
-                                  "\"; rename it"};
+        return Refused("the input column \"" + header[column] +
+                       "\" has the name of the result column \"" + std::string(name) +
+                       "\"; rename it");
       }
     }
   }
-  return {std::move(layout), {}};
+  return {std::move(layout), {}, std::move(warnings)};
 }
 
 }  // namespace rimag::cli

@@ -37,11 +37,13 @@ struct BatchLayout {
 };
 
 // Finds the input columns by name (case-insensitive, blanks ignored). Fails, with a message,
-// when the header has neither V nor V1 or both, when two columns give the same input, or when a
-// result column's name is taken by an input column.
+// when the header has neither V nor V1 or both, when a pair header has no V2, when two columns
+// give the same input, or when a result column's name is taken by an input column. A missing B
+// or B-V column is no failure (the field keeps its initial text) but gives a warning each.
 struct LayoutOrError {
   std::optional<BatchLayout> layout;
   std::string error;
+  std::vector<std::string> warnings;
 };
 LayoutOrError PlanBatchLayout(const std::vector<std::string>& header, bool with_error_column);
 

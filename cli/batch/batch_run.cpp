@@ -1,5 +1,7 @@
 #include "cli/batch/batch_run.h"
 
+#include <algorithm>
+
 #include "calc/calculate.h"
 #include "calc/run_time_failure.h"
 #include "cli/batch/csv_writer.h"
@@ -17,12 +19,16 @@ std::string LinePrefix(long line) {
 
 }  // namespace
 
-BatchRun::BatchRun(OnError on_error, OutputSink output, std::ostream& messages)
+BatchRun::BatchRun(OnError on_error, OutputSink output, std::ostream& messages,
+                   std::size_t listed_bad_rows)
     : on_error_(on_error),
       output_(std::move(output)),
       messages_(messages),
-      reader_([this](const std::vector<std::string>& cells, long line) { OnRecord(cells, line); }) {
-}
+      listed_bad_rows_(listed_bad_rows),
+      reader_([this](const std::vector<std::string>& cells, long line) { OnRecord(cells, line); },
+              [this](CsvFault fault, long line, long fault_line, std::size_t cell) {
+                OnCsvFault(fault, line, fault_line, cell);
+              }) {}
 
 bool BatchRun::Feed(std::string_view bytes) {
   if (stopped_) return false;
@@ -30,8 +36,8 @@ bool BatchRun::Feed(std::string_view bytes) {
   return !stopped_;
 }
 
-int BatchRun::Finish() {
-  if (!stopped_) {
+int BatchRun::Finish(bool input_complete) {
+  if (!stopped_ && input_complete) {
     long unclosed_line = 0;
     if (!reader_.Finish(unclosed_line)) {
       messages_ << LinePrefix(unclosed_line)
@@ -39,14 +45,16 @@ int BatchRun::Finish() {
       Stop(kBatchExitStopped);
     }
   }
-  if (!stopped_ && !header_seen_) {
+  if (!stopped_ && input_complete && !header_seen_) {
     messages_ << "the input is empty: there is no header row\n";
     Stop(kBatchExitBadInput);
   }
   // A run that stops keeps the complete rows before the bad one.
   if (!Flush() && !stopped_) Stop(kBatchExitBadInput);
   if (stopped_) return *stopped_;
+  if (!input_complete) return kBatchExitBadInput;
   if (on_error_ != OnError::kStop) {
+    SumUpUnlisted();
     messages_ << "rimag-cli batch: " << counts_.read << " rows read, " << counts_.written
               << " written, " << (on_error_ == OnError::kSkip ? counts_.skipped : counts_.marked)
               << (on_error_ == OnError::kSkip ? " skipped" : " marked") << '\n';
@@ -73,9 +81,45 @@ void BatchRun::OnRecord(const std::vector<std::string>& cells, long line) {
   } else {
     OnRow(cells, line);
   }
+  FlushWhenFull();
+}
+
+void BatchRun::FlushWhenFull() {
   // Handed on by the megabyte, so that a chunk of input that holds many rows never makes the
   // output wait in memory.
   if (!stopped_ && pending_.size() >= kFlushBytes && !Flush()) Stop(kBatchExitBadInput);
+}
+
+void BatchRun::SumUpUnlisted() {
+  for (const auto& [kind, count] : unlisted_) {
+    messages_ << "rimag-cli batch: " << count << (listed_ > 0 ? " more" : "")
+              << (count == 1 ? " row" : " rows") << " not listed: " << kind << '\n';
+  }
+}
+
+void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_t cell) {
+  if (stopped_) return;
+  const std::string_view what = DescribeCsvFault(fault);
+  if (!header_seen_) {
+    messages_ << LinePrefix(line) << ", the header: " << what << '\n';
+    Stop(kBatchExitBadInput);
+    return;
+  }
+  ++counts_.read;
+  std::string message = LinePrefix(line);
+  if (fault != CsvFault::kRecordTooLong && fault != CsvFault::kTooManyCells) {
+    message += cell < layout_->header.size() ? ", column " + layout_->header[cell]
+                                             : ", cell " + std::to_string(cell + 1);
+  }
+  message += ": ";
+  message += what;
+  if (fault_line > line) {
+    // Only a quoted cell goes on over line ends: most likely one whose quote was left open.
+    message += ", running on to line " + std::to_string(fault_line) + " (a quote left open?)";
+  }
+  // The row's cells could not be read: in its place a row of empty cells with the message.
+  BadRow({}, message, what);
+  FlushWhenFull();
 }
 
 void BatchRun::OnHeader(const std::vector<std::string>& cells) {
@@ -85,6 +129,7 @@ void BatchRun::OnHeader(const std::vector<std::string>& cells) {
     Stop(kBatchExitBadInput);
     return;
   }
+  for (const std::string& warning : plan.warnings) messages_ << "line 1: " << warning << '\n';
   layout_ = std::move(plan.layout);
   for (std::size_t column = 0; column < layout_->header.size(); ++column) {
     if (column > 0) pending_.AppendRaw(',');
@@ -101,8 +146,10 @@ void BatchRun::OnHeader(const std::vector<std::string>& cells) {
 void BatchRun::OnRow(const std::vector<std::string>& cells, long line) {
   ++counts_.read;
   if (cells.size() != layout_->header.size()) {
-    BadRow(cells, LinePrefix(line) + ": ragged row: " + std::to_string(cells.size()) +
-                      " cells where the header has " + std::to_string(layout_->header.size()));
+    BadRow(cells,
+           LinePrefix(line) + ": ragged row: " + std::to_string(cells.size()) +
+               " cells where the header has " + std::to_string(layout_->header.size()),
+           "ragged row");
     return;
   }
   fields_.Reset();
@@ -116,16 +163,27 @@ void BatchRun::OnRow(const std::vector<std::string>& cells, long line) {
       StarPass(fields_, kStar1Column);
     }
   } catch (const RunTimeFailure& failure) {
-    BadRow(cells, LinePrefix(line) + ", column " + layout_->ColumnName(failure.field()) + ": " +
-                      failure.what());
+    BadRow(cells,
+           LinePrefix(line) + ", column " + layout_->ColumnName(failure.field()) + ": " +
+               failure.what(),
+           KindName(failure.kind()));
     return;
   }
   AppendRow(cells, true, {});
   ++counts_.written;
 }
 
-void BatchRun::BadRow(const std::vector<std::string>& cells, const std::string& message) {
-  messages_ << message << '\n';
+void BatchRun::BadRow(const std::vector<std::string>& cells, const std::string& message,
+                      std::string_view kind) {
+  if (on_error_ == OnError::kStop || listed_ < listed_bad_rows_) {
+    messages_ << message << '\n';
+    ++listed_;
+  } else {
+    auto counted = std::find_if(unlisted_.begin(), unlisted_.end(),
+                                [kind](const auto& entry) { return entry.first == kind; });
+    if (counted == unlisted_.end()) counted = unlisted_.insert(unlisted_.end(), {kind, 0});
+    ++counted->second;
+  }
   switch (on_error_) {
     case OnError::kStop:
       Stop(kBatchExitStopped);
@@ -144,7 +202,8 @@ void BatchRun::BadRow(const std::vector<std::string>& cells, const std::string& 
 void BatchRun::AppendRow(const std::vector<std::string>& cells, bool with_results,
                          std::string_view error) {
   // The input cells in their places; a short ragged row is padded to the header's width, and
-  // the extra cells of a long one follow the last column so that nothing is lost. Room for the
+  // the extra cells of a long one follow the result columns so that nothing is lost, before
+  // the error column, which stays last. Room for the
   // whole row is made once, from each cell's largest quoted size.
   const std::size_t width = layout_->header.size();
   const std::size_t cell_count = cells.size();
@@ -174,13 +233,13 @@ void BatchRun::AppendRow(const std::vector<std::string>& cells, bool with_result
     *out++ = ',';
     if (k < result_count) out = CsvBuffer::PutCell(out, result[k]);
   }
-  if (error_column) {
-    *out++ = ',';
-    out = CsvBuffer::PutCell(out, error);
-  }
   for (std::size_t column = width; column < cell_count; ++column) {
     *out++ = ',';
     out = CsvBuffer::PutCell(out, input[column]);
+  }
+  if (error_column) {
+    *out++ = ',';
+    out = CsvBuffer::PutCell(out, error);
   }
   *out++ = '\n';
   pending_.Commit(out);

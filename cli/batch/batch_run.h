@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "calc/field_store.h"
@@ -33,6 +34,9 @@ inline constexpr int kBatchExitRowsLeftOutOrMarked = 3;
 // said why.
 using OutputSink = std::function<bool(std::string_view bytes)>;
 
+// Messages about bad rows listed one by one before the rest are only counted, by kind.
+inline constexpr std::size_t kListedBadRows = 100;
+
 struct BatchCounts {
   long read = 0;
   long written = 0;
@@ -42,30 +46,43 @@ struct BatchCounts {
 
 class BatchRun {
  public:
-  // Messages about bad rows go to `messages`, one line each.
-  BatchRun(OnError on_error, OutputSink output, std::ostream& messages);
+  // Messages about bad rows go to `messages`, one line each, for the first `listed_bad_rows`;
+  // the rest are counted by kind and summed up at the end, one line for each kind. The message
+  // of a row that stops the run is always given.
+  BatchRun(OnError on_error, OutputSink output, std::ostream& messages,
+           std::size_t listed_bad_rows = kListedBadRows);
 
   // Feeds the catalogue's bytes in any chunking; false once the run has ended early.
   bool Feed(std::string_view bytes);
 
-  // Ends the input, writes what is left, and gives the exit status (kBatchExit...).
-  int Finish();
+  // Ends the input, writes what is left, and gives the exit status (kBatchExit...). When the
+  // input could not be read to its end (`input_complete` false) the complete rows read are
+  // written, nothing is said about the input's end, which was not seen, nor is the run summed
+  // up, and the status is kBatchExitBadInput unless a bad row stopped the run before.
+  int Finish(bool input_complete = true);
 
   const BatchCounts& counts() const { return counts_; }
   std::size_t bytes_read() const { return reader_.bytes_read(); }
 
  private:
   void OnRecord(const std::vector<std::string>& cells, long line);
+  void OnCsvFault(CsvFault fault, long line, long fault_line, std::size_t cell);
   void OnHeader(const std::vector<std::string>& cells);
   void OnRow(const std::vector<std::string>& cells, long line);
-  void BadRow(const std::vector<std::string>& cells, const std::string& message);
+  void BadRow(const std::vector<std::string>& cells, const std::string& message,
+              std::string_view kind);
+  void SumUpUnlisted();
   void AppendRow(const std::vector<std::string>& cells, bool with_results, std::string_view error);
   bool Flush();
+  void FlushWhenFull();
   void Stop(int status);
 
   OnError on_error_;
   OutputSink output_;
   std::ostream& messages_;
+  std::size_t listed_bad_rows_;
+  std::size_t listed_ = 0;
+  std::vector<std::pair<std::string_view, long>> unlisted_;  // by kind, in order of first sight
   std::optional<BatchLayout> layout_;
   bool header_seen_ = false;
   std::optional<int> stopped_;  // the exit status of a run that has ended early

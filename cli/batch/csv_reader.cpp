@@ -10,15 +10,58 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// libcsv's parser states (its struct is public in csv.h, the names are not).
+constexpr int kBetweenRecords = 0;
+constexpr int kCellBegun = 2;
+constexpr int kCellMightHaveEnded = 3;  // a quote seen in a quoted cell: closing or doubled
+
+// The most storage that the cells of past records may keep for the next one.
+constexpr std::size_t kMaxHeldCellsBytes = 2 * kMaxRecordBytes;
+
 // No character counts as a blank around a cell: cells are passed through as they stand.
 int NoBlanks(unsigned char) {
   return 0;
 }
 
+constexpr bool IsLineEnd(char c) {
+  return c == '\n' || c == '\r';
+}
+
+// The length of `bytes` up to and including its first line end, a CR and the LF after it
+// taken together; all of `bytes` when it holds none.
+std::size_t ThroughLineEnd(std::string_view bytes) {
+  const char* const begin = bytes.data();
+  const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', bytes.size()));
+  const std::size_t before_lf = lf != nullptr ? static_cast<std::size_t>(lf - begin) : bytes.size();
+  const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', before_lf));
+  if (cr == nullptr) return lf != nullptr ? before_lf + 1 : bytes.size();
+  const auto at = static_cast<std::size_t>(cr - begin);
+  return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? at + 2 : at + 1;
+}
+
 }  // namespace
 
-CsvReader::CsvReader(RecordHandler on_record) : on_record_(std::move(on_record)) {
-  if (csv_init(&parser_, 0) != 0) throw std::bad_alloc();
+std::string_view DescribeCsvFault(CsvFault fault) {
+  switch (fault) {
+    case CsvFault::kQuoteInUnquotedCell:
+      return "a quote inside a cell that does not start with one (a cell with quotes is quoted "
+             "whole, the quotes inside doubled)";
+    case CsvFault::kTextAfterClosingQuote:
+      return "text after the closing quote of a cell (a cell with quotes is quoted whole, the "
+             "quotes inside doubled)";
+    case CsvFault::kCellTooLong:
+      return "a cell longer than 1 MiB (1048576 bytes)";
+    case CsvFault::kRecordTooLong:
+      return "a row longer than 2 MiB (2097152 bytes)";
+    case CsvFault::kTooManyCells:
+      return "a row of more than 65536 cells";
+  }
+  return "a bad row";
+}
+
+CsvReader::CsvReader(RecordHandler on_record, FaultHandler on_fault)
+    : on_record_(std::move(on_record)), on_fault_(std::move(on_fault)) {
+  if (csv_init(&parser_, CSV_STRICT) != 0) throw std::bad_alloc();
   csv_set_space_func(&parser_, NoBlanks);
 }
 
@@ -30,32 +73,119 @@ void CsvReader::OnCell(void* data, std::size_t size, void* context) {
   auto& reader = *static_cast<CsvReader*>(context);
   const char* bytes = static_cast<const char*>(data);
   if (reader.cell_count_ == 0) {
-    // The first cell ends on the current line; line breaks inside it go back to its start.
-    reader.record_line_ = reader.line_ - std::count(bytes, bytes + size, '\n');
+    reader.record_bytes_ = size;
+  } else {
+    reader.record_bytes_ += size + 1;  // and the comma before it
   }
-  if (reader.cell_count_ == reader.cells_.size()) reader.cells_.emplace_back();
-  reader.cells_[reader.cell_count_++].assign(bytes, size);
+  if (reader.cell_count_ == kMaxRecordCells) {
+    reader.too_many_cells_ = true;
+    return;
+  }
+  if (reader.cell_count_ == reader.cells_.size()) {
+    reader.cells_capacity_ += reader.cells_.emplace_back().capacity();
+  }
+  std::string& cell = reader.cells_[reader.cell_count_++];
+  const std::size_t capacity = cell.capacity();
+  cell.assign(bytes, size);
+  reader.cells_capacity_ += cell.capacity() - capacity;
 }
 
 void CsvReader::OnRecordEnd(int /*terminator*/, void* context) {
   auto& reader = *static_cast<CsvReader*>(context);
-  if (reader.cell_count_ == 0) reader.record_line_ = reader.line_;
-  reader.cells_.resize(reader.cell_count_);
-  reader.on_record_(reader.cells_, reader.record_line_);
+  if (reader.too_many_cells_) {
+    reader.ReportFault(CsvFault::kTooManyCells, reader.line_);  // at its end: nothing to skip
+    return;
+  }
+  std::vector<std::string>& cells = reader.cells_;
+  for (std::size_t k = reader.cell_count_; k < cells.size(); ++k) {
+    reader.cells_capacity_ -= cells[k].capacity();
+  }
+  cells.resize(reader.cell_count_);
+  reader.on_record_(cells, reader.record_line_);
   reader.cell_count_ = 0;
-  reader.last_end_line_ = reader.line_;
+  reader.record_bytes_ = 0;
+  // Each cell keeps its storage for the next record, which saves an allocation per cell; but
+  // long cells in ever new places would add up, so what records of more than a few long
+  // cells leave behind is given back.
+  if (reader.cells_capacity_ > kMaxHeldCellsBytes) {
+    cells.clear();
+    cells.shrink_to_fit();
+    reader.cells_capacity_ = 0;
+  }
+}
+
+// The bytes of the cell being read, without the quote that may be its closing one.
+std::size_t CsvReader::HeldCellBytes() const {
+  return parser_.entry_pos - (parser_.pstate == kCellMightHaveEnded ? 1 : 0);
+}
+
+void CsvReader::ReportFault(CsvFault fault, long fault_line) {
+  const long line = record_line_;
+  const std::size_t cell = cell_count_;
+  cell_count_ = 0;
+  record_bytes_ = 0;
+  too_many_cells_ = false;
+  on_fault_(fault, line, fault_line, cell);
+}
+
+// A fault in the middle of a record: the rest of it, up to the next line end, is skipped.
+void CsvReader::Fault(CsvFault fault, long fault_line) {
+  ReportFault(fault, fault_line);
+  csv_fini(&parser_, nullptr, nullptr, nullptr);  // a fresh parser; the bad record is dropped
+  skipping_ = true;
+}
+
+// Moves the line count over bytes taken, which hold a line end only at their end.
+void CsvReader::CountLines(std::string_view taken) {
+  if (taken.empty()) return;
+  const char last = taken.back();
+  if (last == '\n' && !(taken.size() == 1 && after_cr_)) ++line_;  // LF or CRLF: one line end
+  if (last == '\r') ++line_;
+  after_cr_ = last == '\r';
 }
 
 void CsvReader::ParseLines(std::string_view bytes) {
-  // Line by line, so that the callbacks know on which line they are.
+  // A line at a time, so that the callbacks know on which line they are, and never more than a
+  // cell or a record may still grow, so that one too long is caught before it is held.
   while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    const std::size_t length = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (csv_parse(&parser_, bytes.data(), length, OnCell, OnRecordEnd, this) != length) {
-      throw std::bad_alloc();  // the only error outside strict mode: no memory for a cell
+    const std::size_t line_length = ThroughLineEnd(bytes);
+    if (skipping_) {
+      CountLines(bytes.substr(0, line_length));
+      skipping_ = !IsLineEnd(bytes[line_length - 1]);
+      bytes.remove_prefix(line_length);
+      continue;
     }
-    if (end != std::string_view::npos) ++line_;
+    // A record begins only where a line begins, the line of a piece that starts between records.
+    if (parser_.pstate == kBetweenRecords) record_line_ = line_;
+    const std::size_t held = HeldCellBytes();
+    const std::size_t record_held = (cell_count_ > 0 ? record_bytes_ + 1 : 0) + held;
+    const std::size_t room = std::min(kMaxCellBytes - held, kMaxRecordBytes - record_held) + 1;
+    const std::size_t length = std::min(line_length, room);
+    const long piece_line = line_;  // the line of every byte of the piece, its line end included
+    const std::size_t parsed = csv_parse(&parser_, bytes.data(), length, OnCell, OnRecordEnd, this);
+    CountLines(bytes.substr(0, parsed));
+    if (parsed != length) {
+      if (csv_error(&parser_) != CSV_EPARSE) throw std::bad_alloc();  // no memory for a cell
+      // The byte at `parsed` is the fault; the rest of its line is skipped.
+      Fault(parser_.pstate == kCellMightHaveEnded ? CsvFault::kTextAfterClosingQuote
+                                                  : CsvFault::kQuoteInUnquotedCell,
+            piece_line);
+      bytes.remove_prefix(parsed);
+      continue;
+    }
+    const bool ended_line = IsLineEnd(bytes[length - 1]);
     bytes.remove_prefix(length);
+    const std::size_t now_held = HeldCellBytes();
+    if (too_many_cells_) {
+      Fault(CsvFault::kTooManyCells, piece_line);
+    } else if (now_held > kMaxCellBytes) {
+      Fault(CsvFault::kCellTooLong, piece_line);
+    } else if ((cell_count_ > 0 ? record_bytes_ + 1 : 0) + now_held > kMaxRecordBytes) {
+      Fault(CsvFault::kRecordTooLong, piece_line);
+    } else {
+      continue;
+    }
+    skipping_ = !ended_line;  // a line end taken into the cell is where reading goes on
   }
 }
 
@@ -80,12 +210,10 @@ bool CsvReader::Finish(long& unclosed_line) {
     head_done_ = true;
     if (head_ != kByteOrderMark.substr(0, head_.size())) ParseLines(head_);
   }
-  // libcsv reports an open quoted cell at the end only in strict mode, which also refuses stray
-  // quotes inside cells; its parser state (public in csv.h) tells it without that: a cell begun
-  // (state 2) inside quotes.
-  constexpr int kCellBegun = 2;
+  // libcsv reports an open quoted cell at the end only with CSV_STRICT_FINI, which would also
+  // end the run; its parser state tells it without that: a cell begun inside quotes.
   if (parser_.pstate == kCellBegun && parser_.quoted != 0) {
-    unclosed_line = cell_count_ > 0 ? record_line_ : last_end_line_ + 1;
+    unclosed_line = record_line_;
     csv_fini(&parser_, nullptr, nullptr, nullptr);  // the open record is not handed on
     return false;
   }

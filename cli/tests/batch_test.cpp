@@ -52,7 +52,10 @@ BatchResult RunInMemory(const std::string& input, OnError on_error, std::size_t 
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
-  CsvReader reader([&rows](const std::vector<std::string>& cells, long) { rows.push_back(cells); });
+  CsvReader reader([&rows](const std::vector<std::string>& cells, long) { rows.push_back(cells); },
+                   [](CsvFault fault, long line, long, std::size_t) {
+                     ADD_FAILURE() << "line " << line << ": " << DescribeCsvFault(fault);
+                   });
   reader.Feed(text);
   long unclosed = 0;
   EXPECT_TRUE(reader.Finish(unclosed));
@@ -79,6 +82,16 @@ void ExpectSameCells(const std::string& actual, const std::string& expected) {
           << "row " << r << ", column " << expected_rows[0][c];
     }
   }
+}
+
+// The messages without the warnings about missing B and B-V columns that come before them.
+std::string WithoutWarnings(const std::string& messages) {
+  std::string kept;
+  std::istringstream lines(messages);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("line 1: warning: ")) kept += line + '\n';
+  }
+  return kept;
 }
 
 const std::string kFixture = ReadFile(RIMAG_TEST_DATA "/pairs.csv");
@@ -136,16 +149,16 @@ TEST(Batch, FailuresOfTheCalculationNameTheirColumn) {
   } cases[] = {
       {"V1,V2\n1E308,0\n", "line 2, column star1_IcVI: overflow\n"},
       {"V1,V2\n1000,1000\n", "line 2, column combined_V: no logarithm\n"},
-      {"v 1 , BV2\n1e400,0\n", "line 2, column v 1 : overflow: \"1e400\"\n"},
+      {"v 1 , BV2,V2\n1e400,0,1\n", "line 2, column v 1 : overflow: \"1e400\"\n"},
       {"V,B\n9,abc\n", "line 2, column B: not a number: \"abc\"\n"},
-      {"id,V1\n\"two\nlines\",x\n", "line 2, column V1: not a number: \"x\"\n"},
-      {"id,V1\n\"two\nlines\",1\n3,x\n", "line 4, column V1: not a number: \"x\"\n"},
-      {"V1\n\n\n1\nx\n", "line 5, column V1: not a number: \"x\"\n"},
+      {"id,V1,V2\n\"two\nlines\",x,1\n", "line 2, column V1: not a number: \"x\"\n"},
+      {"id,V1,V2\n\"two\nlines\",1,1\n3,x,1\n", "line 4, column V1: not a number: \"x\"\n"},
+      {"V1,V2\n\n\n1,1\nx,1\n", "line 5, column V1: not a number: \"x\"\n"},
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(c.input, OnError::kStop);
     EXPECT_EQ(run.status, kBatchExitStopped) << c.input;
-    EXPECT_EQ(run.messages, c.message) << c.input;
+    EXPECT_EQ(WithoutWarnings(run.messages), c.message) << c.input;
   }
 }
 
@@ -153,7 +166,7 @@ TEST(Batch, RaggedRowsAreReportedAndNothingOfThemIsLost) {
   const std::string input = "name,V1,V2\nshort,10\nlong,10,10,extra\n";
   const BatchResult stop = RunInMemory(input, OnError::kStop);
   EXPECT_EQ(stop.status, kBatchExitStopped);
-  EXPECT_EQ(stop.messages, "line 2: ragged row: 2 cells where the header has 3\n");
+  EXPECT_EQ(WithoutWarnings(stop.messages), "line 2: ragged row: 2 cells where the header has 3\n");
 
   const BatchResult mark = RunInMemory(input, OnError::kMark);
   const auto rows = ParseCsv(mark.out);
@@ -161,7 +174,9 @@ TEST(Batch, RaggedRowsAreReportedAndNothingOfThemIsLost) {
   EXPECT_EQ(rows[1][0], "short");
   EXPECT_EQ(rows[1][2], "");  // padded to the header's width
   EXPECT_EQ(rows[1][3 + 23], "line 2: ragged row: 2 cells where the header has 3");
-  EXPECT_EQ(rows[2].back(), "extra");  // kept after the error column
+  ASSERT_EQ(rows[2].size(), 3 + 23 + 2u);
+  EXPECT_EQ(rows[2][3 + 23], "extra");  // kept after the result columns
+  EXPECT_EQ(rows[2].back(), "line 3: ragged row: 4 cells where the header has 3");  // still last
 }
 
 TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
@@ -172,7 +187,7 @@ TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
       {"name,mag\nx,1\n", "neither a V column"},
       {"V,V1\n1,1\n", "both a V and a V1 column"},
       {"V1,B-V1,BV1\n1,2,3\n", "give the same input"},
-      {"V1,star1_R\n1,2\n", "has the name of the result column \"star1_R\""},
+      {"V1,V2,star1_R\n1,2,3\n", "has the name of the result column \"star1_R\""},
       {"V, r \n1,2\n", "has the name of the result column \"R\""},
       {"", "the input is empty"},
   };
@@ -182,9 +197,9 @@ TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
     EXPECT_EQ(run.out, "") << c.input;
     EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
   }
-  const BatchResult error_column = RunInMemory("V1,error\n1,2\n", OnError::kMark);
+  const BatchResult error_column = RunInMemory("V1,V2,error\n1,2,3\n", OnError::kMark);
   EXPECT_EQ(error_column.status, kBatchExitBadInput);
-  EXPECT_EQ(RunInMemory("V1,error\n1,2\n", OnError::kStop).status, kBatchExitDone);
+  EXPECT_EQ(RunInMemory("V1,V2,error\n1,2,3\n", OnError::kStop).status, kBatchExitDone);
 }
 
 TEST(Batch, SingleStarsRunOnlyTheStarPass) {
@@ -198,14 +213,14 @@ TEST(Batch, SingleStarsRunOnlyTheStarPass) {
 }
 
 TEST(Batch, CellsPassThroughByteForByteInAnyEncoding) {
-  // A star name in Shift_JIS ("佐藤"), blanks around a cell, and a quote inside a name.
+  // A star name in Shift_JIS ("佐藤"), blanks around a cell, and quotes inside a quoted name.
   const std::string input =
-      "name,V1, memo \n\x8d\xb2\x93\xa1,10,  two blanks  \nsaid \"hi\",10,x\n";
+      "name,V1, memo ,V2\n\x8d\xb2\x93\xa1,10,  two blanks  ,9\n\"said \"\"hi\"\"\",10,x,9\n";
   const BatchResult run = RunInMemory(input, OnError::kStop);
   ASSERT_EQ(run.status, kBatchExitDone);
-  EXPECT_TRUE(run.out.starts_with("name,V1, memo ,star1_B"));
-  EXPECT_NE(run.out.find("\n\x8d\xb2\x93\xa1,10,  two blanks  ,"), std::string::npos);
-  EXPECT_NE(run.out.find("\n\"said \"\"hi\"\"\",10,x,"), std::string::npos);
+  EXPECT_TRUE(run.out.starts_with("name,V1, memo ,V2,star1_B"));
+  EXPECT_NE(run.out.find("\n\x8d\xb2\x93\xa1,10,  two blanks  ,9,"), std::string::npos);
+  EXPECT_NE(run.out.find("\n\"said \"\"hi\"\"\",10,x,9,"), std::string::npos);
 }
 
 // The writer tests eight bytes at a time for a character that needs quotes: each one is put at
@@ -237,9 +252,193 @@ TEST(CsvCell, IsQuotedWhereverItsSpecialCharacterStands) {
 }
 
 TEST(Batch, AQuotedCellLeftOpenAtTheEndIsReported) {
-  const BatchResult run = RunInMemory("name,V1\nA,10\n\"B,10\n", OnError::kSkip);
+  const BatchResult run = RunInMemory("name,V1,V2\nA,10,9\n\"B,10,9\n", OnError::kSkip);
   EXPECT_EQ(run.status, kBatchExitStopped);
   EXPECT_NE(run.messages.find("line 3: a quoted cell is not closed"), std::string::npos);
+}
+
+// Quotes that do not follow the rules make their row a bad one; the rows around it, and after
+// it, are read as they stand, whatever the chunking and the line ends.
+TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
+  const std::string input = "name,V\na,1\n\"b\" star,2\nc,3\nd,4\ne,5\nf \"x\",6\ng,7\n";
+  const std::string messages =
+      "line 3, column name: text after the closing quote of a cell (a cell with quotes is "
+      "quoted whole, the quotes inside doubled)\n"
+      "line 7, column name: a quote inside a cell that does not start with one (a cell with "
+      "quotes is quoted whole, the quotes inside doubled)\n";
+  for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
+    std::string text = input;
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) {
+      text.replace(at, 1, line_end);
+      at += line_end.size();
+    }
+    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{5}}) {
+      SCOPED_TRACE(::testing::Message() << "line end " << line_end.size() << ", chunk " << chunk);
+      const BatchResult skip = RunInMemory(text, OnError::kSkip, chunk);
+      EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
+      EXPECT_EQ(WithoutWarnings(skip.messages),
+                messages + "rimag-cli batch: 7 rows read, 5 written, 2 skipped\n");
+      std::vector<std::string> names;
+      for (const auto& row : ParseCsv(skip.out)) names.push_back(row[0]);
+      ASSERT_EQ(names, (std::vector<std::string>{"name", "a", "c", "d", "e", "g"}));
+      EXPECT_EQ(ParseCsv(skip.out)[5][1], "7");
+
+      const BatchResult mark = RunInMemory(text, OnError::kMark, chunk);
+      const auto rows = ParseCsv(mark.out);
+      ASSERT_EQ(rows.size(), 8u);  // the header and one row for every row read
+      EXPECT_EQ(rows[2][0], "");
+      EXPECT_EQ(rows[2].back(), messages.substr(0, messages.find('\n')));
+      EXPECT_EQ(rows[3][0], "c");
+      EXPECT_EQ(rows[7][0], "g");
+
+      const BatchResult stop = RunInMemory(text, OnError::kStop, chunk);
+      EXPECT_EQ(stop.status, kBatchExitStopped);
+      EXPECT_EQ(ParseCsv(stop.out).size(), 2u);  // the header and a
+    }
+  }
+  const BatchResult header = RunInMemory("name,\"V\"1\na,1\n", OnError::kMark);
+  EXPECT_EQ(header.status, kBatchExitBadInput);
+  EXPECT_EQ(header.out, "");
+  EXPECT_TRUE(header.messages.starts_with("line 1, the header: text after the closing quote"))
+      << header.messages;
+}
+
+// A cell or a row longer than the limit is a bad row of its own; reading goes on at the next
+// line end, so that the rows after it are still read, and nothing of it is held.
+TEST(Batch, CellsAndRowsLongerThanTheLimitAreBadRows) {
+  const std::string long_cell(kMaxCellBytes + 10, 'x');
+  std::string long_row;
+  while (long_row.size() <= kMaxRecordBytes) long_row += std::string(39, 'r') + ',';
+  std::string swallowed;
+  while (swallowed.size() <= kMaxCellBytes) swallowed += "swallowed,1,1\n";
+  const struct {
+    std::string row;
+    std::string message;
+  } cases[] = {
+      {long_cell + ",1,1\n", "line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
+      {"\"" + long_cell + "\n" + long_cell + "\",1,1\n",
+       "line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
+      {"a," + long_row + "1\n", "line 3: a row longer than 2 MiB (2097152 bytes)\n"},
+      {"a," + std::string(kMaxRecordCells, ',') + "\n", "line 3: a row of more than 65536 cells\n"},
+      {"a," + std::string(kMaxRecordCells * 3, ',') + "\n",
+       "line 3: a row of more than 65536 cells\n"},
+      // A quote left open takes in the rows after it, up to the limit.
+      {"\"open,1,1\n" + swallowed,
+       "line 3, column name: a cell longer than 1 MiB (1048576 bytes), running on to line " +
+           std::to_string(3 + kMaxCellBytes / 14) + " (a quote left open?)\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string input = "name,V1,V2\nbefore,1,1\n" + c.row + "after,2,2\n";
+    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}}) {
+      SCOPED_TRACE(::testing::Message() << c.message << ", chunk " << chunk);
+      const BatchResult skip = RunInMemory(input, OnError::kSkip, chunk);
+      EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
+      const std::string messages = WithoutWarnings(skip.messages);
+      EXPECT_EQ(messages.substr(0, messages.find('\n') + 1), c.message);
+      const auto rows = ParseCsv(skip.out);
+      ASSERT_GE(rows.size(), 3u);
+      EXPECT_EQ(rows[1][0], "before");
+      EXPECT_EQ(rows.back()[0], "after");
+      for (const auto& row : rows) EXPECT_LT(row[0].size(), 100u);
+    }
+  }
+  // Up to the limit a cell is read as any other.
+  const std::string longest(kMaxCellBytes - 16, 'y');
+  const BatchResult fits = RunInMemory("name,V1,V2\n\"" + longest + "\",1,1\n", OnError::kStop);
+  EXPECT_EQ(fits.status, kBatchExitDone);
+  const auto fitting_rows = ParseCsv(fits.out);
+  ASSERT_EQ(fitting_rows.size(), 2u);
+  EXPECT_EQ(fitting_rows[1][0], longest);
+}
+
+// Line numbers count LF, CRLF and a lone CR alike, also inside quoted cells and when a CRLF is
+// cut between two chunks.
+TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
+  const struct {
+    const char* input;
+    const char* message;
+  } cases[] = {
+      {"V1,V2\r1,1\r1,1\rx,1\r", "line 4, column V1: not a number: \"x\"\n"},
+      {"V1,V2\r\n1,1\r\rx,1\r\n", "line 4, column V1: not a number: \"x\"\n"},
+      {"V1,V2\n1,1\r\n\r1,1\rx,1", "line 5, column V1: not a number: \"x\"\n"},
+      {"id,V1,V2\r\"two\rlines\",x,1\r", "line 2, column V1: not a number: \"x\"\n"},
+      {"id,V1,V2\r\"a\r\nb\rc\",1,1\rd,x,1\r", "line 5, column V1: not a number: \"x\"\n"},
+      {"V1,V2\r1,1\r\"1\"x,1\r", "line 3, column V1: text after the closing quote"},
+      {"V1,V2\r1,1\r\"x\r\r", "line 3: a quoted cell is not closed"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(::testing::Message() << c.input << ", chunk " << chunk);
+      const BatchResult run = RunInMemory(c.input, OnError::kStop, chunk);
+      EXPECT_EQ(run.status, kBatchExitStopped);
+      EXPECT_TRUE(WithoutWarnings(run.messages).starts_with(c.message)) << run.messages;
+    }
+  }
+}
+
+TEST(Batch, MissingColumnsOfAPairOrAStar) {
+  const BatchResult no_v2 = RunInMemory("name,V1,B1,V_2,B2\nx,10.5,11,10,10.2\n", OnError::kMark);
+  EXPECT_EQ(no_v2.status, kBatchExitBadInput);
+  EXPECT_EQ(no_v2.out, "");
+  EXPECT_EQ(no_v2.messages,
+            "line 1: the header has a V1 column but no V2 column; a catalogue of pairs needs "
+            "both (V1, B1, B-V1, V2, B2, B-V2)\n");
+
+  const struct {
+    const char* header;
+    const char* warnings;
+  } cases[] = {
+      {"V1,B1,B-V1,V2,B2,BV2", ""},
+      {"V,B,B-V", ""},
+      {"V,bv", "line 1: warning: no B column: every row's B is the initial text \"\"\n"},
+      {"V",
+       "line 1: warning: no B column: every row's B is the initial text \"\"\n"
+       "line 1: warning: no B-V (or BV) column: every row's B-V is the initial text \"0\"\n"},
+      {"V1,B1,V2,BV2",
+       "line 1: warning: no B-V1 (or BV1) column: every row's B-V1 is the initial text \"0\"\n"
+       "line 1: warning: no B2 column: every row's B2 is the initial text \"\"\n"},
+  };
+  for (const auto& c : cases) {
+    const BatchResult run = RunInMemory(std::string(c.header) + "\n", OnError::kStop);
+    EXPECT_EQ(run.status, kBatchExitDone) << c.header;
+    EXPECT_EQ(run.messages, c.warnings) << c.header;
+  }
+}
+
+// After the first hundred, bad rows are counted by kind and summed up in one line each; with
+// none listed (--quiet) only the counts are given. The row that stops a run is always given.
+TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
+  std::string input = "V1,B1,B-V1,V2,B2,B-V2\n";
+  for (int k = 0; k < 150; ++k) input += "x,,,1,,\n";
+  for (int k = 0; k < 3; ++k) input += "1,1\n";
+  input += "1,,,1,,\n";
+  std::string listed;
+  for (int k = 0; k < 100; ++k) {
+    listed += "line " + std::to_string(k + 2) + ", column V1: not a number: \"x\"\n";
+  }
+  const BatchResult skip = RunInMemory(input, OnError::kSkip);
+  EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
+  EXPECT_EQ(skip.messages, listed +
+                               "rimag-cli batch: 50 more rows not listed: not a number\n"
+                               "rimag-cli batch: 3 more rows not listed: ragged row\n"
+                               "rimag-cli batch: 154 rows read, 1 written, 153 skipped\n");
+
+  std::string out;
+  std::ostringstream messages;
+  BatchRun quiet(
+      OnError::kMark,
+      [&out](std::string_view bytes) {
+        out.append(bytes);
+        return true;
+      },
+      messages, 0);
+  quiet.Feed(input);
+  EXPECT_EQ(quiet.Finish(), kBatchExitRowsLeftOutOrMarked);
+  EXPECT_EQ(messages.str(),
+            "rimag-cli batch: 150 rows not listed: not a number\n"
+            "rimag-cli batch: 3 rows not listed: ragged row\n"
+            "rimag-cli batch: 154 rows read, 154 written, 153 marked\n");
+  EXPECT_EQ(ParseCsv(out).size(), 155u);
 }
 
 class BatchFiles : public ::testing::Test {
@@ -312,6 +511,29 @@ TEST_F(BatchFiles, TheProgramStreamsStandardInputToStandardOutput) {
   EXPECT_EQ(ReadFile(folder_ / "err.txt"),
             "line 5, column B1: not a number: \"12,3\"\n"
             "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
+}
+
+// Endless input without a line end is refused once its first cell passes the limit, and an input
+// that cannot be read is reported as such and not as empty.
+TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
+  const std::string err = (folder_ / "err.txt").string();
+  const struct {
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero", "line 1, the header: a cell longer than 1 MiB (1048576 bytes)\n"},
+      {"--on-error=skip <&-", "rimag-cli batch: cannot read the input \"-\": "},
+  };
+  for (const auto& c : cases) {
+    const std::string command = "timeout 60 " + std::string(RIMAG_CLI_PATH) + " batch " +
+                                c.arguments + " > /dev/null 2> '" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), kBatchExitBadInput) << c.arguments;
+    const std::string messages = ReadFile(err);
+    EXPECT_TRUE(messages.starts_with(c.message)) << messages;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+  }
 }
 
 TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {

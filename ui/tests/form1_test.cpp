@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -11,12 +12,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "calc/calculate.h"
 #include "calc/field_store.h"
+#include "ui/line_edit_field_store.h"
 
 namespace rimag::ui {
 namespace {
@@ -258,6 +261,33 @@ TEST_F(Form1Test, CalculateFillsTheBoxesAsTheEngineDoes) {
   engine.SetText(7, "9.8");
   Calculate(engine);
   for (int field = 1; field <= kFieldCount; ++field) {
+    EXPECT_EQ(form_.TextBox(field)->text().toStdString(), engine.GetText(field)) << field;
+  }
+}
+
+// Cells copied from a spreadsheet come with their line ends; pasted into the boxes they read as
+// the numbers they show.
+TEST_F(Form1Test, PastedSpreadsheetCellsReadAsTheirNumbers) {
+  ShowForm();
+  const struct {
+    int field;
+    const char* pasted;
+    const char* shown;
+  } pastes[] = {{1, "10.5\r\n", "10.5"}, {3, "0.3\n", "0.3"}, {6, "\r\n9.8\r", "9.8"}};
+  std::array<QLineEdit*, kFieldCount> boxes{};
+  for (int field = 1; field <= kFieldCount; ++field) boxes[field - 1] = form_.TextBox(field);
+  MemoryFieldStore engine;
+  for (const auto& paste : pastes) {
+    QApplication::clipboard()->setText(QString::fromUtf8(paste.pasted));
+    form_.TextBox(paste.field)->selectAll();
+    form_.TextBox(paste.field)->paste();
+    EXPECT_EQ(form_.TextBox(paste.field)->text().trimmed(), QString::fromUtf8(paste.shown));
+    engine.SetText(paste.field, paste.shown);
+  }
+  LineEditFieldStore window(boxes);
+  ASSERT_NO_THROW(Calculate(window));
+  Calculate(engine);
+  for (const int field : {2, 4, 5, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 25}) {
     EXPECT_EQ(form_.TextBox(field)->text().toStdString(), engine.GetText(field)) << field;
   }
 }
