@@ -58,7 +58,9 @@ TEST(TemporaryName, FitsTheLongestNameAndCutsNoCharacterInTwo) {
 
 namespace fs = std::filesystem;
 
-const std::string kInput = "name,V1,V2\nA,10,11\nB,9.5,12\n";
+// Every input column present, so that no warning about a missing one is written.
+const std::string kInput =
+    "name,V1,B1,B-V1,V2,B2,B-V2\nA,10,,0,11,,0\nB,9.5,,0,12,,0\n";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -190,7 +192,7 @@ class BatchOutputFiles : public ::testing::Test {
 };
 
 TEST_F(BatchOutputFiles, StreamsAreWrittenIntoAndLeftInPlace) {
-  ASSERT_TRUE(ExpectedRows().starts_with("name,V1,V2,star1_B"));
+  ASSERT_TRUE(ExpectedRows().starts_with("name,V1,B1,B-V1,V2,B2,B-V2,star1_B"));
 
   // A FIFO: its reader gets the rows, and it stays a FIFO with nothing beside it.
   const fs::path fifo = work_ / "rows.fifo";
@@ -505,7 +507,7 @@ TEST_F(BatchOutputFiles, NoProgressLineOnTheTerminalTheRowsGoTo) {
     return shown;
   };
   const std::string shared = run_on_terminal(true);
-  EXPECT_NE(shared.find("name,V1,V2,star1_B"), std::string::npos) << shared;
+  EXPECT_NE(shared.find("name,V1,B1,B-V1,V2,B2,B-V2,star1_B"), std::string::npos) << shared;
   EXPECT_EQ(shared.find("rows/s"), std::string::npos) << shared;
   EXPECT_NE(run_on_terminal(false).find("rows/s"), std::string::npos);
 }

@@ -89,7 +89,7 @@ TEST(RimagCli, ControlCharactersAreEscapedInFieldsAndGrid) {
     const char* shown;
   } cases[] = {
       {"a\nText2=forged", "a\\nText2=forged"},
-      {"\r\t", "\\r\\t"},
+      {"1\r\t2", "1\\r\\t2"},  // line ends and tabs count as blanks only at the ends
       {"\x1B[2J\x7F\x01", "\\x1b[2J\\x7f\\x01"},
       {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},  // U+009B, the one-byte CSI of C1
       {"a\\nb", "a\\\\nb"},                 // a backslash already in the text is doubled
