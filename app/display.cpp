@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/display_platform.h"
+
 namespace rimag::app {
 
 namespace {
@@ -32,6 +34,7 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
 }  // namespace
 
 std::optional<std::string> MissingDisplayMessage() {
+  if (!DisplayIsNamedByEnvironment()) return std::nullopt;
   if (!Environment("QT_QPA_PLATFORM").empty() || !Environment("WAYLAND_DISPLAY").empty() ||
       !Environment("DISPLAY").empty()) {
     return std::nullopt;
