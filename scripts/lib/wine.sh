@@ -40,3 +40,72 @@ remove_wine_prefix() {
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
+
+# --- For tests of the real window: its windows found by caption on $DISPLAY, with xdotool. ---
+
+caption='R等級、Ｉ等級計算'
+failures=0
+
+# Counts a failure and goes on; end_of_test NAME exits 1 when any was counted.
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+end_of_test() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$1: $failures failures" >&2
+    exit 1
+  fi
+}
+
+# The ids of the mapped windows with the caption $1 (the main window's by default), one a line.
+program_windows() {
+  xdotool search --onlyvisible --name "^${1:-$caption}\$" 2>/dev/null || true
+}
+
+# Starts the Windows program $1 in the background; its exit status goes to
+# $WINEPREFIX/exit-status.
+start_program() {
+  rm -f "$WINEPREFIX/exit-status"
+  (cd "$WINEPREFIX" && { wine "$1" >/dev/null 2>&1; echo $? > "$WINEPREFIX/exit-status"; }) &
+}
+
+program_exited() {
+  [ -s "$WINEPREFIX/exit-status" ]
+}
+
+# Waits up to $1 seconds for $2 windows with the caption; prints the first one's id.
+wait_for_windows() {
+  local limit=$1 count=$2 step
+  for step in $(seq $((limit * 5))); do
+    if [ "$(program_windows | wc -l)" -ge "$count" ]; then
+      program_windows | head -n 1
+      return 0
+    fi
+    program_exited && return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to $1 seconds for the program to end; prints its exit status.
+wait_for_exit() {
+  local step
+  for step in $(seq $(($1 * 5))); do
+    if program_exited; then
+      cat "$WINEPREFIX/exit-status"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Closes the window as its close button does and checks that the program ends with status 0.
+close_program() {
+  xdotool key --window "$1" alt+F4 2>/dev/null
+  local status
+  status=$(wait_for_exit 20) || { fail "$2: the program did not end on Alt+F4"; wineserver -k; return; }
+  [ "$status" = 0 ] || fail "$2: exit status $status after Alt+F4"
+}
