@@ -18,5 +18,7 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\rimag.exe)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/app/rimag.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/app/rimag.ico)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# The Japanese names need a Unicode installer.
-set(CPACK_NSIS_DEFINES "Unicode True")
+# A 64-bit installer, Unicode for the Japanese names, into the 64-bit Program Files: it runs
+# where the program runs, also under a Wine without its 32-bit half.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
