@@ -61,8 +61,8 @@ build_project() {
 # source-package toolchain for Qt for Windows, Wine, the installer builder.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest ninja-build dpkg-dev xz-utils
                   patch nsis)
-# And for the tests of the real window under Wine: keys, clipboard, screenshots.
-windows_test_packages=(xvfb xauth xdotool xclip imagemagick)
+# And for the tests of the real window under Wine: keys, clipboard, screenshots, resources.
+windows_test_packages=(xvfb xauth xdotool xclip imagemagick icoutils)
 
 # Downloads Debian's source package $1 (optionally pinned as name=version) into $2: apt works
 # on private copies of the system's own Debian sources, made into source-package sources, so

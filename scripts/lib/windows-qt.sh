@@ -20,7 +20,8 @@ windows_qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || t
 #   remove_privacy_breaches.diff (documentation pages), build_path_embedded_... (reproducible
 #   Debian packages), cross.patch (Debian's multiarch cross builds), force_shared_libzstd.patch
 #   (zstd is off here).
-windows_qt_patches=(cve-2023-32762.diff cve-2023-32763.diff cve-2023-33285.diff cve-2023-24607.patch)
+windows_qt_patches=(cve-2023-32762.diff cve-2023-32763.diff cve-2023-33285.diff
+                    cve-2023-24607.patch)
 
 # Everything but Core, Gui, Widgets and Test is off; the windows and offscreen platform
 # plugins are built. Debian's dfsg sources lack wintab, hence no tablet events; without
@@ -86,7 +87,8 @@ ensure_windows_qt() {
     mkdir "$work/build"
     cd "$work/build"
     "$work/source/src/configure" -prefix "$windows_qt_dir" "${windows_qt_configure_options[@]}" \
-      -- "${windows_qt_cmake_options[@]}" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" > "$work/configure.log" 2>&1 || {
+      -- "${windows_qt_cmake_options[@]}" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
+      > "$work/configure.log" 2>&1 || {
       tail -n 40 "$work/configure.log" >&2
       echo "rimag: configuring Qt for Windows failed" >&2
       exit 1

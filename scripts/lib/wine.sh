@@ -106,6 +106,10 @@ wait_for_exit() {
 close_program() {
   xdotool key --window "$1" alt+F4 2>/dev/null
   local status
-  status=$(wait_for_exit 20) || { fail "$2: the program did not end on Alt+F4"; wineserver -k; return; }
+  if ! status=$(wait_for_exit 20); then
+    fail "$2: the program did not end on Alt+F4"
+    wineserver -k
+    return
+  fi
   [ "$status" = 0 ] || fail "$2: exit status $status after Alt+F4"
 }
