@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#ifdef __linux__
-#include "app/x_display_probe.h"
-#endif
+#include "app/display_platform.h"
 
 namespace rimag::app {
 
@@ -36,13 +34,10 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
 }  // namespace
 
 std::optional<std::string> MissingDisplayMessage() {
+  if (!DisplayIsNamedByEnvironment()) return std::nullopt;
   if (!Environment("QT_QPA_PLATFORM").empty() || !Environment("WAYLAND_DISPLAY").empty() ||
       !Environment("DISPLAY").empty()) {
-#ifdef __linux__
-    return UnreachableXDisplayMessage();
-#else
-    return std::nullopt;
-#endif
+    return NamedDisplayFailure();
   }
   return "rimag: no display found (DISPLAY and WAYLAND_DISPLAY are unset); start it from a "
          "desktop session, or set QT_QPA_PLATFORM";

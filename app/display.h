@@ -6,9 +6,9 @@
 
 namespace rimag::app {
 
-// Empty when the environment names a display (DISPLAY or WAYLAND_DISPLAY) or a platform
-// (QT_QPA_PLATFORM) and, on Linux, an X display named answers in time; otherwise the one line
-// to print.
+// Empty on Windows, and when the environment names a display (DISPLAY or WAYLAND_DISPLAY) or
+// a platform (QT_QPA_PLATFORM) and, where that is X, the X server named answers in time;
+// otherwise the one line to print.
 std::optional<std::string> MissingDisplayMessage();
 
 // From here on a fatal message of the toolkit, such as a display named but not reachable, is

@@ -63,16 +63,18 @@ build_project() {
   cmake --build "$build_dir" --parallel "$(nproc)"
 }
 
-# Packages for building and testing the Windows command line here.
-windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+# Packages for building and testing rimag for Windows here: the cross compiler, Ninja and a
+# source-package toolchain for Qt for Windows, Wine, the installer builder.
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest ninja-build dpkg-dev xz-utils
+                  patch nsis)
+# And for the tests of the real window under Wine: keys, clipboard, screenshots, resources.
+windows_test_packages=(xvfb xauth xdotool xclip imagemagick icoutils)
 
-# Puts libcsv's sources (Debian's source package) in $1 and prints nothing; Debian has no
-# MinGW build of libcsv, so the Windows build compiles it itself. apt works on private copies
-# of the system's own Debian sources, made into source-package sources: nothing of the
-# system's configuration is changed.
-fetch_libcsv_source() {
-  local dest=$1
-  [ -f "$dest/src/libcsv.c" ] && return 0
+# Downloads Debian's source package $1 (optionally pinned as name=version) into $2: apt works
+# on private copies of the system's own Debian sources, made into source-package sources, so
+# nothing of the system's configuration is changed.
+fetch_debian_source() {
+  local package=$1 dest=$2
   local apt_dir="$dest/apt" file
   rm -rf "$dest"
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
@@ -86,10 +88,18 @@ fetch_libcsv_source() {
                  -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
                  -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
   apt-get "${options[@]}" update -qq &&
-    (cd "$dest" && apt-get "${options[@]}" source --download-only -qq libcsv) || {
-    echo "rimag: cannot fetch the source package of libcsv for the Windows build" >&2
+    (cd "$dest" && apt-get "${options[@]}" source --download-only -qq "$package") || {
+    echo "rimag: cannot fetch the source package $package for the Windows build" >&2
     exit 1
   }
+}
+
+# Puts libcsv's sources (Debian's source package) in $1 and prints nothing; Debian has no
+# MinGW build of libcsv, so the Windows build compiles it itself.
+fetch_libcsv_source() {
+  local dest=$1
+  [ -f "$dest/src/libcsv.c" ] && return 0
+  fetch_debian_source libcsv "$dest"
   tar -xzf "$dest"/libcsv_*.orig.tar.gz -C "$dest"
   mv "$dest"/libcsv-*/ "$dest/src"
 }

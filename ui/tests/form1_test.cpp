@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,13 +189,32 @@ TEST_F(Form1Test, EveryCaptionFitsItsBoxAndTheJapaneseHasGlyphs) {
   EXPECT_LE(metrics.height(), box->height() - 4);
   EXPECT_GE(metrics.averageCharWidth(), 4);
 
-  for (const char* japanese : {"合成等級", "計算", "R等級、Ｉ等級計算"}) {
-    QTextLayout layout(Utf8(japanese), form_.font());
+  // Where no font is found at all the toolkit draws every character as a box of one width:
+  // Latin letters must not all measure the same, and each caption, Japanese and Latin, must
+  // come out as real glyphs (not glyph 0) of a font that has them.
+  EXPECT_LT(metrics.horizontalAdvance(QLatin1Char('i')),
+            metrics.horizontalAdvance(QLatin1Char('W')));
+  for (const char* caption : {"合成等級", "計算", "R等級、Ｉ等級計算", "Star 1", "Help",
+                              "R=V-0.5(B-V)"}) {
+    SCOPED_TRACE(caption);
+    const QString text = Utf8(caption);
+    QTextLayout layout(text, form_.font());
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
+    qsizetype glyphs = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
-      for (const quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << japanese;
+      for (const quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u);
+      glyphs += run.glyphIndexes().size();
+    }
+    EXPECT_EQ(glyphs, text.size()) << "one glyph a character";
+    for (const QChar character : text) {
+      if (character.isSpace()) continue;
+      bool drawn = false;
+      for (const QGlyphRun& run : layout.glyphRuns()) {
+        drawn = drawn || run.rawFont().supportsCharacter(character);
+      }
+      EXPECT_TRUE(drawn) << "no font has " << QString(character).toStdString();
     }
   }
 }
@@ -352,10 +373,14 @@ TEST_F(FormLoadTest, EndsTheProgramOnlyForAnOrdinaryMarkerFile) {
   EXPECT_EQ(ends_, 0) << "a directory does not count";
   std::filesystem::remove(marker);
 
+#ifndef _WIN32
+  // MinGW's std::filesystem makes no symbolic links on Windows; there the marker's attributes
+  // are what counts, tested with the marker check and the real program.
   std::filesystem::create_symlink(folder_, marker);
   form_.Form_Load();
   EXPECT_EQ(ends_, 0) << "a link to a directory does not count";
   std::filesystem::remove(marker);
+#endif
 
   std::ofstream(marker).close();
   form_.Form_Load();

@@ -1,0 +1,115 @@
+# Wine and an X server without a screen, for running the Windows build here. Sourced, not run.
+
+export WINEDEBUG=${WINEDEBUG:--all}
+# No download prompts for Mono or Gecko while a prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Starts an Xvfb of 1280 x 1024 on a free display number and exports DISPLAY; stop_xvfb ends it.
+start_xvfb() {
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local tries
+  for tries in $(seq 100); do
+    [ -s "$number_file" ] && break
+    sleep 0.1
+  done
+  DISPLAY=":$(head -n 1 "$number_file")"
+  rm -f "$number_file"
+  export DISPLAY
+}
+
+stop_xvfb() {
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+}
+
+# Makes a fresh Wine prefix and boots it, with the display already set (a prefix booted without
+# one has no window driver later), and exports WINEPREFIX.
+new_wine_prefix() {
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/rimag-wine.XXXXXX")
+  export WINEPREFIX
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w
+}
+
+# Ends the prefix's Wine processes and removes it.
+remove_wine_prefix() {
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+
+# --- For tests of the real window: its windows found by caption on $DISPLAY, with xdotool. ---
+
+caption='R等級、Ｉ等級計算'
+failures=0
+
+# Counts a failure and goes on; end_of_test NAME exits 1 when any was counted.
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+end_of_test() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$1: $failures failures" >&2
+    exit 1
+  fi
+}
+
+# The ids of the mapped windows with the caption $1 (the main window's by default), one a line.
+program_windows() {
+  xdotool search --onlyvisible --name "^${1:-$caption}\$" 2>/dev/null || true
+}
+
+# Starts the Windows program $1 in the background; its exit status goes to
+# $WINEPREFIX/exit-status.
+start_program() {
+  rm -f "$WINEPREFIX/exit-status"
+  (cd "$WINEPREFIX" && { wine "$1" >/dev/null 2>&1; echo $? > "$WINEPREFIX/exit-status"; }) &
+}
+
+program_exited() {
+  [ -s "$WINEPREFIX/exit-status" ]
+}
+
+# Waits up to $1 seconds for $2 windows with the caption; prints the first one's id.
+wait_for_windows() {
+  local limit=$1 count=$2 step
+  for step in $(seq $((limit * 5))); do
+    if [ "$(program_windows | wc -l)" -ge "$count" ]; then
+      program_windows | head -n 1
+      return 0
+    fi
+    program_exited && return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to $1 seconds for the program to end; prints its exit status.
+wait_for_exit() {
+  local step
+  for step in $(seq $(($1 * 5))); do
+    if program_exited; then
+      cat "$WINEPREFIX/exit-status"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Closes the window as its close button does and checks that the program ends with status 0.
+close_program() {
+  xdotool key --window "$1" alt+F4 2>/dev/null
+  local status
+  if ! status=$(wait_for_exit 20); then
+    fail "$2: the program did not end on Alt+F4"
+    wineserver -k
+    return
+  fi
+  [ "$status" = 0 ] || fail "$2: exit status $status after Alt+F4"
+}
