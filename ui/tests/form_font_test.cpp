@@ -38,7 +38,9 @@ TEST(FormFont, PicksTheSizeTheTabOrderSearchPicksForEveryBaseFont) {
   int shrunk = 0;
   for (const char* family : {"DejaVu Sans", "Noto Sans CJK JP", "Liberation Sans",
                              "Liberation Serif", "DejaVu Sans Mono", "Droid Sans Fallback"}) {
-    for (const int point_size : {7, 8, 9, 10, 11, 12, 14, 18}) {
+    // From sizes that fit unshrunk to sizes that must shrink, so that many sizes are reached even
+    // where only one of these families is installed (the Windows tests have Noto CJK alone).
+    for (const int point_size : {5, 6, 7, 8, 9, 10, 11, 12, 14, 18}) {
       for (const auto hinting :
            {QFont::PreferDefaultHinting, QFont::PreferNoHinting, QFont::PreferFullHinting}) {
         // Widened fonts, where captions other than Label10's are the first not to fit.
