@@ -1,6 +1,7 @@
 #include "calc/run_time_failure.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "calc/field_names.h"
 #include "calc/utf8_character.h"

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/batch/batch_run.h"
 #include "cli/batch/csv_reader.h"

@@ -1,6 +1,7 @@
 #include "ui/failure_handling.h"
 
 #include <QMessageBox>
+#include <exception>
 
 #include "calc/field_names.h"
 #include "ui/form1_layout.h"

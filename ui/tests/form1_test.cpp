@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
