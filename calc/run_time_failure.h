@@ -18,8 +18,9 @@ enum class FailureKind {
 // "not a number", "overflow", "no logarithm" or "floating-point fault".
 std::string_view KindName(FailureKind kind);
 
-// Thrown at the step that fails; nothing in the calculation catches it, so every field written
-// before the step keeps its new text and every other field keeps its old one.
+// Thrown at the step that fails and passed on out of the calculation, which at most names the
+// field it was about to write (AttachField) on the way: every field written before the step
+// keeps its new text and every other field keeps its old one.
 class RunTimeFailure : public std::exception {
  public:
   static constexpr int kNoField = 0;

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -24,6 +23,7 @@
 #include "cli/batch/batch_run.h"
 #include "cli/batch/csv_reader.h"
 #include "cli/batch/csv_writer.h"
+#include "test_support/test_folder.h"
 
 namespace rimag::cli {
 namespace {
@@ -466,22 +466,9 @@ TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
 
 class BatchFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("rimag-batch-" + std::to_string(std::random_device{}()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
+  void SetUp() override { folder_ = test_support::CreateTestFolder("rimag-batch"); }
   void TearDown() override { fs::remove_all(folder_); }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return test_support::SortedEntryNames(folder_); }
   fs::path folder_;
 };
 
