@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "calc/combined_magnitude.h"
 #include "calc/number_text.h"

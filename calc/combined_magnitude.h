@@ -3,8 +3,9 @@
 
 namespace rimag {
 
-// The base-10 logarithm of x: ln x / ln 10, followed by a test of the floating-point status.
-// Raises RunTimeFailure (no logarithm) where x has none, as for a sum of zero.
+// The base-10 logarithm of x: ln x / ln 10. A positive finite x has one and raises no flag; any
+// other x is divided through with the floating-point status tested after the division, and
+// raises RunTimeFailure (no logarithm), as for a sum of zero.
 double Log10(double x);
 
 // Rounds c half up to thousandths: IntegerPart((c 1000) + 0.5) / 1000, so that a value halfway

@@ -1,9 +1,13 @@
+#include "calc/number_text.h"
+
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <string_view>
 
-#include "calc/number_text.h"
 #include "calc/run_time_failure.h"
 
 namespace rimag {

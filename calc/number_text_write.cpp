@@ -1,10 +1,11 @@
+#include "calc/number_text.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "calc/everyday_number_text.h"
-#include "calc/number_text.h"
 
 namespace rimag {
 

@@ -1,8 +1,10 @@
 #include "calc/run_time_failure.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "calc/field_names.h"
+#include "calc/utf8_character.h"
 
 namespace rimag {
 
@@ -22,27 +24,21 @@ std::string_view KindName(FailureKind kind) {
 
 namespace {
 
-std::string Summarise(FailureKind kind, const std::string& text) {
-  std::string summary(KindName(kind));
-  if (!text.empty() || kind == FailureKind::kNotANumber) {
+std::string Summarise(const RunTimeFailure& failure) {
+  std::string summary(KindName(failure.kind()));
+  if (failure.ShowsText()) {
     summary += ": ";
-    summary += QuoteText(text);
+    summary += QuoteText(failure.text());
   }
   return summary;
-}
-
-// Length of the UTF-8 sequence that starts with `lead`; 1 for a byte that starts none.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-  if (lead >= 0xC2) return 2;
-  return 1;
 }
 
 }  // namespace
 
 RunTimeFailure::RunTimeFailure(FailureKind kind, std::string text, int field)
-    : kind_(kind), text_(std::move(text)), field_(field), summary_(Summarise(kind_, text_)) {}
+    : kind_(kind), text_(std::move(text)), field_(field) {
+  summary_ = Summarise(*this);
+}
 
 void RunTimeFailure::AttachField(int field) {
   field_ = field;
@@ -77,8 +73,9 @@ std::string QuoteText(std::string_view text, std::size_t max_characters) {
       quoted += escape;
       ++i;
     } else {
-      // Copy one whole character so that the cut never splits a UTF-8 sequence.
-      const std::size_t length = std::min(SequenceLength(byte), text.size() - i);
+      // Copy one whole character so that the cut never splits a UTF-8 sequence; a byte that
+      // starts none is one character of its own, so it never hides the byte after it.
+      const std::size_t length = DecodeUtf8(text.substr(i)).length;
       quoted.append(text.substr(i, length));
       i += length;
     }
@@ -94,7 +91,7 @@ std::string DescribeFailure(const RunTimeFailure& failure) {
     message += " in ";
     message += FieldLabel(failure.field());
   }
-  if (!failure.text().empty() || failure.kind() == FailureKind::kNotANumber) {
+  if (failure.ShowsText()) {
     message += ": ";
     message += QuoteText(failure.text());
   }

@@ -18,8 +18,9 @@ enum class FailureKind {
 // "not a number", "overflow", "no logarithm" or "floating-point fault".
 std::string_view KindName(FailureKind kind);
 
-// Thrown at the step that fails; nothing in the calculation catches it, so every field written
-// before the step keeps its new text and every other field keeps its old one.
+// Thrown at the step that fails and passed on out of the calculation, which at most names the
+// field it was about to write (AttachField) on the way: every field written before the step
+// keeps its new text and every other field keeps its old one.
 class RunTimeFailure : public std::exception {
  public:
   static constexpr int kNoField = 0;
@@ -31,6 +32,9 @@ class RunTimeFailure : public std::exception {
   int field() const noexcept { return field_; }
   // The text involved (the field's text for a number that cannot be read), or empty.
   const std::string& text() const noexcept { return text_; }
+  // Whether a message about the failure shows the text: a text that is no number is shown even
+  // when it is empty, any other only when there is one.
+  bool ShowsText() const noexcept { return !text_.empty() || kind_ == FailureKind::kNotANumber; }
 
   // Names the field at which a step that knows no field of its own has failed.
   void AttachField(int field);

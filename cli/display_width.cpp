@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "calc/utf8_character.h"
+
 namespace rimag::cli {
 
 namespace {
@@ -125,26 +127,10 @@ std::size_t DisplayWidth(std::string_view text) {
   std::size_t width = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    char32_t code = lead;
-    if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    }
-    if (i + length > text.size()) length = 1;  // a cut sequence counts byte by byte
-    for (std::size_t k = 1; k < length; ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    if (length == 1 && lead >= 0x80) code = 0xFFFD;  // a stray byte shows as one replacement
-    width += CodePointWidth(code);
-    i += length;
+    // A byte that starts no valid sequence shows as one replacement character.
+    const Utf8Character character = DecodeUtf8(text.substr(i));
+    width += CodePointWidth(character.code);
+    i += character.length;
   }
   return width;
 }

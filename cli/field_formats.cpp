@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "calc/utf8_character.h"
 #include "cli/display_width.h"
 
 namespace rimag::cli {
@@ -44,35 +45,6 @@ std::size_t C1Control(std::string_view text) {
 void Pad(std::ostream& out, std::string_view text, std::size_t width) {
   out << text;
   for (std::size_t w = DisplayWidth(text); w < width; ++w) out << ' ';
-}
-
-// Length of the valid UTF-8 sequence at the start of `text`, or 0 if it starts with none.
-std::size_t ValidSequence(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  const auto second = static_cast<unsigned char>(text[1]);
-  if (second < low || second > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[k]);
-    if (next < 0x80 || next > 0xBF) return 0;
-  }
-  return length;
 }
 
 }  // namespace
@@ -164,14 +136,13 @@ void WriteJsonString(std::string_view text, std::ostream& out) {
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       out << escape;
     } else if (byte >= 0x80) {
-      const std::size_t length = ValidSequence(text.substr(i));
-      if (length == 0) {
-        out << "\\ufffd";
-        ++i;
+      const Utf8Character character = DecodeUtf8(text.substr(i));
+      if (character.valid) {
+        out << text.substr(i, character.length);
       } else {
-        out << text.substr(i, length);
-        i += length;
+        out << "\\ufffd";
       }
+      i += character.length;
       continue;
     } else {
       out << static_cast<char>(byte);

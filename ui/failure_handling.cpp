@@ -1,6 +1,7 @@
 #include "ui/failure_handling.h"
 
 #include <QMessageBox>
+#include <exception>
 
 #include "calc/field_names.h"
 #include "ui/form1_layout.h"
@@ -33,7 +34,7 @@ QString FailureMessage(const RunTimeFailure& failure) {
   if (failure.field() != RunTimeFailure::kNoField) {
     message += QStringLiteral(u"\n\n欄 / Field: ") + FromUtf8(FieldLabel(failure.field()));
   }
-  if (!failure.text().empty() || failure.kind() == FailureKind::kNotANumber) {
+  if (failure.ShowsText()) {
     message += QStringLiteral(u"\n文字列 / Text: ") + FromUtf8(QuoteText(failure.text()));
   }
   if (failure.field() != RunTimeFailure::kNoField) {

@@ -2,6 +2,7 @@
 // position and size in twips, in tab-index order, and the six line shapes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -29,8 +30,20 @@ inline constexpr std::string_view kLabel10FirstLine = "Ic = B - 2.36 * (B-V) ";
 inline constexpr std::string_view kLabel10Reference =
     "Natali F., Natali G., Pompei E., Pedichini F., 1994, A&A 289, 756";
 inline constexpr std::string_view kLabel10ShortReference = "1994, A&A 289, 756";
-inline constexpr std::string_view kLabel10Caption =
-    "Ic = B - 2.36 * (B-V) \r\nNatali F., Natali G., Pompei E., Pedichini F., 1994, A&A 289, 756";
+
+namespace detail {
+inline constexpr auto kLabel10CaptionCharacters = [] {
+  constexpr std::string_view kLineBreak = "\r\n";
+  std::array<char, kLabel10FirstLine.size() + kLineBreak.size() + kLabel10Reference.size()> text{};
+  auto end = std::copy(kLabel10FirstLine.begin(), kLabel10FirstLine.end(), text.begin());
+  end = std::copy(kLineBreak.begin(), kLineBreak.end(), end);
+  std::copy(kLabel10Reference.begin(), kLabel10Reference.end(), end);
+  return text;
+}();
+}  // namespace detail
+
+inline constexpr std::string_view kLabel10Caption(detail::kLabel10CaptionCharacters.data(),
+                                                  detail::kLabel10CaptionCharacters.size());
 
 // Indexed by tab index, 0 to 41.
 extern const std::array<ControlSpec, 42> kForm1Controls;

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QThread>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "app/tests/x_window.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "cli/batch/batch_output.h"
@@ -60,27 +61,26 @@ class Progress {
 }  // namespace
 
 int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
-  UseBinaryStandardStreams();
   const bool from_stdin = options.input == "-";
   const int input_fd = from_stdin ? 0 : OpenForReading(options.input);
   if (input_fd < 0) {
-    messages << "rimag-cli batch: cannot open the input \"" << options.input
+    messages << kBatchMessagePrefix << "cannot open the input \"" << options.input
              << "\": " << std::strerror(errno) << '\n';
-    return kBatchExitBadInput;
+    return kBatchExitCannotRun;
   }
   struct stat input_status {};
   fstat(input_fd, &input_status);
   if (S_ISDIR(input_status.st_mode)) {
-    messages << "rimag-cli batch: the input \"" << options.input << "\" is a folder\n";
+    messages << kBatchMessagePrefix << "the input \"" << options.input << "\" is a folder\n";
     if (!from_stdin) close(input_fd);
-    return kBatchExitBadInput;
+    return kBatchExitCannotRun;
   }
 
   BatchOutput output;
   if (std::string error; !output.Open(options.output, error)) {
-    messages << "rimag-cli batch: " << error << '\n';
+    messages << kBatchMessagePrefix << error << '\n';
     if (!from_stdin) close(input_fd);
-    return kBatchExitBadInput;
+    return kBatchExitCannotRun;
   }
 
   // Messages about rows are held for the length of one piece of input, so that the progress
@@ -90,7 +90,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       options.on_error,
       [&output, &row_messages](std::string_view bytes) {
         if (output.Write(bytes)) return true;
-        row_messages << "rimag-cli batch: " << output.error() << '\n';
+        row_messages << kBatchMessagePrefix << output.error() << '\n';
         return false;
       },
       row_messages, options.quiet ? 0 : kListedBadRows);
@@ -113,7 +113,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       read_failed = true;
-      messages << "rimag-cli batch: cannot read the input \"" << options.input
+      messages << kBatchMessagePrefix << "cannot read the input \"" << options.input
                << "\": " << std::strerror(errno) << '\n';
       break;
     }
@@ -128,13 +128,13 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
 
   int status = run.Finish(!read_failed);
   pass_on_messages();
-  if (read_failed && status != kBatchExitStopped) status = kBatchExitBadInput;
+  if (read_failed && status != kBatchExitStopped) status = kBatchExitCannotRun;
   const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
   if (!complete) {
     output.Discard();
   } else if (!output.Commit()) {
-    messages << "rimag-cli batch: " << output.error() << '\n';
-    status = kBatchExitBadInput;
+    messages << kBatchMessagePrefix << output.error() << '\n';
+    status = kBatchExitCannotRun;
   }
   return status;
 }

@@ -40,26 +40,30 @@ int BatchRun::Finish(bool input_complete) {
   if (!stopped_ && input_complete) {
     long unclosed_line = 0;
     if (!reader_.Finish(unclosed_line)) {
-      messages_ << LinePrefix(unclosed_line)
-                << ": a quoted cell is not closed before the end of the input\n";
+      NewMessage() << LinePrefix(unclosed_line)
+                   << ": a quoted cell is not closed before the end of the input\n";
       Stop(kBatchExitStopped);
     }
   }
   if (!stopped_ && input_complete && !header_seen_) {
-    messages_ << "the input is empty: there is no header row\n";
-    Stop(kBatchExitBadInput);
+    NewMessage() << "the input is empty: there is no header row\n";
+    Stop(kBatchExitCannotRun);
   }
   // A run that stops keeps the complete rows before the bad one.
-  if (!Flush() && !stopped_) Stop(kBatchExitBadInput);
+  if (!Flush() && !stopped_) Stop(kBatchExitCannotRun);
   if (stopped_) return *stopped_;
-  if (!input_complete) return kBatchExitBadInput;
+  if (!input_complete) return kBatchExitCannotRun;
   if (on_error_ != OnError::kStop) {
     SumUpUnlisted();
-    messages_ << "rimag-cli batch: " << counts_.read << " rows read, " << counts_.written
-              << " written, " << (on_error_ == OnError::kSkip ? counts_.skipped : counts_.marked)
-              << (on_error_ == OnError::kSkip ? " skipped" : " marked") << '\n';
+    NewMessage() << counts_.read << " rows read, " << counts_.written << " written, "
+                 << (on_error_ == OnError::kSkip ? counts_.skipped : counts_.marked)
+                 << (on_error_ == OnError::kSkip ? " skipped" : " marked") << '\n';
   }
   return counts_.skipped + counts_.marked > 0 ? kBatchExitRowsLeftOutOrMarked : kBatchExitDone;
+}
+
+std::ostream& BatchRun::NewMessage() {
+  return messages_ << kBatchMessagePrefix;
 }
 
 void BatchRun::Stop(int status) {
@@ -87,13 +91,13 @@ void BatchRun::OnRecord(const std::vector<std::string>& cells, long line) {
 void BatchRun::FlushWhenFull() {
   // Handed on by the megabyte, so that a chunk of input that holds many rows never makes the
   // output wait in memory.
-  if (!stopped_ && pending_.size() >= kFlushBytes && !Flush()) Stop(kBatchExitBadInput);
+  if (!stopped_ && pending_.size() >= kFlushBytes && !Flush()) Stop(kBatchExitCannotRun);
 }
 
 void BatchRun::SumUpUnlisted() {
   for (const auto& [kind, count] : unlisted_) {
-    messages_ << "rimag-cli batch: " << count << (listed_ > 0 ? " more" : "")
-              << (count == 1 ? " row" : " rows") << " not listed: " << kind << '\n';
+    NewMessage() << count << (listed_ > 0 ? " more" : "") << (count == 1 ? " row" : " rows")
+                 << " not listed: " << kind << '\n';
   }
 }
 
@@ -101,8 +105,8 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
   if (stopped_) return;
   const std::string_view what = DescribeCsvFault(fault);
   if (!header_seen_) {
-    messages_ << LinePrefix(line) << ", the header: " << what << '\n';
-    Stop(kBatchExitBadInput);
+    NewMessage() << LinePrefix(line) << ", the header: " << what << '\n';
+    Stop(kBatchExitCannotRun);
     return;
   }
   ++counts_.read;
@@ -125,11 +129,11 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
 void BatchRun::OnHeader(const std::vector<std::string>& cells) {
   LayoutOrError plan = PlanBatchLayout(cells, on_error_ == OnError::kMark);
   if (!plan.layout) {
-    messages_ << "line 1: " << plan.error << '\n';
-    Stop(kBatchExitBadInput);
+    NewMessage() << "line 1: " << plan.error << '\n';
+    Stop(kBatchExitCannotRun);
     return;
   }
-  for (const std::string& warning : plan.warnings) messages_ << "line 1: " << warning << '\n';
+  for (const std::string& warning : plan.warnings) NewMessage() << "line 1: " << warning << '\n';
   layout_ = std::move(plan.layout);
   for (std::size_t column = 0; column < layout_->header.size(); ++column) {
     if (column > 0) pending_.AppendRaw(',');
@@ -176,7 +180,7 @@ void BatchRun::OnRow(const std::vector<std::string>& cells, long line) {
 void BatchRun::BadRow(const std::vector<std::string>& cells, const std::string& message,
                       std::string_view kind) {
   if (on_error_ == OnError::kStop || listed_ < listed_bad_rows_) {
-    messages_ << message << '\n';
+    NewMessage() << message << '\n';
     ++listed_;
   } else {
     auto counted = std::find_if(unlisted_.begin(), unlisted_.end(),

@@ -27,8 +27,13 @@ enum class OnError {
 
 inline constexpr int kBatchExitDone = 0;
 inline constexpr int kBatchExitStopped = 1;
-inline constexpr int kBatchExitBadInput = 2;
+// The run could not be made: the input could not be read or has no usable header, or the
+// output could not be written.
+inline constexpr int kBatchExitCannotRun = 2;
 inline constexpr int kBatchExitRowsLeftOutOrMarked = 3;
+
+// Every message of a run starts with it, so that it stands out among other programs' messages.
+inline constexpr std::string_view kBatchMessagePrefix = "rimag-cli batch: ";
 
 // Where the output goes, in pieces of whole rows. False when writing failed; the sink has
 // said why.
@@ -58,13 +63,15 @@ class BatchRun {
   // Ends the input, writes what is left, and gives the exit status (kBatchExit...). When the
   // input could not be read to its end (`input_complete` false) the complete rows read are
   // written, nothing is said about the input's end, which was not seen, nor is the run summed
-  // up, and the status is kBatchExitBadInput unless a bad row stopped the run before.
+  // up, and the status is kBatchExitCannotRun unless a bad row stopped the run before.
   int Finish(bool input_complete = true);
 
   const BatchCounts& counts() const { return counts_; }
   std::size_t bytes_read() const { return reader_.bytes_read(); }
 
  private:
+  // The message stream, with the prefix of a new message written.
+  std::ostream& NewMessage();
   void OnRecord(const std::vector<std::string>& cells, long line);
   void OnCsvFault(CsvFault fault, long line, long fault_line, std::size_t cell);
   void OnHeader(const std::vector<std::string>& cells);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/batch/batch_output.h"
+#include "test_support/test_folder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -27,7 +28,6 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,10 +96,7 @@ struct ProgramRun {
 class BatchOutputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("rimag-output-" + std::to_string(std::random_device{}()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = test_support::CreateTestFolder("rimag-output");
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "io");
     work_ = root_ / "work";
@@ -111,14 +108,7 @@ class BatchOutputFiles : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return test_support::SortedEntryNames(work_); }
 
   // Runs rimag-cli batch with `arguments` in the work folder, the catalogue on standard input
   // (through a pipe of which the test keeps a reading end, to see what was left unread), and

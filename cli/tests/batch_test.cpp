@@ -6,13 +6,16 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "cli/batch/batch_run.h"
 #include "cli/batch/csv_reader.h"
 #include "cli/batch/csv_writer.h"
+#include "test_support/test_folder.h"
 
 namespace rimag::cli {
 namespace {
@@ -89,7 +93,7 @@ std::string WithoutWarnings(const std::string& messages) {
   std::string kept;
   std::istringstream lines(messages);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("line 1: warning: ")) kept += line + '\n';
+    if (!line.starts_with("rimag-cli batch: line 1: warning: ")) kept += line + '\n';
   }
   return kept;
 }
@@ -119,7 +123,7 @@ TEST(Batch, TheFixtureCatalogueGivesTheExpectedCellsWhateverTheChunking) {
 }
 
 TEST(Batch, StopSkipAndMarkOnABadRow) {
-  const std::string message = "line 5, column B1: not a number: \"12,3\"\n";
+  const std::string message = "rimag-cli batch: line 5, column B1: not a number: \"12,3\"\n";
   const std::string good_rows = WithoutBadRowAndErrorColumn(kFixtureMarked);
 
   const BatchResult stop = RunInMemory(kFixture, OnError::kStop);
@@ -147,13 +151,15 @@ TEST(Batch, FailuresOfTheCalculationNameTheirColumn) {
     const char* input;
     const char* message;
   } cases[] = {
-      {"V1,V2\n1E308,0\n", "line 2, column star1_IcVI: overflow\n"},
-      {"V1,V2\n1000,1000\n", "line 2, column combined_V: no logarithm\n"},
-      {"v 1 , BV2,V2\n1e400,0,1\n", "line 2, column v 1 : overflow: \"1e400\"\n"},
-      {"V,B\n9,abc\n", "line 2, column B: not a number: \"abc\"\n"},
-      {"id,V1,V2\n\"two\nlines\",x,1\n", "line 2, column V1: not a number: \"x\"\n"},
-      {"id,V1,V2\n\"two\nlines\",1,1\n3,x,1\n", "line 4, column V1: not a number: \"x\"\n"},
-      {"V1,V2\n\n\n1,1\nx,1\n", "line 5, column V1: not a number: \"x\"\n"},
+      {"V1,V2\n1E308,0\n", "rimag-cli batch: line 2, column star1_IcVI: overflow\n"},
+      {"V1,V2\n1000,1000\n", "rimag-cli batch: line 2, column combined_V: no logarithm\n"},
+      {"v 1 , BV2,V2\n1e400,0,1\n", "rimag-cli batch: line 2, column v 1 : overflow: \"1e400\"\n"},
+      {"V,B\n9,abc\n", "rimag-cli batch: line 2, column B: not a number: \"abc\"\n"},
+      {"id,V1,V2\n\"two\nlines\",x,1\n",
+       "rimag-cli batch: line 2, column V1: not a number: \"x\"\n"},
+      {"id,V1,V2\n\"two\nlines\",1,1\n3,x,1\n",
+       "rimag-cli batch: line 4, column V1: not a number: \"x\"\n"},
+      {"V1,V2\n\n\n1,1\nx,1\n", "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(c.input, OnError::kStop);
@@ -166,7 +172,8 @@ TEST(Batch, RaggedRowsAreReportedAndNothingOfThemIsLost) {
   const std::string input = "name,V1,V2\nshort,10\nlong,10,10,extra\n";
   const BatchResult stop = RunInMemory(input, OnError::kStop);
   EXPECT_EQ(stop.status, kBatchExitStopped);
-  EXPECT_EQ(WithoutWarnings(stop.messages), "line 2: ragged row: 2 cells where the header has 3\n");
+  EXPECT_EQ(WithoutWarnings(stop.messages),
+            "rimag-cli batch: line 2: ragged row: 2 cells where the header has 3\n");
 
   const BatchResult mark = RunInMemory(input, OnError::kMark);
   const auto rows = ParseCsv(mark.out);
@@ -193,12 +200,12 @@ TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(c.input, OnError::kMark);
-    EXPECT_EQ(run.status, kBatchExitBadInput) << c.input;
+    EXPECT_EQ(run.status, kBatchExitCannotRun) << c.input;
     EXPECT_EQ(run.out, "") << c.input;
     EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
   }
   const BatchResult error_column = RunInMemory("V1,V2,error\n1,2,3\n", OnError::kMark);
-  EXPECT_EQ(error_column.status, kBatchExitBadInput);
+  EXPECT_EQ(error_column.status, kBatchExitCannotRun);
   EXPECT_EQ(RunInMemory("V1,V2,error\n1,2,3\n", OnError::kStop).status, kBatchExitDone);
 }
 
@@ -261,11 +268,14 @@ TEST(Batch, AQuotedCellLeftOpenAtTheEndIsReported) {
 // it, are read as they stand, whatever the chunking and the line ends.
 TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
   const std::string input = "name,V\na,1\n\"b\" star,2\nc,3\nd,4\ne,5\nf \"x\",6\ng,7\n";
-  const std::string messages =
+  const std::string after_quote =
       "line 3, column name: text after the closing quote of a cell (a cell with quotes is "
-      "quoted whole, the quotes inside doubled)\n"
-      "line 7, column name: a quote inside a cell that does not start with one (a cell with "
-      "quotes is quoted whole, the quotes inside doubled)\n";
+      "quoted whole, the quotes inside doubled)";
+  const std::string messages =
+      "rimag-cli batch: " + after_quote +
+      "\n"
+      "rimag-cli batch: line 7, column name: a quote inside a cell that does not start with one "
+      "(a cell with quotes is quoted whole, the quotes inside doubled)\n";
   for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
     std::string text = input;
     for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) {
@@ -287,7 +297,7 @@ TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
       const auto rows = ParseCsv(mark.out);
       ASSERT_EQ(rows.size(), 8u);  // the header and one row for every row read
       EXPECT_EQ(rows[2][0], "");
-      EXPECT_EQ(rows[2].back(), messages.substr(0, messages.find('\n')));
+      EXPECT_EQ(rows[2].back(), after_quote);  // the error column without the prefix
       EXPECT_EQ(rows[3][0], "c");
       EXPECT_EQ(rows[7][0], "g");
 
@@ -297,9 +307,10 @@ TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
     }
   }
   const BatchResult header = RunInMemory("name,\"V\"1\na,1\n", OnError::kMark);
-  EXPECT_EQ(header.status, kBatchExitBadInput);
+  EXPECT_EQ(header.status, kBatchExitCannotRun);
   EXPECT_EQ(header.out, "");
-  EXPECT_TRUE(header.messages.starts_with("line 1, the header: text after the closing quote"))
+  EXPECT_TRUE(header.messages.starts_with(
+      "rimag-cli batch: line 1, the header: text after the closing quote"))
       << header.messages;
 }
 
@@ -315,16 +326,20 @@ TEST(Batch, CellsAndRowsLongerThanTheLimitAreBadRows) {
     std::string row;
     std::string message;
   } cases[] = {
-      {long_cell + ",1,1\n", "line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
+      {long_cell + ",1,1\n",
+       "rimag-cli batch: line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
       {"\"" + long_cell + "\n" + long_cell + "\",1,1\n",
-       "line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
-      {"a," + long_row + "1\n", "line 3: a row longer than 2 MiB (2097152 bytes)\n"},
-      {"a," + std::string(kMaxRecordCells, ',') + "\n", "line 3: a row of more than 65536 cells\n"},
+       "rimag-cli batch: line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
+      {"a," + long_row + "1\n",
+       "rimag-cli batch: line 3: a row longer than 2 MiB (2097152 bytes)\n"},
+      {"a," + std::string(kMaxRecordCells, ',') + "\n",
+       "rimag-cli batch: line 3: a row of more than 65536 cells\n"},
       {"a," + std::string(kMaxRecordCells * 3, ',') + "\n",
-       "line 3: a row of more than 65536 cells\n"},
+       "rimag-cli batch: line 3: a row of more than 65536 cells\n"},
       // A quote left open takes in the rows after it, up to the limit.
       {"\"open,1,1\n" + swallowed,
-       "line 3, column name: a cell longer than 1 MiB (1048576 bytes), running on to line " +
+       "rimag-cli batch: line 3, column name: a cell longer than 1 MiB (1048576 bytes), running on "
+       "to line " +
            std::to_string(3 + kMaxCellBytes / 14) + " (a quote left open?)\n"},
   };
   for (const auto& c : cases) {
@@ -358,13 +373,16 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
     const char* input;
     const char* message;
   } cases[] = {
-      {"V1,V2\r1,1\r1,1\rx,1\r", "line 4, column V1: not a number: \"x\"\n"},
-      {"V1,V2\r\n1,1\r\rx,1\r\n", "line 4, column V1: not a number: \"x\"\n"},
-      {"V1,V2\n1,1\r\n\r1,1\rx,1", "line 5, column V1: not a number: \"x\"\n"},
-      {"id,V1,V2\r\"two\rlines\",x,1\r", "line 2, column V1: not a number: \"x\"\n"},
-      {"id,V1,V2\r\"a\r\nb\rc\",1,1\rd,x,1\r", "line 5, column V1: not a number: \"x\"\n"},
-      {"V1,V2\r1,1\r\"1\"x,1\r", "line 3, column V1: text after the closing quote"},
-      {"V1,V2\r1,1\r\"x\r\r", "line 3: a quoted cell is not closed"},
+      {"V1,V2\r1,1\r1,1\rx,1\r", "rimag-cli batch: line 4, column V1: not a number: \"x\"\n"},
+      {"V1,V2\r\n1,1\r\rx,1\r\n", "rimag-cli batch: line 4, column V1: not a number: \"x\"\n"},
+      {"V1,V2\n1,1\r\n\r1,1\rx,1", "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
+      {"id,V1,V2\r\"two\rlines\",x,1\r",
+       "rimag-cli batch: line 2, column V1: not a number: \"x\"\n"},
+      {"id,V1,V2\r\"a\r\nb\rc\",1,1\rd,x,1\r",
+       "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
+      {"V1,V2\r1,1\r\"1\"x,1\r",
+       "rimag-cli batch: line 3, column V1: text after the closing quote"},
+      {"V1,V2\r1,1\r\"x\r\r", "rimag-cli batch: line 3: a quoted cell is not closed"},
   };
   for (const auto& c : cases) {
     for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{2}}) {
@@ -378,10 +396,11 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
 
 TEST(Batch, MissingColumnsOfAPairOrAStar) {
   const BatchResult no_v2 = RunInMemory("name,V1,B1,V_2,B2\nx,10.5,11,10,10.2\n", OnError::kMark);
-  EXPECT_EQ(no_v2.status, kBatchExitBadInput);
+  EXPECT_EQ(no_v2.status, kBatchExitCannotRun);
   EXPECT_EQ(no_v2.out, "");
   EXPECT_EQ(no_v2.messages,
-            "line 1: the header has a V1 column but no V2 column; a catalogue of pairs needs "
+            "rimag-cli batch: line 1: the header has a V1 column but no V2 column; a catalogue of "
+            "pairs needs "
             "both (V1, B1, B-V1, V2, B2, B-V2)\n");
 
   const struct {
@@ -390,13 +409,16 @@ TEST(Batch, MissingColumnsOfAPairOrAStar) {
   } cases[] = {
       {"V1,B1,B-V1,V2,B2,BV2", ""},
       {"V,B,B-V", ""},
-      {"V,bv", "line 1: warning: no B column: every row's B is the initial text \"\"\n"},
+      {"V,bv",
+       "rimag-cli batch: line 1: warning: no B column: every row's B is the initial text \"\"\n"},
       {"V",
-       "line 1: warning: no B column: every row's B is the initial text \"\"\n"
-       "line 1: warning: no B-V (or BV) column: every row's B-V is the initial text \"0\"\n"},
+       "rimag-cli batch: line 1: warning: no B column: every row's B is the initial text \"\"\n"
+       "rimag-cli batch: line 1: warning: no B-V (or BV) column: every row's B-V is the initial "
+       "text \"0\"\n"},
       {"V1,B1,V2,BV2",
-       "line 1: warning: no B-V1 (or BV1) column: every row's B-V1 is the initial text \"0\"\n"
-       "line 1: warning: no B2 column: every row's B2 is the initial text \"\"\n"},
+       "rimag-cli batch: line 1: warning: no B-V1 (or BV1) column: every row's B-V1 is the initial "
+       "text \"0\"\n"
+       "rimag-cli batch: line 1: warning: no B2 column: every row's B2 is the initial text \"\"\n"},
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(std::string(c.header) + "\n", OnError::kStop);
@@ -414,7 +436,8 @@ TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
   input += "1,,,1,,\n";
   std::string listed;
   for (int k = 0; k < 100; ++k) {
-    listed += "line " + std::to_string(k + 2) + ", column V1: not a number: \"x\"\n";
+    listed +=
+        "rimag-cli batch: line " + std::to_string(k + 2) + ", column V1: not a number: \"x\"\n";
   }
   const BatchResult skip = RunInMemory(input, OnError::kSkip);
   EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
@@ -443,22 +466,9 @@ TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
 
 class BatchFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("rimag-batch-" + std::to_string(std::random_device{}()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
+  void SetUp() override { folder_ = test_support::CreateTestFolder("rimag-batch"); }
   void TearDown() override { fs::remove_all(folder_); }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return test_support::SortedEntryNames(folder_); }
   fs::path folder_;
 };
 
@@ -483,17 +493,17 @@ TEST_F(BatchFiles, OutputFileIsReplacedOnlyBySuccessfulRuns) {
 TEST_F(BatchFiles, AMissingInputOrAnUnwritableFolderFailsBeforeReading) {
   std::ostringstream messages;
   BatchOptions missing{(folder_ / "nowhere.csv").string(), std::nullopt, OnError::kStop, true};
-  EXPECT_EQ(RunBatchCommand(missing, messages), kBatchExitBadInput);
+  EXPECT_EQ(RunBatchCommand(missing, messages), kBatchExitCannotRun);
   EXPECT_NE(messages.str().find("cannot open the input"), std::string::npos);
 
   WriteFile(folder_ / "pairs.csv", kFixture);
   BatchOptions no_folder{(folder_ / "pairs.csv").string(),
                          (folder_ / "no-such-folder" / "out.csv").string(), OnError::kStop, true};
-  EXPECT_EQ(RunBatchCommand(no_folder, messages), kBatchExitBadInput);
+  EXPECT_EQ(RunBatchCommand(no_folder, messages), kBatchExitCannotRun);
   EXPECT_NE(messages.str().find("cannot write to the folder"), std::string::npos);
 
   BatchOptions folder_input{folder_.string(), std::nullopt, OnError::kStop, true};
-  EXPECT_EQ(RunBatchCommand(folder_input, messages), kBatchExitBadInput);
+  EXPECT_EQ(RunBatchCommand(folder_input, messages), kBatchExitCannotRun);
 }
 
 #ifndef _WIN32
@@ -509,7 +519,7 @@ TEST_F(BatchFiles, TheProgramStreamsStandardInputToStandardOutput) {
   EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked);
   EXPECT_EQ(ReadFile(folder_ / "out.csv"), kFixtureMarked);
   EXPECT_EQ(ReadFile(folder_ / "err.txt"),
-            "line 5, column B1: not a number: \"12,3\"\n"
+            "rimag-cli batch: line 5, column B1: not a number: \"12,3\"\n"
             "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
 }
 
@@ -521,7 +531,8 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
     std::string arguments;
     const char* message;
   } cases[] = {
-      {"/dev/zero", "line 1, the header: a cell longer than 1 MiB (1048576 bytes)\n"},
+      {"/dev/zero",
+       "rimag-cli batch: line 1, the header: a cell longer than 1 MiB (1048576 bytes)\n"},
       {"--on-error=skip <&-", "rimag-cli batch: cannot read the input \"-\": "},
   };
   for (const auto& c : cases) {
@@ -529,7 +540,7 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
                                 c.arguments + " > /dev/null 2> '" + err + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
-    EXPECT_EQ(WEXITSTATUS(status), kBatchExitBadInput) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), kBatchExitCannotRun) << c.arguments;
     const std::string messages = ReadFile(err);
     EXPECT_TRUE(messages.starts_with(c.message)) << messages;
     EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;

@@ -16,6 +16,10 @@ TEST(DisplayWidth, CountsWideCharactersTwice) {
   EXPECT_EQ(DisplayWidth("\xFF"
                          "a\xE3\x80"),
             4u);  // broken UTF-8 byte by byte, never overrun
+  EXPECT_EQ(DisplayWidth("\xE3"
+                         "ab"),
+            3u);  // a broken sequence is one replacement, the letters after it are shown
+  EXPECT_EQ(DisplayWidth("\xED\xA0\x80"), 3u);  // an encoded surrogate, three stray bytes
 }
 
 TEST(DisplayWidth, EmojiAreWideAndCombiningOrZeroWidthCharactersTakeNoColumn) {

@@ -15,12 +15,14 @@
 #include <QTest>
 #include <QTextLayout>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "calc/calculate.h"
 #include "calc/field_store.h"
+#include "test_support/test_folder.h"
 #include "ui/line_edit_field_store.h"
 
 namespace rimag::ui {
@@ -343,12 +345,7 @@ TEST_F(Form1Test, DrawsTheSixRulesInTheTextColour) {
 class FormLoadTest : public Form1Test {
  protected:
   void SetUp() override {
-    // One folder per test and process: ctest runs the tests of this file side by side.
-    folder_ = std::filesystem::temp_directory_path() /
-              ("rimag-form-load-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = test_support::CreateTestFolder("rimag-form-load");
     form_.SetMarkerPath(folder_ / "ms_dos.txt");
     form_.SetProgramEnd([this] { ++ends_; });
   }

@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "calc/calculate.h"
 #include "calc/field_store.h"

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+
+#include "test_support/test_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,13 +20,7 @@ namespace fs = std::filesystem;
 
 class MarkerFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("rimag-marker-" + std::to_string(std::random_device{}()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
+  void SetUp() override { folder_ = test_support::CreateTestFolder("rimag-marker"); }
   void TearDown() override { fs::remove_all(folder_); }
   fs::path folder_;
 };

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <iterator>
 #include <random>
 #include <string>
 
