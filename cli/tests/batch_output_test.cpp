@@ -399,6 +399,78 @@ TEST_F(BatchOutputFiles, AFullDiskOrTooLargeAFileNamesTheOutputAndTheReason) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
 }
 
+// Memory that runs out in the middle of a run (here: an address-space limit, met while a long
+// cell is read) ends it with a message and exit 2, and removes the temporary file; the file
+// it was to replace stays as it was. The limit is raised step by step from one too small for
+// the program to start to one that lets the run succeed, so that some step falls in the
+// middle of the run whatever the program needs to start. (The sanitizers reserve far more
+// address space than any such limit.)
+TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "under the sanitizers";
+#else
+  std::string catalogue = "name,V1,B1,B-V1,V2,B2,B-V2\n";
+  for (int row = 0; row < 4; ++row) catalogue += std::string(1000000, 'a') + ",10,,0,11,,0\n";
+  WriteFile(root_ / "long-cells.csv", catalogue);
+  int out_of_memory_runs = 0;
+  for (rlim_t limit = 1 << 20; limit <= rlim_t{512} << 20; limit += 256 << 10) {
+    WriteFile(work_ / "out.csv", "an earlier result\n");
+    const ProgramRun run = Run({"../long-cells.csv", "-o", "out.csv"}, false, [limit] {
+      const rlimit address_space{limit, limit};
+      setrlimit(RLIMIT_AS, &address_space);
+    });
+    SCOPED_TRACE(::testing::Message() << "address space limit " << limit << ": " << run.err);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});  // no temporary file left
+    if (run.exit_code() == 0) break;
+    EXPECT_EQ(ReadFile(work_ / "out.csv"), "an earlier result\n");
+    if (run.err == "rimag-cli: stopped: out of memory\n") {
+      EXPECT_EQ(run.exit_code(), 2);
+      ++out_of_memory_runs;
+    }
+  }
+  EXPECT_GT(out_of_memory_runs, 0);
+  EXPECT_NE(ReadFile(work_ / "out.csv"), "an earlier result\n");  // the last run succeeded
+#endif
+}
+
+// A system call that fails where the file is made or put in place: permissions that cannot be
+// given to the new file stop the run before anything is read, and a folder the disk does not
+// take after the rename is reported, so that no run that may not survive a power cut passes
+// for done. (The sanitizers' run-time must come first among the loaded libraries.)
+TEST_F(BatchOutputFiles, FailedPermissionsAndAFailedFolderSyncAreReported) {
+#if !defined(RIMAG_FAILING_CALLS) || defined(__SANITIZE_ADDRESS__) || \
+    defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "needs LD_PRELOAD without the sanitizers";
+#else
+  const struct {
+    const char* call;
+    const char* message;
+    bool replaced;
+  } cases[] = {
+      {"fchmod",
+       "rimag-cli batch: cannot give the new file for \"out.csv\" its permissions: Operation "
+       "not permitted\n",
+       false},
+      {"fsync-folder",
+       "rimag-cli batch: the rows are in \"out.csv\", but its folder could not be written to "
+       "the disk: Input/output error\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    WriteFile(work_ / "out.csv", "an earlier result\n");
+    const ProgramRun run = Run({"-o", "out.csv"}, false, [&c] {
+      setenv("LD_PRELOAD", RIMAG_FAILING_CALLS, 1);
+      setenv("RIMAG_FAILING_CALL", c.call, 1);
+    });
+    EXPECT_EQ(run.exit_code(), 2);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(ReadFile(work_ / "out.csv"), c.replaced ? ExpectedRows() : "an earlier result\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
+  }
+#endif
+}
+
 // A run with its input left open, and a signal sent once it has its temporary file.
 class InterruptedRun {
  public:
