@@ -31,6 +31,16 @@
 #include <string>
 #include <thread>
 #include <vector>
+#else
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
 #endif
 
 namespace rimag::cli {
@@ -582,6 +592,54 @@ TEST_F(BatchOutputFiles, NoProgressLineOnTheTerminalTheRowsGoTo) {
   EXPECT_NE(shared.find("name,V1,B1,B-V1,V2,B2,B-V2,star1_B"), std::string::npos) << shared;
   EXPECT_EQ(shared.find("rows/s"), std::string::npos) << shared;
   EXPECT_NE(run_on_terminal(false).find("rows/s"), std::string::npos);
+}
+
+#else
+
+// Windows' text for the error `code`, as FormatMessage gives it, without its closing full stop.
+std::string WindowsText(DWORD code) {
+  char text[512] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                 text, sizeof text, nullptr);
+  std::string result = text;
+  while (!result.empty() && std::strchr("\r\n .", result.back()) != nullptr) result.pop_back();
+  return result;
+}
+
+// A file that another program holds open without sharing (a spreadsheet showing the last
+// results, say) cannot be replaced; the message gives Windows' own reason, not the C library's
+// catch-all "Permission denied", and the file stays as it was.
+TEST(BatchOutputOnWindows, AFileHeldOpenIsNotReplacedAndWindowsSaysWhy) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("rimag-held-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path target = folder / "out.csv";
+  std::ofstream(target, std::ios::binary) << "an earlier result\n";
+
+  BatchOutput output;
+  std::string error;
+  ASSERT_TRUE(output.Open(target.string(), error)) << error;
+  ASSERT_TRUE(output.Write("rows\n"));
+  const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(output.Commit());
+  CloseHandle(held);
+
+  const std::string prefix = "cannot replace \"" + target.string() + "\": ";
+  ASSERT_TRUE(output.error().starts_with(prefix)) << output.error();
+  const std::string reason = output.error().substr(prefix.size());
+  EXPECT_NE(reason, std::strerror(EACCES));
+  EXPECT_TRUE(reason == WindowsText(ERROR_SHARING_VIOLATION) ||
+              reason == WindowsText(ERROR_ACCESS_DENIED))
+      << reason;
+  std::ifstream kept(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier result\n");
+  kept.close();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left
+  std::filesystem::remove_all(folder);
 }
 
 #endif
