@@ -126,8 +126,8 @@ bool BatchOutput::OpenTemporaryFile(const std::string& name, const std::string& 
   temporary_ = pattern;
   std::memcpy(g_temporary_path, temporary_.c_str(), temporary_.size() + 1);
   if (!TakePermissionsOf(fd_, path)) {
-    error = "cannot give the new file for \"" + name + "\" its permissions: " +
-            std::strerror(errno);
+    error =
+        "cannot give the new file for \"" + name + "\" its permissions: " + std::strerror(errno);
     Discard();
     return false;
   }

@@ -173,7 +173,7 @@ void CsvReader::ParseLines(std::string_view bytes) {
       if (csv_error(parser_.get()) != CSV_EPARSE) throw std::bad_alloc();  // no memory for a cell
       // The byte at `parsed` is the fault; the rest of its line is skipped.
       Fault(parser_->pstate == kCellMightHaveEnded ? CsvFault::kTextAfterClosingQuote
-                                                  : CsvFault::kQuoteInUnquotedCell,
+                                                   : CsvFault::kQuoteInUnquotedCell,
             piece_line);
       bytes.remove_prefix(parsed);
       continue;

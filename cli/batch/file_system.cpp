@@ -37,7 +37,7 @@ std::string Utf8(const wchar_t* wide, int length) {
 }
 
 // The system's own text for the error `code` (a sharing violation, say, where the C library's
-// errno would only say "Permission denied"), without its closing line end.
+// errno would only say "Permission denied"), without the full stop and line end it ends with.
 std::string WindowsErrorText(DWORD code) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -45,8 +45,8 @@ std::string WindowsErrorText(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string utf8 = length > 0 ? Utf8(text, static_cast<int>(length)) : std::string();
   LocalFree(text);
-  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' ||
-                           utf8.back() == '.')) {
+  while (!utf8.empty() &&
+         (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' || utf8.back() == '.')) {
     utf8.pop_back();
   }
   return utf8.empty() ? "Windows error " + std::to_string(code) : utf8;

@@ -599,8 +599,8 @@ TEST_F(BatchOutputFiles, NoProgressLineOnTheTerminalTheRowsGoTo) {
 // Windows' text for the error `code`, as FormatMessage gives it, without its closing full stop.
 std::string WindowsText(DWORD code) {
   char text[512] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                 text, sizeof text, nullptr);
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                 sizeof text, nullptr);
   std::string result = text;
   while (!result.empty() && std::strchr("\r\n .", result.back()) != nullptr) result.pop_back();
   return result;
