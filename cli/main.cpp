@@ -1,4 +1,6 @@
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,10 +34,12 @@ std::vector<std::string> Utf8Arguments() {
 }  // namespace
 #endif
 
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  // The same bytes out on every system: no line-end translation on Windows.
-  rimag::cli::UseBinaryStandardStreams();
+namespace {
+
+// The status of a run that could not be completed, as for an input that cannot be read.
+constexpr int kExitCannotGoOn = 2;
+
+int Run(int argc, char** argv) {
 #ifdef _WIN32
   const std::vector<std::string> arguments = Utf8Arguments();
   std::vector<const char*> pointers;
@@ -47,4 +51,25 @@ int main(int argc, char** argv) {
 #else
   return rimag::cli::RunCli(argc, argv, std::cout, std::cerr);
 #endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  // The same bytes out on every system: no line-end translation on Windows.
+  rimag::cli::UseBinaryStandardStreams();
+  // Whatever ends the run early (no memory for a long cell, say) is caught here rather than
+  // left to std::terminate, so that the objects on the way unwind: the temporary file of -o
+  // is removed and the file it was to replace stays as it was.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "rimag-cli: stopped: out of memory\n";
+  } catch (const std::exception& failure) {
+    std::cerr << "rimag-cli: stopped: " << failure.what() << '\n';
+  } catch (...) {
+    std::cerr << "rimag-cli: stopped by an unexpected failure\n";
+  }
+  return kExitCannotGoOn;
 }

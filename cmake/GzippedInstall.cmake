@@ -14,7 +14,6 @@ endfunction()
 
 # A manual page of section 1.
 function(rimag_install_man_page page)
-  include(GNUInstallDirs)
   get_filename_component(name ${page} NAME)
   rimag_install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/${page} ${CMAKE_INSTALL_MANDIR}/man1 ${name})
 endfunction()

@@ -69,7 +69,12 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
     return kBatchExitCannotRun;
   }
   struct stat input_status {};
-  fstat(input_fd, &input_status);
+  if (fstat(input_fd, &input_status) != 0) {
+    messages << "rimag-cli batch: cannot read the input \"" << options.input
+             << "\": " << std::strerror(errno) << '\n';
+    if (!from_stdin) close(input_fd);
+    return kBatchExitBadInput;
+  }
   if (S_ISDIR(input_status.st_mode)) {
     messages << kBatchMessagePrefix << "the input \"" << options.input << "\" is a folder\n";
     if (!from_stdin) close(input_fd);

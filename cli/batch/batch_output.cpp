@@ -116,7 +116,7 @@ bool BatchOutput::OpenTemporaryFile(const std::string& name, const std::string& 
     return false;
   }
   RemoveTemporaryOnSignals();
-  fd_ = CreateUniqueFile(pattern, path);
+  fd_ = CreateUniqueFile(pattern);
   if (fd_ < 0) {
     error = "cannot write to the folder of \"" + name + "\": " + std::strerror(errno);
     return false;
@@ -125,6 +125,12 @@ bool BatchOutput::OpenTemporaryFile(const std::string& name, const std::string& 
   target_ = path;
   temporary_ = pattern;
   std::memcpy(g_temporary_path, temporary_.c_str(), temporary_.size() + 1);
+  if (!TakePermissionsOf(fd_, path)) {
+    error =
+        "cannot give the new file for \"" + name + "\" its permissions: " + std::strerror(errno);
+    Discard();
+    return false;
+  }
   return true;
 }
 
@@ -171,12 +177,17 @@ bool BatchOutput::Commit() {
     Discard();
     return false;
   }
-  if (!MoveIntoPlace(temporary_, target_)) {
-    Fail("cannot replace");
+  if (std::string reason; !MoveIntoPlace(temporary_, target_, reason)) {
+    error_ = "cannot replace " + shown_name_ + ": " + reason;
     Discard();
     return false;
   }
   Forget();
+  if (!SyncFolderOf(target_)) {
+    error_ = "the rows are in " + shown_name_ + ", but its folder could not be written to the " +
+             "disk: " + std::strerror(errno);
+    return false;
+  }
   return true;
 }
 

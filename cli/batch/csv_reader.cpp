@@ -1,5 +1,7 @@
 #include "cli/batch/csv_reader.h"
 
+#include <csv.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -61,13 +63,15 @@ std::string_view DescribeCsvFault(CsvFault fault) {
 }
 
 CsvReader::CsvReader(RecordHandler on_record, FaultHandler on_fault)
-    : on_record_(std::move(on_record)), on_fault_(std::move(on_fault)) {
-  if (csv_init(&parser_, CSV_STRICT) != 0) throw std::bad_alloc();
-  csv_set_space_func(&parser_, NoBlanks);
+    : on_record_(std::move(on_record)),
+      on_fault_(std::move(on_fault)),
+      parser_(std::make_unique<csv_parser>()) {
+  if (csv_init(parser_.get(), CSV_STRICT) != 0) throw std::bad_alloc();
+  csv_set_space_func(parser_.get(), NoBlanks);
 }
 
 CsvReader::~CsvReader() {
-  csv_free(&parser_);
+  csv_free(parser_.get());
 }
 
 void CsvReader::OnCell(void* data, std::size_t size, void* context) {
@@ -117,7 +121,7 @@ void CsvReader::OnRecordEnd(int /*terminator*/, void* context) {
 
 // The bytes of the cell being read, without the quote that may be its closing one.
 std::size_t CsvReader::HeldCellBytes() const {
-  return parser_.entry_pos - (parser_.pstate == kCellMightHaveEnded ? 1 : 0);
+  return parser_->entry_pos - (parser_->pstate == kCellMightHaveEnded ? 1 : 0);
 }
 
 void CsvReader::ReportFault(CsvFault fault, long fault_line) {
@@ -132,7 +136,7 @@ void CsvReader::ReportFault(CsvFault fault, long fault_line) {
 // A fault in the middle of a record: the rest of it, up to the next line end, is skipped.
 void CsvReader::Fault(CsvFault fault, long fault_line) {
   ReportFault(fault, fault_line);
-  csv_fini(&parser_, nullptr, nullptr, nullptr);  // a fresh parser; the bad record is dropped
+  csv_fini(parser_.get(), nullptr, nullptr, nullptr);  // a fresh parser; the bad record is dropped
   skipping_ = true;
 }
 
@@ -157,19 +161,20 @@ void CsvReader::ParseLines(std::string_view bytes) {
       continue;
     }
     // A record begins only where a line begins, the line of a piece that starts between records.
-    if (parser_.pstate == kBetweenRecords) record_line_ = line_;
+    if (parser_->pstate == kBetweenRecords) record_line_ = line_;
     const std::size_t held = HeldCellBytes();
     const std::size_t record_held = (cell_count_ > 0 ? record_bytes_ + 1 : 0) + held;
     const std::size_t room = std::min(kMaxCellBytes - held, kMaxRecordBytes - record_held) + 1;
     const std::size_t length = std::min(line_length, room);
     const long piece_line = line_;  // the line of every byte of the piece, its line end included
-    const std::size_t parsed = csv_parse(&parser_, bytes.data(), length, OnCell, OnRecordEnd, this);
+    const std::size_t parsed =
+        csv_parse(parser_.get(), bytes.data(), length, OnCell, OnRecordEnd, this);
     CountLines(bytes.substr(0, parsed));
     if (parsed != length) {
-      if (csv_error(&parser_) != CSV_EPARSE) throw std::bad_alloc();  // no memory for a cell
+      if (csv_error(parser_.get()) != CSV_EPARSE) throw std::bad_alloc();  // no memory for a cell
       // The byte at `parsed` is the fault; the rest of its line is skipped.
-      Fault(parser_.pstate == kCellMightHaveEnded ? CsvFault::kTextAfterClosingQuote
-                                                  : CsvFault::kQuoteInUnquotedCell,
+      Fault(parser_->pstate == kCellMightHaveEnded ? CsvFault::kTextAfterClosingQuote
+                                                   : CsvFault::kQuoteInUnquotedCell,
             piece_line);
       bytes.remove_prefix(parsed);
       continue;
@@ -213,12 +218,12 @@ bool CsvReader::Finish(long& unclosed_line) {
   }
   // libcsv reports an open quoted cell at the end only with CSV_STRICT_FINI, which would also
   // end the run; its parser state tells it without that: a cell begun inside quotes.
-  if (parser_.pstate == kCellBegun && parser_.quoted != 0) {
+  if (parser_->pstate == kCellBegun && parser_->quoted != 0) {
     unclosed_line = record_line_;
-    csv_fini(&parser_, nullptr, nullptr, nullptr);  // the open record is not handed on
+    csv_fini(parser_.get(), nullptr, nullptr, nullptr);  // the open record is not handed on
     return false;
   }
-  csv_fini(&parser_, OnCell, OnRecordEnd, this);
+  csv_fini(parser_.get(), OnCell, OnRecordEnd, this);
   return true;
 }
 

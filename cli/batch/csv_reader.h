@@ -9,13 +9,15 @@
 // A bad record is reported instead of handed on, and reading goes on at the next line end.
 #pragma once
 
-#include <csv.h>
-
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// libcsv's parser, known only to the reader's own source: users of the reader need no libcsv.
+struct csv_parser;
 
 namespace rimag::cli {
 
@@ -73,7 +75,7 @@ class CsvReader {
 
   RecordHandler on_record_;
   FaultHandler on_fault_;
-  csv_parser parser_{};
+  std::unique_ptr<csv_parser> parser_;
   std::vector<std::string> cells_;
   std::size_t cells_capacity_ = 0;  // the bytes that the strings of cells_ hold
   std::size_t cell_count_ = 0;

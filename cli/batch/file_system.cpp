@@ -29,6 +29,29 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
+std::string Utf8(const wchar_t* wide, int length) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+// The system's own text for the error `code` (a sharing violation, say, where the C library's
+// errno would only say "Permission denied"), without the full stop and line end it ends with.
+std::string WindowsErrorText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string utf8 = length > 0 ? Utf8(text, static_cast<int>(length)) : std::string();
+  LocalFree(text);
+  while (!utf8.empty() &&
+         (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' || utf8.back() == '.')) {
+    utf8.pop_back();
+  }
+  return utf8.empty() ? "Windows error " + std::to_string(code) : utf8;
+}
+
 }  // namespace
 
 int OpenForReading(const std::string& path) {
@@ -61,7 +84,7 @@ int OpenStreamForWriting(const std::string& path) {
   return _wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY);
 }
 
-int CreateUniqueFile(std::string& pattern, const std::string& /*like*/) {
+int CreateUniqueFile(std::string& pattern) {
   std::random_device entropy;
   constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -78,19 +101,28 @@ int CreateUniqueFile(std::string& pattern, const std::string& /*like*/) {
   return -1;
 }
 
+bool TakePermissionsOf(int /*fd*/, const std::string& /*like*/) {
+  return true;
+}
+
 bool SyncToDisk(int fd) {
   return _commit(fd) == 0;
 }
 
 void HandToDisk(int /*fd*/, long long /*offset*/, long long /*length*/) {}
 
-bool MoveIntoPlace(const std::string& from, const std::string& to) {
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& reason) {
   if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
-  errno = EACCES;
+  reason = WindowsErrorText(GetLastError());
   return false;
+}
+
+// MoveFileExW with MOVEFILE_WRITE_THROUGH returns only when the move is on the disk.
+bool SyncFolderOf(const std::string& /*path*/) {
+  return true;
 }
 
 bool RemoveFile(const char* path) {
@@ -177,9 +209,11 @@ int OpenStreamForWriting(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_NOCTTY);
 }
 
-int CreateUniqueFile(std::string& pattern, const std::string& like) {
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) return -1;
+int CreateUniqueFile(std::string& pattern) {
+  return mkstemp(pattern.data());
+}
+
+bool TakePermissionsOf(int fd, const std::string& like) {
   // mkstemp makes the file private; the result gets the old file's permissions, or those a new
   // file would get.
   struct stat existing {};
@@ -196,8 +230,7 @@ int CreateUniqueFile(std::string& pattern, const std::string& like) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  fchmod(fd, mode);
-  return fd;
+  return fchmod(fd, mode) == 0;
 }
 
 bool SyncToDisk(int fd) {
@@ -217,8 +250,20 @@ void HandToDisk([[maybe_unused]] int fd, [[maybe_unused]] long long offset,
 #endif
 }
 
-bool MoveIntoPlace(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) == 0;
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& reason) {
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  reason = std::strerror(errno);
+  return false;
+}
+
+bool SyncFolderOf(const std::string& path) {
+  const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return true;  // a folder the user may write but not read cannot be synced
+  const bool synced = fsync(folder) == 0 || errno == EINVAL;  // EINVAL: no folder sync there
+  const int reason = errno;
+  close(folder);
+  errno = reason;
+  return synced;
 }
 
 bool RemoveFile(const char* path) {

@@ -32,10 +32,13 @@ OutputPlace ExamineOutput(const std::string& name, std::string& refusal);
 int OpenStreamForWriting(const std::string& path);
 
 // Creates a new file from `pattern`, whose last six characters are "XXXXXX" and are replaced,
-// and gives its descriptor (-1 with errno set when it cannot). The file gets the permissions of
-// `like` if that exists, and its owner and group as far as the system lets it, or the
-// permissions of a new file.
-int CreateUniqueFile(std::string& pattern, const std::string& like);
+// and gives its descriptor (-1 with errno set when it cannot). Only its owner may use it.
+int CreateUniqueFile(std::string& pattern);
+
+// Gives the file `fd` the permissions of `like` if that exists, and its owner and group as far
+// as the system lets it, or the permissions of a new file. False with errno set when the
+// permissions cannot be set.
+bool TakePermissionsOf(int fd, const std::string& like);
 
 // Writes the file's data through to the disk.
 bool SyncToDisk(int fd);
@@ -46,8 +49,15 @@ bool SyncToDisk(int fd);
 // stays small. Does nothing where the system has no such request.
 void HandToDisk(int fd, long long offset, long long length);
 
-// Puts `from` in the place of `to`, replacing it in one step.
-bool MoveIntoPlace(const std::string& from, const std::string& to);
+// Puts `from` in the place of `to`, replacing it in one step. False with the system's reason
+// in `reason` when it cannot.
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& reason);
+
+// Writes the folder holding `path` through to the disk, so that a name just given to a file in
+// it survives a power cut. False with errno set when the disk reports a failure; where the
+// system or the file system keeps no folder to sync (or the folder cannot be opened to read),
+// there is nothing to do.
+bool SyncFolderOf(const std::string& path);
 
 bool RemoveFile(const char* path);
 

@@ -31,6 +31,16 @@
 #include <string>
 #include <thread>
 #include <vector>
+#else
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
 #endif
 
 namespace rimag::cli {
@@ -389,6 +399,78 @@ TEST_F(BatchOutputFiles, AFullDiskOrTooLargeAFileNamesTheOutputAndTheReason) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
 }
 
+// Memory that runs out in the middle of a run (here: an address-space limit, met while a long
+// cell is read) ends it with a message and exit 2, and removes the temporary file; the file
+// it was to replace stays as it was. The limit is raised step by step from one too small for
+// the program to start to one that lets the run succeed, so that some step falls in the
+// middle of the run whatever the program needs to start. (The sanitizers reserve far more
+// address space than any such limit.)
+TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "under the sanitizers";
+#else
+  std::string catalogue = "name,V1,B1,B-V1,V2,B2,B-V2\n";
+  for (int row = 0; row < 4; ++row) catalogue += std::string(1000000, 'a') + ",10,,0,11,,0\n";
+  WriteFile(root_ / "long-cells.csv", catalogue);
+  int out_of_memory_runs = 0;
+  for (rlim_t limit = 1 << 20; limit <= rlim_t{512} << 20; limit += 256 << 10) {
+    WriteFile(work_ / "out.csv", "an earlier result\n");
+    const ProgramRun run = Run({"../long-cells.csv", "-o", "out.csv"}, false, [limit] {
+      const rlimit address_space{limit, limit};
+      setrlimit(RLIMIT_AS, &address_space);
+    });
+    SCOPED_TRACE(::testing::Message() << "address space limit " << limit << ": " << run.err);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});  // no temporary file left
+    if (run.exit_code() == 0) break;
+    EXPECT_EQ(ReadFile(work_ / "out.csv"), "an earlier result\n");
+    if (run.err == "rimag-cli: stopped: out of memory\n") {
+      EXPECT_EQ(run.exit_code(), 2);
+      ++out_of_memory_runs;
+    }
+  }
+  EXPECT_GT(out_of_memory_runs, 0);
+  EXPECT_NE(ReadFile(work_ / "out.csv"), "an earlier result\n");  // the last run succeeded
+#endif
+}
+
+// A system call that fails where the file is made or put in place: permissions that cannot be
+// given to the new file stop the run before anything is read, and a folder the disk does not
+// take after the rename is reported, so that no run that may not survive a power cut passes
+// for done. (The sanitizers' run-time must come first among the loaded libraries.)
+TEST_F(BatchOutputFiles, FailedPermissionsAndAFailedFolderSyncAreReported) {
+#if !defined(RIMAG_FAILING_CALLS) || defined(__SANITIZE_ADDRESS__) || \
+    defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "needs LD_PRELOAD without the sanitizers";
+#else
+  const struct {
+    const char* call;
+    const char* message;
+    bool replaced;
+  } cases[] = {
+      {"fchmod",
+       "rimag-cli batch: cannot give the new file for \"out.csv\" its permissions: Operation "
+       "not permitted\n",
+       false},
+      {"fsync-folder",
+       "rimag-cli batch: the rows are in \"out.csv\", but its folder could not be written to "
+       "the disk: Input/output error\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    WriteFile(work_ / "out.csv", "an earlier result\n");
+    const ProgramRun run = Run({"-o", "out.csv"}, false, [&c] {
+      setenv("LD_PRELOAD", RIMAG_FAILING_CALLS, 1);
+      setenv("RIMAG_FAILING_CALL", c.call, 1);
+    });
+    EXPECT_EQ(run.exit_code(), 2);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(ReadFile(work_ / "out.csv"), c.replaced ? ExpectedRows() : "an earlier result\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
+  }
+#endif
+}
+
 // A run with its input left open, and a signal sent once it has its temporary file.
 class InterruptedRun {
  public:
@@ -500,6 +582,54 @@ TEST_F(BatchOutputFiles, NoProgressLineOnTheTerminalTheRowsGoTo) {
   EXPECT_NE(shared.find("name,V1,B1,B-V1,V2,B2,B-V2,star1_B"), std::string::npos) << shared;
   EXPECT_EQ(shared.find("rows/s"), std::string::npos) << shared;
   EXPECT_NE(run_on_terminal(false).find("rows/s"), std::string::npos);
+}
+
+#else
+
+// Windows' text for the error `code`, as FormatMessage gives it, without its closing full stop.
+std::string WindowsText(DWORD code) {
+  char text[512] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                 sizeof text, nullptr);
+  std::string result = text;
+  while (!result.empty() && std::strchr("\r\n .", result.back()) != nullptr) result.pop_back();
+  return result;
+}
+
+// A file that another program holds open without sharing (a spreadsheet showing the last
+// results, say) cannot be replaced; the message gives Windows' own reason, not the C library's
+// catch-all "Permission denied", and the file stays as it was.
+TEST(BatchOutputOnWindows, AFileHeldOpenIsNotReplacedAndWindowsSaysWhy) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("rimag-held-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path target = folder / "out.csv";
+  std::ofstream(target, std::ios::binary) << "an earlier result\n";
+
+  BatchOutput output;
+  std::string error;
+  ASSERT_TRUE(output.Open(target.string(), error)) << error;
+  ASSERT_TRUE(output.Write("rows\n"));
+  const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(output.Commit());
+  CloseHandle(held);
+
+  const std::string prefix = "cannot replace \"" + target.string() + "\": ";
+  ASSERT_TRUE(output.error().starts_with(prefix)) << output.error();
+  const std::string reason = output.error().substr(prefix.size());
+  EXPECT_NE(reason, std::strerror(EACCES));
+  EXPECT_TRUE(reason == WindowsText(ERROR_SHARING_VIOLATION) ||
+              reason == WindowsText(ERROR_ACCESS_DENIED))
+      << reason;
+  std::ifstream kept(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier result\n");
+  kept.close();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left
+  std::filesystem::remove_all(folder);
 }
 
 #endif
