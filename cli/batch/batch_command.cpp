@@ -70,10 +70,10 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   }
   struct stat input_status {};
   if (fstat(input_fd, &input_status) != 0) {
-    messages << "rimag-cli batch: cannot read the input \"" << options.input
+    messages << kBatchMessagePrefix << "cannot read the input \"" << options.input
              << "\": " << std::strerror(errno) << '\n';
     if (!from_stdin) close(input_fd);
-    return kBatchExitBadInput;
+    return kBatchExitCannotRun;
   }
   if (S_ISDIR(input_status.st_mode)) {
     messages << kBatchMessagePrefix << "the input \"" << options.input << "\" is a folder\n";
