@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "calc/field_map.h"
+
 namespace rimag {
 
 void FailFieldNumber(int field) {
@@ -13,15 +15,9 @@ void FailFieldNumber(int field) {
 
 std::string_view InitialText(int field) {
   RequireFieldNumber(field);
-  switch (field) {
-    case 1:  // star 1 V
-    case 3:  // star 1 B-V
-    case 6:  // star 2 V
-    case 8:  // star 2 B-V
-      return "0";
-    default:
-      return "";
-  }
+  const bool shows_zero = field == kStar1.v || field == kStar1.b_minus_v || field == kStar2.v ||
+                          field == kStar2.b_minus_v;
+  return shows_zero ? "0" : "";
 }
 
 MemoryFieldStore::MemoryFieldStore() {
