@@ -23,6 +23,7 @@ concept RemembersNumbers = requires(Store& store, const Store& read_only, int fi
   store.RememberNumber(field, value);
   store.SetNumberText(field, std::string_view(), value);
 };
+static_assert(RemembersNumbers<MemoryFieldStore>, "catalogues take the fast path");
 
 // `scratch` is storage that the reads of one pass share. A text this calculation wrote
 // reads back as the value it was written from, and a typed text as the value read from it the
