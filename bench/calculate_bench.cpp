@@ -53,8 +53,8 @@ void BM_CalculateFloor(benchmark::State& state) {
   // The fourteen star results the two passes write (star 1 from its B, star 2 completing its
   // B), as doubles.
   const std::array<int, 14> star_results{
-      kStar1.b_minus_v, kStar1.r,  kStar1.i,     kStar1.ic236, kStar1.ic_vi, kStar1.rc, kStar1.u,
-      kStar2.r,         kStar2.i,  kStar2.b,     kStar2.ic236, kStar2.ic_vi, kStar2.rc, kStar2.u};
+      kStar1.b_minus_v, kStar1.r, kStar1.i, kStar1.ic236, kStar1.ic_vi, kStar1.rc, kStar1.u,
+      kStar2.r,         kStar2.i, kStar2.b, kStar2.ic236, kStar2.ic_vi, kStar2.rc, kStar2.u};
   std::array<double, 14> star_values;
   for (std::size_t k = 0; k < star_results.size(); ++k) {
     star_values[k] = rimag::TextToNumber(store.GetText(star_results[k]));

@@ -62,9 +62,10 @@ void WritePair(std::uint32_t pair, char* out) {
 // The digit writers below lay characters out in 64-bit words, lowest byte first.
 static_assert(std::endian::native == std::endian::little, "the digit writers need little-endian");
 
-// Eight digits of `n` below 10^8, all eight worked out side by side in one 64-bit word: two lanes of four digits, then four of two, then eight of one, each
-// split by a multiplication that divides exactly for numbers that small (10486 / 2^20 for a
-// hundredth below 10^4, 103 / 2^10 for a tenth below 100), the first digit in the lowest byte.
+// Eight digits of `n` below 10^8, all eight worked out side by side in one 64-bit word: two lanes
+// of four digits, then four of two, then eight of one, each split by a multiplication that divides
+// exactly for numbers that small (10486 / 2^20 for a hundredth below 10^4, 103 / 2^10 for a tenth
+// below 100), the first digit in the lowest byte.
 [[gnu::always_inline]] inline void WriteEightDigits(std::uint32_t n, char* out) {
   std::uint64_t lanes = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
   const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL;

@@ -112,7 +112,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   inputs.reserve(std::size(kInputOptions));
   for (const InputOption& option : kInputOptions) {
     Input& input = inputs.emplace_back(Input{option.field, {}});
-    input.option = app.add_option(option.name, input.text, OptionHelp(option.field))->type_name("TEXT");
+    input.option =
+        app.add_option(option.name, input.text, OptionHelp(option.field))->type_name("TEXT");
   }
   std::string format_name = "grid";
   const std::map<std::string, FieldFormat> kFormats{
