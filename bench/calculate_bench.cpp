@@ -9,18 +9,21 @@
 
 #include "calc/calculate.h"
 #include "calc/combined_magnitude.h"
+#include "calc/field_map.h"
 #include "calc/field_store.h"
 #include "calc/number_text.h"
 
 namespace {
 
 void SetTypicalInputs(rimag::MemoryFieldStore& store) {
-  store.SetText(1, "9.95");   // star 1 V
-  store.SetText(2, "10.57");  // star 1 B, given
-  store.SetText(3, "0");
-  store.SetText(6, "11.2");  // star 2 V
-  store.SetText(7, "");      // star 2 B, missing
-  store.SetText(8, "0.45");  // star 2 B-V
+  using rimag::kStar1;
+  using rimag::kStar2;
+  store.SetText(kStar1.v, "9.95");
+  store.SetText(kStar1.b, "10.57");  // given
+  store.SetText(kStar1.b_minus_v, "0");
+  store.SetText(kStar2.v, "11.2");
+  store.SetText(kStar2.b, "");  // missing
+  store.SetText(kStar2.b_minus_v, "0.45");
 }
 
 void BM_Calculate(benchmark::State& state) {
@@ -28,7 +31,7 @@ void BM_Calculate(benchmark::State& state) {
   for (auto _ : state) {
     SetTypicalInputs(store);
     rimag::Calculate(store);
-    benchmark::DoNotOptimize(store.Text(25).data());
+    benchmark::DoNotOptimize(store.Text(rimag::kCombined.u).data());
   }
 }
 BENCHMARK(BM_Calculate);
@@ -36,16 +39,22 @@ BENCHMARK(BM_Calculate);
 void BM_CalculateFloor(benchmark::State& state) {
   // The texts and values one Calculate with these inputs reads and writes, taken once from a
   // real run so that the floor converts exactly the same numbers.
+  using rimag::kStar1;
+  using rimag::kStar2;
   rimag::MemoryFieldStore store;
   SetTypicalInputs(store);
-  const std::array<int, 6> input_fields{1, 2, 3, 6, 7, 8};
+  const std::array<int, 6> input_fields{kStar1.v, kStar1.b, kStar1.b_minus_v,
+                                        kStar2.v, kStar2.b, kStar2.b_minus_v};
   std::array<std::string, 6> input_texts;
   for (std::size_t k = 0; k < input_fields.size(); ++k) {
     input_texts[k] = store.GetText(input_fields[k]);
   }
   rimag::Calculate(store);
-  // The fourteen star results each pass writes, as doubles.
-  const std::array<int, 14> star_results{3, 4, 5, 15, 17, 20, 23, 9, 10, 7, 16, 18, 21, 24};
+  // The fourteen star results the two passes write (star 1 from its B, star 2 completing its
+  // B), as doubles.
+  const std::array<int, 14> star_results{
+      kStar1.b_minus_v, kStar1.r, kStar1.i, kStar1.ic236, kStar1.ic_vi, kStar1.rc, kStar1.u,
+      kStar2.r,         kStar2.i, kStar2.b, kStar2.ic236, kStar2.ic_vi, kStar2.rc, kStar2.u};
   std::array<double, 14> star_values;
   for (std::size_t k = 0; k < star_results.size(); ++k) {
     star_values[k] = rimag::TextToNumber(store.GetText(star_results[k]));
@@ -53,7 +62,11 @@ void BM_CalculateFloor(benchmark::State& state) {
   // The fourteen fields the combined column reads, in pairs. The three typed ones (both V and
   // star 1's B) are read from their texts; the store hands over the values of those Calculate
   // wrote, which are exactly what their texts read as.
-  const std::array<int, 14> combined_reads{1, 6, 2, 7, 4, 9, 5, 10, 17, 18, 20, 21, 23, 24};
+  std::array<int, 14> combined_reads{};
+  for (std::size_t row = 0; row < rimag::kCombinedRows.size(); ++row) {
+    combined_reads[2 * row] = rimag::kCombinedRows[row].star1;
+    combined_reads[2 * row + 1] = rimag::kCombinedRows[row].star2;
+  }
   constexpr std::size_t kTypedReads = 3;  // the first three
   std::array<std::string, 14> combined_texts;
   std::array<double, 14> combined_values;

@@ -1,7 +1,7 @@
 #include "calc/calculate.h"
 
-#include <array>
 #include <cmath>
+#include <concepts>
 #include <string>
 #include <string_view>
 
@@ -14,20 +14,33 @@ namespace rimag {
 
 namespace {
 
+// A store that remembers the values its texts read as (the memory store): what the
+// calculation writes or reads is handed back without reading the text again.
+template <class Store>
+concept RemembersNumbers = requires(Store& store, const Store& read_only, int field, double value) {
+  { read_only.KnownNumber(field, value) } -> std::same_as<bool>;
+  { read_only.Text(field) } -> std::same_as<std::string_view>;
+  store.RememberNumber(field, value);
+  store.SetNumberText(field, std::string_view(), value);
+};
+static_assert(RemembersNumbers<MemoryFieldStore>, "catalogues take the fast path");
+
 // `scratch` is storage that the reads of one pass share. A text this calculation wrote
 // reads back as the value it was written from, and a typed text as the value read from it the
-// first time; a store that keeps those values hands them out.
+// first time; a store that remembers those values hands them out.
 template <class Store>
 [[gnu::always_inline]] inline double ReadField(Store& store, int field, std::string& scratch) {
-  if (double known = 0; store.KnownNumber(field, known)) return known;
   std::string_view text;
-  if (!store.ViewText(field, text)) {
-    store.CopyText(field, scratch);
+  if constexpr (RemembersNumbers<Store>) {
+    if (double known = 0; store.KnownNumber(field, known)) return known;
+    text = store.Text(field);
+  } else {
+    scratch = store.GetText(field);
     text = scratch;
   }
   const NumberReading reading = ReadNumberText(text);
   if (reading.status == NumberTextStatus::kNumber) {
-    store.RememberNumber(field, reading.value);
+    if constexpr (RemembersNumbers<Store>) store.RememberNumber(field, reading.value);
     return reading.value;
   }
   const FailureKind kind = reading.status == NumberTextStatus::kOverflow ? FailureKind::kOverflow
@@ -40,26 +53,12 @@ template <class Store>
 template <class Store>
 [[gnu::always_inline]] inline void WriteResult(Store& store, int field, double value) {
   if (!std::isfinite(value)) throw RunTimeFailure(FailureKind::kOverflow, {}, field);
-  store.SetNumberText(field, NumberText(value).view(), value);
+  if constexpr (RemembersNumbers<Store>) {
+    store.SetNumberText(field, NumberText(value).view(), value);
+  } else {
+    store.SetText(field, NumberText(value).view());
+  }
 }
-
-struct CombinedRow {
-  int star1;
-  int star2;
-  int combined;
-};
-
-// In pass order; the Ic (B-V=V-Ic) row comes before the Rc row, which stands above it on the
-// window.
-constexpr std::array<CombinedRow, 7> kCombinedRows{{
-    {1, 6, 11},    // V
-    {2, 7, 12},    // B
-    {4, 9, 13},    // R
-    {5, 10, 14},   // I
-    {17, 18, 19},  // Ic (B-V=V-Ic)
-    {20, 21, 22},  // Rc
-    {23, 24, 25},  // U
-}};
 
 // CombinedMagnitude knows no field; a failure inside it is passed on naming the combined
 // field that was about to be written.
@@ -72,7 +71,7 @@ double CombinedMagnitudeFor(int combined_field, double m1, double m2) {
   }
 }
 
-// The passes are written once for any store: through FieldStore's virtual members for the
+// The passes are written once for any store: through FieldStore's two virtual members for the
 // window's, and with the memory store's members inlined for catalogues, which run them
 // millions of times.
 template <class Store>
@@ -113,27 +112,15 @@ void FillCombinedColumnOver(Store& store) {
 
 template <class Store>
 void CalculateOver(Store& store) {
-  StarPassOver(store, kStar1Column);
-  StarPassOver(store, kStar2Column);
+  StarPassOver(store, kStar1);
+  StarPassOver(store, kStar2);
   FillCombinedColumnOver(store);
 }
 
 }  // namespace
 
-void StarPass(FieldStore& store, const StarColumn& column) {
-  StarPassOver(store, column);
-}
-
 void StarPass(MemoryFieldStore& store, const StarColumn& column) {
   StarPassOver(store, column);
-}
-
-void FillCombinedColumn(FieldStore& store) {
-  FillCombinedColumnOver(store);
-}
-
-void FillCombinedColumn(MemoryFieldStore& store) {
-  FillCombinedColumnOver(store);
 }
 
 void Calculate(FieldStore& store) {

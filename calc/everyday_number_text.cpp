@@ -59,27 +59,21 @@ void WritePair(std::uint32_t pair, char* out) {
   std::memcpy(out, kDigitPairs + 2 * pair, 2);
 }
 
-// Eight digits of `n` below 10^8. On a little-endian machine all eight are worked out side by
-// side in one 64-bit word: two lanes of four digits, then four of two, then eight of one, each
-// split by a multiplication that divides exactly for numbers that small (10486 / 2^20 for a
-// hundredth below 10^4, 103 / 2^10 for a tenth below 100), the first digit in the lowest byte.
+// The digit writers below lay characters out in 64-bit words, lowest byte first.
+static_assert(std::endian::native == std::endian::little, "the digit writers need little-endian");
+
+// Eight digits of `n` below 10^8, all eight worked out side by side in one 64-bit word: two lanes
+// of four digits, then four of two, then eight of one, each split by a multiplication that divides
+// exactly for numbers that small (10486 / 2^20 for a hundredth below 10^4, 103 / 2^10 for a tenth
+// below 100), the first digit in the lowest byte.
 [[gnu::always_inline]] inline void WriteEightDigits(std::uint32_t n, char* out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t lanes = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
-    const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL;
-    lanes = hundreds | ((lanes - hundreds * 100) << 16);
-    const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000FULL;
-    lanes = tens | ((lanes - tens * 10) << 8);
-    lanes += 0x3030303030303030ULL;  // '0' in every byte
-    std::memcpy(out, &lanes, sizeof lanes);
-  } else {
-    const std::uint32_t high = n / 10000;
-    const std::uint32_t low = n % 10000;
-    WritePair(high / 100, out);
-    WritePair(high % 100, out + 2);
-    WritePair(low / 100, out + 4);
-    WritePair(low % 100, out + 6);
-  }
+  std::uint64_t lanes = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
+  const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL;
+  lanes = hundreds | ((lanes - hundreds * 100) << 16);
+  const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000FULL;
+  lanes = tens | ((lanes - tens * 10) << 8);
+  lanes += 0x3030303030303030ULL;  // '0' in every byte
+  std::memcpy(out, &lanes, sizeof lanes);
 }
 
 // Writes the `count` lowest decimal digits of `n`, leading zeros included: eight at a time from
@@ -103,22 +97,16 @@ inline char* WriteDigits(std::uint64_t n, int count, char* out) {
 
 // The number of '0' characters that the 16 characters at `chars` end with.
 int TrailingZeroCharacters(const char* chars) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
-    std::uint64_t first;
-    std::uint64_t last;
-    std::memcpy(&first, chars, sizeof first);
-    std::memcpy(&last, chars + 8, sizeof last);
-    // The last character of a word is its highest byte: the zero bytes of word ^ "00000000"
-    // counted from the top are the zero characters at its end.
-    if (last != kZeros) return std::countl_zero(last ^ kZeros) / 8;
-    if (first != kZeros) return 8 + std::countl_zero(first ^ kZeros) / 8;
-    return 16;
-  } else {
-    int count = 0;
-    while (count < 16 && chars[15 - count] == '0') ++count;
-    return count;
-  }
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  std::uint64_t first;
+  std::uint64_t last;
+  std::memcpy(&first, chars, sizeof first);
+  std::memcpy(&last, chars + 8, sizeof last);
+  // The last character of a word is its highest byte: the zero bytes of word ^ "00000000"
+  // counted from the top are the zero characters at its end.
+  if (last != kZeros) return std::countl_zero(last ^ kZeros) / 8;
+  if (first != kZeros) return 8 + std::countl_zero(first ^ kZeros) / 8;
+  return 16;
 }
 
 // Copies 24 bytes, of which the caller uses the first few: one fixed-size copy instead of a

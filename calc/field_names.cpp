@@ -1,44 +1,35 @@
 #include "calc/field_names.h"
 
 #include <array>
+#include <cstddef>
 
+#include "calc/field_map.h"
 #include "calc/field_store.h"
 
 namespace rimag {
 
 namespace {
 
-constexpr std::string_view kStar1 = "Star 1";
-constexpr std::string_view kStar2 = "Star 2";
-constexpr std::string_view kCombined = "合成等級";
+// Every box of the window's rows, with its column's name and its row's quantity.
+constexpr std::array<FieldDescription, kFieldCount> kDescriptions = [] {
+  std::array<FieldDescription, kFieldCount> descriptions{};
+  for (const FieldRow& row : kFieldRows) {
+    for (std::size_t column = 0; column < row.fields.size(); ++column) {
+      if (row.fields[column] == kNoField) continue;
+      descriptions[row.fields[column] - 1] = {kColumnNames[column], row.quantity};
+    }
+  }
+  return descriptions;
+}();
 
-constexpr std::array<FieldDescription, kFieldCount> kDescriptions{{
-    {kStar1, "V"},
-    {kStar1, "B"},
-    {kStar1, "B-V"},
-    {kStar1, "R"},
-    {kStar1, "I"},
-    {kStar2, "V"},
-    {kStar2, "B"},
-    {kStar2, "B-V"},
-    {kStar2, "R"},
-    {kStar2, "I"},
-    {kCombined, "V"},
-    {kCombined, "B"},
-    {kCombined, "R"},
-    {kCombined, "I"},
-    {kStar1, "Ic (2.36)"},
-    {kStar2, "Ic (2.36)"},
-    {kStar1, "Ic (B-V=V-Ic)"},
-    {kStar2, "Ic (B-V=V-Ic)"},
-    {kCombined, "Ic (B-V=V-Ic)"},
-    {kStar1, "Rc"},
-    {kStar2, "Rc"},
-    {kCombined, "Rc"},
-    {kStar1, "U"},
-    {kStar2, "U"},
-    {kCombined, "U"},
-}};
+static_assert(
+    [] {
+      for (const FieldDescription& description : kDescriptions) {
+        if (description.row.empty()) return false;
+      }
+      return true;
+    }(),
+    "every field stands in one of the window's rows");
 
 }  // namespace
 

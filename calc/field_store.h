@@ -25,36 +25,13 @@ inline void RequireFieldNumber(int field) {
 // The text a field holds when the window opens: "0" in the V and B-V fields, empty elsewhere.
 std::string_view InitialText(int field);
 
-// Texts are UTF-8. A field holds text only: what it means is what its text reads as.
+// Texts are UTF-8. A field holds text only: what it means is what its text reads as. These two
+// operations are all a front end implements.
 class FieldStore {
  public:
   virtual ~FieldStore() = default;
   virtual std::string GetText(int field) const = 0;
   virtual void SetText(int field, std::string_view text) = 0;
-
-  // GetText into `text`, reusing its storage; stores that can copy without allocating say so.
-  virtual void CopyText(int field, std::string& text) const { text = GetText(field); }
-
-  // The field's text without a copy, valid until the field is next set, from stores that hold
-  // it as UTF-8; false from the others, whose text the caller then copies.
-  virtual bool ViewText(int /*field*/, std::string_view& /*text*/) const { return false; }
-
-  // SetText for a text that the caller has written from `value` and that reads back as exactly
-  // `value`. A store that keeps the text unchanged may remember `value` and hand it out from
-  // KnownNumber, sparing the caller a reading of the text; the others just set the text.
-  virtual void SetNumberText(int field, std::string_view text, double /*value*/) {
-    SetText(field, text);
-  }
-
-  // Tells the store that the field's present text reads as exactly `value`, as a caller that
-  // has just read it knows; a store that remembers values hands it out from KnownNumber until
-  // the text changes. The others ignore it.
-  virtual void RememberNumber(int /*field*/, double /*value*/) {}
-
-  // True, with the value, when the field's text is still the one set by SetNumberText or
-  // described by RememberNumber: the value that text reads as. False when the caller must read
-  // the text.
-  virtual bool KnownNumber(int /*field*/, double& /*value*/) const { return false; }
 };
 
 // One field's text: held in place up to the length of the longest number the calculation
@@ -85,31 +62,44 @@ class FieldText {
 
 // The fields without a window, starting from their initial texts. Its members are defined
 // here, so that a calculation over this store (see calculate.h) works on it without calls.
+// Besides the texts it remembers the value each text reads as where a caller tells it, so that
+// a calculation over millions of rows reads no text twice.
 class MemoryFieldStore final : public FieldStore {
  public:
   MemoryFieldStore();
 
   std::string GetText(int field) const override { return std::string(Text(field)); }
-  void CopyText(int field, std::string& text) const override { text.assign(Text(field)); }
-  bool ViewText(int field, std::string_view& text) const override {
-    text = Text(field);
-    return true;
-  }
   void SetText(int field, std::string_view text) override {
     RequireFieldNumber(field);
     texts_[field - 1].Assign(text);
     number_known_[field - 1] = false;
   }
-  void SetNumberText(int field, std::string_view text, double value) override {
+
+  // The field's text without a copy; valid until the field is next set.
+  std::string_view Text(int field) const {
+    RequireFieldNumber(field);
+    return texts_[field - 1].view();
+  }
+
+  // SetText for a text that the caller has written from `value` and that reads back as exactly
+  // `value`: KnownNumber hands `value` out until the text changes.
+  void SetNumberText(int field, std::string_view text, double value) {
     SetText(field, text);
     RememberNumber(field, value);
   }
-  void RememberNumber(int field, double value) override {
+
+  // Tells the store that the field's present text reads as exactly `value`, as a caller that
+  // has just read it knows; KnownNumber hands it out until the text changes.
+  void RememberNumber(int field, double value) {
     RequireFieldNumber(field);
     numbers_[field - 1] = value;
     number_known_[field - 1] = true;
   }
-  bool KnownNumber(int field, double& value) const override {
+
+  // True, with the value, when the field's text is still the one set by SetNumberText or
+  // described by RememberNumber: the value that text reads as. False when the caller must read
+  // the text.
+  bool KnownNumber(int field, double& value) const {
     RequireFieldNumber(field);
     if (!number_known_[field - 1]) return false;
     value = numbers_[field - 1];
@@ -118,12 +108,6 @@ class MemoryFieldStore final : public FieldStore {
 
   // Puts every field back to its initial text, keeping the storage for reuse.
   void Reset();
-
-  // The field's text without a copy; valid until the field is next set.
-  std::string_view Text(int field) const {
-    RequireFieldNumber(field);
-    return texts_[field - 1].view();
-  }
 
  private:
   std::array<FieldText, kFieldCount> texts_;

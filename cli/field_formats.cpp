@@ -5,32 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "calc/field_map.h"
 #include "calc/utf8_character.h"
 #include "cli/display_width.h"
 
 namespace rimag::cli {
 
 namespace {
-
-constexpr int kNoBox = 0;
-
-struct GridRow {
-  std::string_view label;
-  std::array<int, 3> fields;  // star 1, star 2, combined
-};
-
-// The window's rows from top to bottom.
-constexpr std::array<GridRow, 9> kGridRows{{
-    {"V", {1, 6, 11}},
-    {"B", {2, 7, 12}},
-    {"B-V", {3, 8, kNoBox}},
-    {"R", {4, 9, 13}},
-    {"I", {5, 10, 14}},
-    {"Rc", {20, 21, 22}},
-    {"Ic (B-V=V-Ic)", {17, 18, 19}},
-    {"U", {23, 24, 25}},
-    {"Ic (2.36)", {15, 16, kNoBox}},
-}};
 
 // Length of the C1 control character (U+0080 to U+009F, two bytes in UTF-8) at the start of
 // `text`, or 0.
@@ -80,17 +61,20 @@ std::string EscapeControlCharacters(std::string_view text) {
   return escaped;
 }
 
+namespace {
+
+// The window as a table: its rows down the left, the columns "Star 1", "Star 2" and "合成等級",
+// aligned by display width, texts escaped, no blanks at the end of a line.
 void PrintGrid(const FieldStore& store, std::ostream& out) {
-  constexpr std::array<std::string_view, 3> kHeaders{"Star 1", "Star 2", "合成等級"};
-  std::array<std::array<std::string, 3>, kGridRows.size()> cells;
+  std::array<std::array<std::string, 3>, kFieldRows.size()> cells;
   std::size_t label_width = 0;
   std::array<std::size_t, 3> widths{};
-  for (std::size_t c = 0; c < 3; ++c) widths[c] = DisplayWidth(kHeaders[c]);
-  for (std::size_t r = 0; r < kGridRows.size(); ++r) {
-    label_width = std::max(label_width, DisplayWidth(kGridRows[r].label));
+  for (std::size_t c = 0; c < 3; ++c) widths[c] = DisplayWidth(kColumnNames[c]);
+  for (std::size_t r = 0; r < kFieldRows.size(); ++r) {
+    label_width = std::max(label_width, DisplayWidth(kFieldRows[r].quantity));
     for (std::size_t c = 0; c < 3; ++c) {
-      const int field = kGridRows[r].fields[c];
-      cells[r][c] = field == kNoBox ? "" : EscapeControlCharacters(store.GetText(field));
+      const int field = kFieldRows[r].fields[c];
+      cells[r][c] = field == kNoField ? "" : EscapeControlCharacters(store.GetText(field));
       widths[c] = std::max(widths[c], DisplayWidth(cells[r][c]));
     }
   }
@@ -114,16 +98,19 @@ void PrintGrid(const FieldStore& store, std::ostream& out) {
     }
     out << '\n';
   };
-  print_line("", kHeaders);
-  for (std::size_t r = 0; r < kGridRows.size(); ++r) print_line(kGridRows[r].label, cells[r]);
+  print_line("", kColumnNames);
+  for (std::size_t r = 0; r < kFieldRows.size(); ++r) print_line(kFieldRows[r].quantity, cells[r]);
 }
 
+// Exactly 25 lines "Text<n>=<text>", texts escaped.
 void PrintFields(const FieldStore& store, std::ostream& out) {
   for (int field = 1; field <= kFieldCount; ++field) {
     out << "Text" << field << '=' << EscapeControlCharacters(store.GetText(field)) << '\n';
   }
 }
 
+// `text` as a JSON string: quotes, backslashes and control characters escaped, and any byte that
+// is not part of valid UTF-8 replaced by U+FFFD so that the output stays valid JSON.
 void WriteJsonString(std::string_view text, std::ostream& out) {
   out << '"';
   std::size_t i = 0;
@@ -152,6 +139,7 @@ void WriteJsonString(std::string_view text, std::ostream& out) {
   out << '"';
 }
 
+// One JSON object keyed "Text1" to "Text25".
 void PrintJson(const FieldStore& store, std::ostream& out) {
   out << "{\n";
   for (int field = 1; field <= kFieldCount; ++field) {
@@ -161,6 +149,8 @@ void PrintJson(const FieldStore& store, std::ostream& out) {
   }
   out << "}\n";
 }
+
+}  // namespace
 
 void PrintFieldsAs(FieldFormat format, const FieldStore& store, std::ostream& out) {
   switch (format) {

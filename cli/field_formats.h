@@ -17,20 +17,11 @@ enum class FieldFormat { kGrid, kFields, kJson };
 // \\ for a backslash, so that every escape reads back one way.
 std::string EscapeControlCharacters(std::string_view text);
 
-// The window as a table: its rows down the left, the columns "Star 1", "Star 2" and "合成等級",
-// aligned by display width, texts escaped as above, no blanks at the end of a line.
-void PrintGrid(const FieldStore& store, std::ostream& out);
-
-// Exactly 25 lines "Text<n>=<text>", texts escaped as above.
-void PrintFields(const FieldStore& store, std::ostream& out);
-
-// One JSON object keyed "Text1" to "Text25".
-void PrintJson(const FieldStore& store, std::ostream& out);
-
+// The fields as `format` asks: kGrid, the window as a table (its rows down the left, the columns
+// "Star 1", "Star 2" and "合成等級", aligned by display width, no blanks at the end of a line);
+// kFields, exactly 25 lines "Text<n>=<text>", texts escaped as above in both; kJson, one JSON
+// object keyed "Text1" to "Text25", every byte that is not part of valid UTF-8 replaced by
+// U+FFFD so that the output stays valid JSON.
 void PrintFieldsAs(FieldFormat format, const FieldStore& store, std::ostream& out);
-
-// `text` as a JSON string: quotes, backslashes and control characters escaped, and any byte that
-// is not part of valid UTF-8 replaced by U+FFFD so that the output stays valid JSON.
-void WriteJsonString(std::string_view text, std::ostream& out);
 
 }  // namespace rimag::cli

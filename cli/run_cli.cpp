@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "calc/calculate.h"
+#include "calc/field_map.h"
+#include "calc/field_names.h"
 #include "calc/field_store.h"
 #include "calc/run_time_failure.h"
 #include "cli/batch/batch_command.h"
@@ -43,15 +45,20 @@ constexpr const char* kFooter =
 
 struct InputOption {
   const char* name;
-  const char* help;
   int field;
 };
 
 constexpr InputOption kInputOptions[] = {
-    {"--v1", "Star 1 V (Text1)", 1},    {"--b1", "Star 1 B (Text2)", 2},
-    {"--bv1", "Star 1 B-V (Text3)", 3}, {"--v2", "Star 2 V (Text6)", 6},
-    {"--b2", "Star 2 B (Text7)", 7},    {"--bv2", "Star 2 B-V (Text8)", 8},
+    {"--v1", kStar1.v}, {"--b1", kStar1.b}, {"--bv1", kStar1.b_minus_v},
+    {"--v2", kStar2.v}, {"--b2", kStar2.b}, {"--bv2", kStar2.b_minus_v},
 };
+
+// "Star 1 V (Text1)": what the option sets.
+std::string OptionHelp(int field) {
+  const FieldDescription description = DescribeField(field);
+  return std::string(description.column) + " " + std::string(description.row) + " (Text" +
+         std::to_string(field) + ")";
+}
 
 std::string JoinNames(CatalogueKind kind) {
   std::string joined;
@@ -107,7 +114,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   inputs.reserve(std::size(kInputOptions));
   for (const InputOption& option : kInputOptions) {
     Input& input = inputs.emplace_back(Input{option.field, {}});
-    input.option = app.add_option(option.name, input.text, option.help)->type_name("TEXT");
+    input.option =
+        app.add_option(option.name, input.text, OptionHelp(option.field))->type_name("TEXT");
   }
   std::string format_name = "grid";
   const std::map<std::string, FieldFormat> kFormats{

@@ -58,10 +58,10 @@ Form1::Form1(QWidget* parent)
       case ControlKind::kTextBox: {
         auto* box = new QLineEdit(caption, this);
         box->setMaxLength(std::numeric_limits<int>::max());  // no length limit
-        const int field = std::stoi(std::string(control.name.substr(4)));
-        box->setAccessibleName(DescribeBox(field));
-        box->setToolTip(DescribeBox(field));
-        text_boxes_[field - 1] = box;
+        RequireFieldNumber(control.field);
+        box->setAccessibleName(DescribeBox(control.field));
+        box->setToolTip(DescribeBox(control.field));
+        text_boxes_[control.field - 1] = box;
         widget = box;
         break;
       }
@@ -140,10 +140,6 @@ void Form1::Command2_Click() {
 QLineEdit* Form1::TextBox(int field) const {
   RequireFieldNumber(field);
   return text_boxes_[field - 1];
-}
-
-FieldStore& Form1::Fields() {
-  return *fields_;
 }
 
 void Form1::SetMarkerPath(std::filesystem::path path) {

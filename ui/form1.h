@@ -35,7 +35,6 @@ class Form1 final : public QWidget {
   void Command2_Click();
 
   QLineEdit* TextBox(int field) const;
-  FieldStore& Fields();
 
   // For tests: where the marker is looked for, and what ending the program does.
   void SetMarkerPath(std::filesystem::path path);

@@ -17,6 +17,7 @@ enum class ControlKind { kTextBox, kLabel, kPushButton };
 struct ControlSpec {
   std::string_view name;
   ControlKind kind;
+  int field;                 // a text box's field number (Text<field>); kNoField for the others
   std::string_view caption;  // the caption, or the initial text of a text box
   int left;
   int top;
@@ -48,9 +49,9 @@ inline constexpr std::string_view kLabel10Caption(detail::kLabel10CaptionCharact
 // Indexed by tab index, 0 to 41.
 extern const std::array<ControlSpec, 42> kForm1Controls;
 
+// A rule from (x1, y1) to (x2, y2), in drawing order: Line1, the three of the Line3 group,
+// Line4 and Line2.
 struct LineSpec {
-  std::string_view name;
-  int index;  // within the Line3 group; 0 for the others
   int x1;
   int y1;
   int x2;

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "calc/field_map.h"
 #include "calc/field_store.h"
 
 namespace rimag::cli {
@@ -16,41 +17,58 @@ struct NamedField {
 };
 
 constexpr std::array<NamedField, 4> kSingleStarInputs{{
-    {"v", 1},
-    {"b", 2},
-    {"b-v", 3},
-    {"bv", 3},
+    {"v", kStar1.v},
+    {"b", kStar1.b},
+    {"b-v", kStar1.b_minus_v},
+    {"bv", kStar1.b_minus_v},
 }};
 
 constexpr std::array<NamedField, 8> kPairInputs{{
-    {"v1", 1},
-    {"b1", 2},
-    {"b-v1", 3},
-    {"bv1", 3},
-    {"v2", 6},
-    {"b2", 7},
-    {"b-v2", 8},
-    {"bv2", 8},
+    {"v1", kStar1.v},
+    {"b1", kStar1.b},
+    {"b-v1", kStar1.b_minus_v},
+    {"bv1", kStar1.b_minus_v},
+    {"v2", kStar2.v},
+    {"b2", kStar2.b},
+    {"b-v2", kStar2.b_minus_v},
+    {"bv2", kStar2.b_minus_v},
 }};
 
 constexpr std::array<ResultColumn, 8> kSingleStarResults{{
-    {"B_out", 2},
-    {"BV_out", 3},
-    {"R", 4},
-    {"I", 5},
-    {"Rc", 20},
-    {"IcVI", 17},
-    {"U", 23},
-    {"Ic236", 15},
+    {"B_out", kStar1.b},
+    {"BV_out", kStar1.b_minus_v},
+    {"R", kStar1.r},
+    {"I", kStar1.i},
+    {"Rc", kStar1.rc},
+    {"IcVI", kStar1.ic_vi},
+    {"U", kStar1.u},
+    {"Ic236", kStar1.ic236},
 }};
 
 constexpr std::array<ResultColumn, 23> kPairResults{{
-    {"star1_B", 2},        {"star1_BV", 3},     {"star1_R", 4},     {"star1_I", 5},
-    {"star1_Ic236", 15},   {"star1_IcVI", 17},  {"star1_Rc", 20},   {"star1_U", 23},
-    {"star2_B", 7},        {"star2_BV", 8},     {"star2_R", 9},     {"star2_I", 10},
-    {"star2_Ic236", 16},   {"star2_IcVI", 18},  {"star2_Rc", 21},   {"star2_U", 24},
-    {"combined_V", 11},    {"combined_B", 12},  {"combined_R", 13}, {"combined_I", 14},
-    {"combined_IcVI", 19}, {"combined_Rc", 22}, {"combined_U", 25},
+    {"star1_B", kStar1.b},
+    {"star1_BV", kStar1.b_minus_v},
+    {"star1_R", kStar1.r},
+    {"star1_I", kStar1.i},
+    {"star1_Ic236", kStar1.ic236},
+    {"star1_IcVI", kStar1.ic_vi},
+    {"star1_Rc", kStar1.rc},
+    {"star1_U", kStar1.u},
+    {"star2_B", kStar2.b},
+    {"star2_BV", kStar2.b_minus_v},
+    {"star2_R", kStar2.r},
+    {"star2_I", kStar2.i},
+    {"star2_Ic236", kStar2.ic236},
+    {"star2_IcVI", kStar2.ic_vi},
+    {"star2_Rc", kStar2.rc},
+    {"star2_U", kStar2.u},
+    {"combined_V", kCombined.v},
+    {"combined_B", kCombined.b},
+    {"combined_R", kCombined.r},
+    {"combined_I", kCombined.i},
+    {"combined_IcVI", kCombined.ic_vi},
+    {"combined_Rc", kCombined.rc},
+    {"combined_U", kCombined.u},
 }};
 
 // The input fields whose column may be missing, as messages name them.
@@ -60,15 +78,16 @@ struct OptionalInput {
   std::string_view other_name;  // empty when there is none
 };
 
-constexpr std::array<OptionalInput, 2> kSingleStarOptional{{{2, "B", ""}, {3, "B-V", "BV"}}};
-constexpr std::array<OptionalInput, 4> kPairOptional{{
-    {2, "B1", ""},
-    {3, "B-V1", "BV1"},
-    {7, "B2", ""},
-    {8, "B-V2", "BV2"},
+constexpr std::array<OptionalInput, 2> kSingleStarOptional{{
+    {kStar1.b, "B", ""},
+    {kStar1.b_minus_v, "B-V", "BV"},
 }};
-
-constexpr int kStar2VField = 6;
+constexpr std::array<OptionalInput, 4> kPairOptional{{
+    {kStar1.b, "B1", ""},
+    {kStar1.b_minus_v, "B-V1", "BV1"},
+    {kStar2.b, "B2", ""},
+    {kStar2.b_minus_v, "B-V2", "BV2"},
+}};
 
 constexpr std::string_view kErrorColumn = "error";
 
@@ -157,7 +176,7 @@ LayoutOrError PlanBatchLayout(const std::vector<std::string>& header, bool with_
     }
   }
 
-  if (pair && !column_of_field.contains(kStar2VField)) {
+  if (pair && !column_of_field.contains(kStar2.v)) {
     return Refused(
         "the header has a V1 column but no V2 column; a catalogue of pairs needs both (V1, "
         "B1, B-V1, V2, B2, B-V2)");

@@ -15,7 +15,7 @@ enum class CatalogueKind {
 };
 
 struct InputColumn {
-  int field;           // 1, 2, 3, 6, 7 or 8
+  int field;           // a star's V, B or B-V
   std::size_t column;  // its place in the header
 };
 

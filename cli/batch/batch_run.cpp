@@ -164,7 +164,7 @@ void BatchRun::OnRow(const std::vector<std::string>& cells, long line) {
     if (layout_->kind == CatalogueKind::kPair) {
       Calculate(fields_);
     } else {
-      StarPass(fields_, kStar1Column);
+      StarPass(fields_, kStar1);
     }
   } catch (const RunTimeFailure& failure) {
     BadRow(cells,

@@ -143,6 +143,17 @@ TEST_F(Form1Test, HasEveryControlAtItsPlaceWithItsText) {
   }
 }
 
+TEST_F(Form1Test, EachBoxIsItsFieldAndStartsWithTheTextOfTheFieldStore) {
+  const MemoryFieldStore store;
+  for (int field = 1; field <= kFieldCount; ++field) {
+    SCOPED_TRACE(field);
+    const QLineEdit* box = form_.TextBox(field);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), QStringLiteral("Text%1").arg(field));
+    EXPECT_EQ(box->text().toStdString(), store.GetText(field));
+  }
+}
+
 TEST_F(Form1Test, ResizingMovesNothing) {
   ShowForm();
   const QRect before = Child("Text25")->geometry();
