@@ -25,10 +25,15 @@ marker="$WINEPREFIX/drive_c/ms_dos.txt"
 # twips (15 to a pixel): a point inside it, near its left end.
 box_point() {
   local left top
-  read -r left top < <(grep -oE "\{\"Text$1\", kText, \"[^\"]*\", [0-9]+, [0-9]+" "$layout" |
-                       sed -E 's/.*, ([0-9]+), ([0-9]+)$/\1 \2/')
-  echo "$((left / 15 + 20)) $((top / 15 + 9))"
+  read -r left top < <(grep -oE "\{\"Text$1\", kText, [^,]+, \"[^\"]*\", [0-9]+, [0-9]+" "$layout" |
+                       sed -E 's/.*, ([0-9]+), ([0-9]+)$/\1 \2/') || true
+  [ -n "${left:-}" ] && [ -n "${top:-}" ] && echo "$((left / 15 + 20)) $((top / 15 + 9))"
 }
+# Every box must be found in the table, or the clicks below would land anywhere.
+for field in $(seq 25); do
+  [ -n "$(box_point "$field")" ] || fail "Text$field is not found in the layout table $layout"
+done
+end_of_test wine_program_test
 
 click_at() {
   xdotool mousemove --window "$1" $2 $3 click 1 2>/dev/null
