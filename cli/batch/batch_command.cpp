@@ -133,7 +133,6 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
 
   int status = run.Finish(!read_failed);
   pass_on_messages();
-  if (read_failed && status != kBatchExitStopped) status = kBatchExitCannotRun;
   const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
   if (!complete) {
     output.Discard();
