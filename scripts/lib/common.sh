@@ -91,7 +91,7 @@ fetch_debian_source() {
                  -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
   apt-get "${options[@]}" update -qq &&
     (cd "$dest" && apt-get "${options[@]}" source --download-only -qq "$package") || {
-    echo "rimag: cannot fetch the source package $package for the Windows build" >&2
+    echo "rimag: cannot fetch the source package $package for a cross build" >&2
     exit 1
   }
 }
