@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "calc/correctly_rounded.h"
-#include "calc/number_text.h"
+#include "calc/integer_part.h"
 #include "calc/run_time_failure.h"
 
 namespace rimag {

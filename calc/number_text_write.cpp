@@ -38,8 +38,4 @@ std::string NumberToColumnText(double x) {
   return std::string(ColumnText(x).view());
 }
 
-double IntegerPart(double x) {
-  return std::floor(x);
-}
-
 }  // namespace rimag

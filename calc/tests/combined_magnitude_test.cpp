@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc/integer_part.h"
 #include "calc/run_time_failure.h"
 #include "exact_double.h"
 #include "reference_functions.h"
@@ -174,6 +175,16 @@ TEST(CombinedMagnitude, TiesAreDecidedByTheCorrectlyRoundedRelation) {
   for (const auto& c : cases) {
     EXPECT_TRUE(SameDouble(CombinedMagnitude(c.m1, c.m2), c.expected))
         << testing::Digits(c.m1) << ", " << testing::Digits(c.m2);
+  }
+}
+
+TEST(IntegerPart, RoundsTowardMinusInfinity) {
+  const struct {
+    double value;
+    double expected;
+  } cases[] = {{-2.3, -3}, {-0.5, -1}, {2.7, 2}, {3, 3}, {-3, -3}, {0.9999999999999999, 0}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SameDouble(IntegerPart(c.value), c.expected)) << testing::Digits(c.value);
   }
 }
 
