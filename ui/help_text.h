@@ -9,8 +9,9 @@ namespace rimag::ui {
 
 inline constexpr std::string_view kHelpTitleText = "Ｒ，Ｉ等級計算";
 
-// The instruction and the R and I relations: five pieces joined by single carriage returns
-// (instruction, CR, CR, R relation, CR, I relation), 101 characters, no line feed.
+// The instruction and the R and I relations: three texts and three separators, each a single
+// carriage return (instruction, CR, CR, R relation, CR, I relation), 101 characters, no line
+// feed.
 std::string HelpMessageText();
 
 }  // namespace rimag::ui
