@@ -46,7 +46,7 @@ int rimag_calculate(void) {
   // As the window's event dispatch does: a failure ends the handler and is described, and goes
   // no further.
   try {
-    rimag::Calculate(Fields());
+    rimag::CalculateInMemory(Fields());
     return 0;
   } catch (const rimag::RunTimeFailure& failure) {
     FailureMessage() = rimag::ui::FailureMessageText(failure);

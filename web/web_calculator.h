@@ -15,7 +15,7 @@ void rimag_set_text(int field, const char* text);
 // Field 1 to 25's text, valid until the next call of any of these functions.
 const char* rimag_text(int field);
 
-// Runs Calculate over the fields. Returns 0 when it ran to the end; otherwise 1, the fields
+// Runs Calculate over the fields (its road over the memory store). Returns 0 when it ran to the end; otherwise 1, the fields
 // written before the failure keeping their new texts and the others their old ones, and
 // rimag_failure_message tells what failed.
 int rimag_calculate(void);

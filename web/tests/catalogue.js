@@ -57,13 +57,16 @@ async function runCatalogue(csv, plan, createModule) {
   return out.join("\n") + "\n";
 }
 
-// The first line where `found` and `expected` differ, for a failure message.
+// "none", or how many lines of `found` and `expected` differ and the first of them, for a
+// failure message.
 function firstDifference(found, expected) {
   const a = found.split("\n"), b = expected.split("\n");
+  let count = 0, first = "";
   for (let line = 0; line < Math.max(a.length, b.length); ++line) {
-    if (a[line] !== b[line]) return `line ${line + 1}:\n  expected: ${b[line]}\n  found:    ${a[line]}`;
+    if (a[line] === b[line]) continue;
+    if (count++ === 0) first = `line ${line + 1}:\n  expected: ${b[line]}\n  found:    ${a[line]}`;
   }
-  return "none";
+  return count === 0 ? "none" : `${count} lines differ, the first ${first}`;
 }
 
 module.exports = { generateCatalogue, runCatalogue, firstDifference };
