@@ -20,15 +20,18 @@ function findChromium() {
   throw new Error("no chromium on PATH (Debian's package chromium)");
 }
 
+const pageUrl = (location) =>
+  /^https?:/.test(location) ? location : "file://" + path.resolve(location);
+
 async function launchChromium() {
   const args = ["--lang=ja", "--font-render-hinting=none"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({ executablePath: findChromium(), headless: true, args });
 }
 
-// A page that has loaded `file` from disk and whose module is ready; every request it made is
-// in `requests`.
-async function openPage(browser, file, viewport = { width: 480, height: 440 }) {
+// A page that has loaded `location` (a file on disk, or a URL) and whose module is ready; every
+// request it made is in `requests`.
+async function openPage(browser, location, viewport = { width: 480, height: 440 }) {
   const page = await browser.newPage();
   const requests = [];
   const errors = [];
@@ -38,9 +41,9 @@ async function openPage(browser, file, viewport = { width: 480, height: 440 }) {
     if (message.type() === "error") errors.push(message.text());
   });
   await page.setViewport(viewport);
-  await page.goto("file://" + path.resolve(file));
+  await page.goto(pageUrl(location));
   await page.waitForSelector("html[data-ready]", { timeout: 20000 });
   return { page, requests, errors };
 }
 
-module.exports = { launchChromium, openPage };
+module.exports = { launchChromium, openPage, pageUrl };

@@ -1,14 +1,21 @@
-// The single-file page in headless Chromium, loaded from disk and used by key events alone: every
-// case's 25 boxes against `rimag-cli --format fields` for the same texts, the failure and help
-// dialogs, the Tab cycle, typing into a result box, an input method's composition, and that the
-// page asks for nothing over the network and keeps nothing.
+// The page in headless Chromium, used by key events alone: every case's 25 boxes against
+// `rimag-cli --format fields` for the same texts, the failure and help dialogs, the Tab cycle,
+// typing into a result box, an input method's composition, and that the page asks for nothing
+// but its own files and keeps nothing. PAGE is the single file, loaded from disk, or the folder
+// form, served from 127.0.0.1.
 //   node page_test.js PAGE RIMAG_CLI [--screenshot PNG]
 "use strict";
 const { execFileSync } = require("child_process");
-const { launchChromium, openPage } = require("./browser");
+const fs = require("fs");
+const { launchChromium, openPage, pageUrl } = require("./browser");
 const { Check } = require("./check");
+const { serveFolder } = require("./static_host");
 
-const [pageFile, rimagCli] = process.argv.slice(2, 4);
+const [pageArgument, rimagCli] = process.argv.slice(2, 4);
+const isSite = fs.statSync(pageArgument).isDirectory();
+// The files each form reads: the page alone, or the page, its script and its module.
+const siteFiles = ["", "rimag_web.js", "rimag_web.wasm"];
+let pageFile = pageArgument;
 const screenshotAt = process.argv.indexOf("--screenshot");
 const screenshotFile = screenshotAt > 0 ? process.argv[screenshotAt + 1] : null;
 
@@ -216,8 +223,9 @@ async function layoutCase(check, browser) {
       (controls) => controls.length), 42);
     check.equal("no picture to blur when zoomed", await page.$$eval("img, canvas, svg image",
       (pictures) => pictures.length), 0);
-    check.equal("only the file itself and the inlined module are read",
-      requests.filter((url) => !url.startsWith("data:")), ["file://" + require("path").resolve(pageFile)]);
+    check.equal("the page reads its own files and nothing else",
+      requests.filter((url) => !url.startsWith("data:")),
+      isSite ? siteFiles.map((name) => pageFile + name) : [pageUrl(pageFile)]);
     check.equal("no errors on the console", errors, []);
     check.equal("no cookie", await page.evaluate(() => document.cookie), "");
     await page.close();
@@ -236,6 +244,8 @@ async function screenshot(browser) {
 
 (async () => {
   const check = new Check();
+  const host = isSite ? await serveFolder(pageArgument) : null;
+  if (host) pageFile = host.url;
   const browser = await launchChromium();
   try {
     if (screenshotFile) {
@@ -250,6 +260,7 @@ async function screenshot(browser) {
     await layoutCase(check, browser);
   } finally {
     await browser.close();
+    if (host) await host.close();
   }
   check.finish();
 })().catch((error) => {
