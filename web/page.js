@@ -65,7 +65,9 @@
       calculate: module.cwrap("rimag_calculate", "number", []),
       failureMessage: module.cwrap("rimag_failure_message", "string", []),
     };
+    // Ready to compute: marked for tests and for the time from navigation to here.
     document.documentElement.dataset.ready = "";
+    performance.mark("rimag-ready");
     pending.splice(0).forEach((run) => run());
   });
 
