@@ -18,15 +18,23 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
   const times = { page: [], plain: [] };
   // One load of each first, so that every measured load is a warm one.
   for (let round = -1; round < loads; ++round) {
-    for (const [name, file] of [["page", page], ["plain", plain]]) {
+    for (const [name, file] of [
+      ["page", page],
+      ["plain", plain],
+    ]) {
       await tab.goto("file://" + path.resolve(file));
       await tab.waitForSelector("html[data-ready]");
-      const ready = await tab.evaluate(() => performance.getEntriesByName("rimag-ready")[0].startTime);
+      const ready = await tab.evaluate(
+        () => performance.getEntriesByName("rimag-ready")[0].startTime,
+      );
       if (round >= 0) times[name].push(ready);
     }
   }
   await browser.close();
-  const a = median(times.page), b = median(times.plain);
-  console.log(`navigation to ready, median of ${loads}: page ${a.toFixed(1)} ms, ` +
-    `without the module ${b.toFixed(1)} ms, ratio ${(a / b).toFixed(2)}`);
+  const a = median(times.page),
+    b = median(times.plain);
+  console.log(
+    `navigation to ready, median of ${loads}: page ${a.toFixed(1)} ms, ` +
+      `without the module ${b.toFixed(1)} ms, ratio ${(a / b).toFixed(2)}`,
+  );
 })();

@@ -15,8 +15,10 @@
   form.addEventListener("keydown", (event) => {
     if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey) return;
     const at = cycle.indexOf(document.activeElement);
-    const next = event.shiftKey ? (at === 0 ? cycle.length - 1 : -1)
-                                : (at === cycle.length - 1 ? 0 : -1);
+    const last = cycle.length - 1;
+    let next = -1;
+    if (event.shiftKey && at === 0) next = last;
+    if (!event.shiftKey && at === last) next = 0;
     if (next < 0) return;
     event.preventDefault();
     cycle[next].focus();
@@ -115,5 +117,7 @@
   };
   fitFont();
   if (document.fonts) document.fonts.ready.then(fitFont);
+  // The focus starts in Text1 with the caret after its text, as in the window.
   boxes[0].focus();
+  boxes[0].setSelectionRange(boxes[0].value.length, boxes[0].value.length);
 })();

@@ -87,7 +87,8 @@ web_autotools_build() {
   (
     cd "$build"
     emconfigure "$@" > configure.log 2>&1 || { tail -n 40 configure.log >&2; exit 1; }
-    emmake make -j"${RIMAG_WEB_LIBS_JOBS:-$(nproc)}" > make.log 2>&1 || { tail -n 40 make.log >&2; exit 1; }
+    emmake make -j"${RIMAG_WEB_LIBS_JOBS:-$(nproc)}" > make.log 2>&1 ||
+      { tail -n 40 make.log >&2; exit 1; }
     emmake make install > install.log 2>&1 || { tail -n 40 install.log >&2; exit 1; }
   )
 }
@@ -111,7 +112,8 @@ ensure_web_mpfr() {
     echo "rimag: libgmp-dev and libmpfr-dev must be installed; they give the source versions" >&2
     exit 1
   fi
-  echo "rimag: building MPFR $(web_mpfr_version) on $kind for WebAssembly into $web_mpfr_dir (once)" >&2
+  echo "rimag: building MPFR $(web_mpfr_version) on $kind for WebAssembly" \
+    "into $web_mpfr_dir (once)" >&2
   mkdir -p "$cache_root"
   (
     set -euo pipefail

@@ -20,12 +20,15 @@ function generateCatalogue(rows) {
       const bright = (Math.floor(between(-2, 30) * 1000) / 1000 + 0.0005).toFixed(4);
       const faint = (Number(bright) + between(23, 70)).toFixed(2);
       const colour = between(-0.3, 1.8).toFixed(2);
-      const brightStar = row % 4 < 2 ? [bright, "", "0"] : [bright, (Number(bright) + 0.5).toFixed(4), ""];
+      const brightStar =
+        row % 4 < 2 ? [bright, "", "0"] : [bright, (Number(bright) + 0.5).toFixed(4), ""];
       const faintStar = [faint, "", colour];
       stars = row % 2 === 0 ? [...brightStar, ...faintStar] : [...faintStar, ...brightStar];
     } else {
-      const v1 = between(6, 14), v2 = between(6, 14);
-      const bv1 = between(-0.3, 1.8), bv2 = between(-0.3, 1.8);
+      const v1 = between(6, 14),
+        v2 = between(6, 14);
+      const bv1 = between(-0.3, 1.8),
+        bv2 = between(-0.3, 1.8);
       stars = [v1.toFixed(2), "", bv1.toFixed(2), v2.toFixed(2), (v2 + bv2).toFixed(2), ""];
     }
     lines.push([`pair ${row + 1}`, ...stars].join(","));
@@ -60,8 +63,10 @@ async function runCatalogue(csv, plan, createModule) {
 // "none", or how many lines of `found` and `expected` differ and the first of them, for a
 // failure message.
 function firstDifference(found, expected) {
-  const a = found.split("\n"), b = expected.split("\n");
-  let count = 0, first = "";
+  const a = found.split("\n"),
+    b = expected.split("\n");
+  let count = 0,
+    first = "";
   for (let line = 0; line < Math.max(a.length, b.length); ++line) {
     if (a[line] === b[line]) continue;
     if (count++ === 0) first = `line ${line + 1}:\n  expected: ${b[line]}\n  found:    ${a[line]}`;

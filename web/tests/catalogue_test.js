@@ -20,21 +20,30 @@ const rows = Number(rowsArgument || 21000);
     const csv = generateCatalogue(rows);
     const input = path.join(folder, "pairs.csv");
     fs.writeFileSync(input, csv);
-    const expected = execFileSync(rimagCli, ["batch", "--quiet", input],
-      { encoding: "utf8", maxBuffer: 1 << 30 });
+    const expected = execFileSync(rimagCli, ["batch", "--quiet", input], {
+      encoding: "utf8",
+      maxBuffer: 1 << 30,
+    });
     const header = csv.slice(0, csv.indexOf("\n")).split(",");
     const plan = JSON.parse(execFileSync(catalogueColumns, header, { encoding: "utf8" }));
     check.equal("rimag-cli wrote every row", expected.split("\n").length, rows + 2);
 
     const inNode = await runCatalogue(csv, plan, require(path.resolve(moduleFile)));
-    check.equal(`Node: ${rows} rows as rimag-cli batch writes them`, firstDifference(inNode, expected), "none");
+    check.equal(
+      `Node: ${rows} rows as rimag-cli batch writes them`,
+      firstDifference(inNode, expected),
+      "none",
+    );
 
     const browser = await launchChromium();
     try {
       const { page } = await openPage(browser, pageFile);
       const inChromium = await page.evaluate(runCatalogue, csv, plan);
-      check.equal(`Chromium: ${rows} rows as rimag-cli batch writes them`,
-        firstDifference(inChromium, expected), "none");
+      check.equal(
+        `Chromium: ${rows} rows as rimag-cli batch writes them`,
+        firstDifference(inChromium, expected),
+        "none",
+      );
     } finally {
       await browser.close();
     }

@@ -14,7 +14,9 @@ class Check {
       this.passed += 1;
     } else {
       this.failures.push(name);
-      console.error(`FAIL ${name}\n  expected: ${util.inspect(expected)}\n  found:    ${util.inspect(actual)}`);
+      console.error(
+        `FAIL ${name}\n  expected: ${util.inspect(expected)}\n  found:    ${util.inspect(actual)}`,
+      );
     }
   }
   // Prints the count and sets the exit status.
