@@ -9,7 +9,7 @@
 # every later build on this machine reuses it and any change of those builds it anew.
 
 # The WebAssembly compiler and what GMP's configure needs to run.
-web_libs_packages=(emscripten m4 xz-utils dpkg-dev libgmp-dev libmpfr-dev)
+web_libs_packages=(emscripten m4 xz-utils patch dpkg-dev libgmp-dev libmpfr-dev)
 
 web_libs_script="${BASH_SOURCE[0]}"
 
@@ -17,13 +17,12 @@ web_libs_script="${BASH_SOURCE[0]}"
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
 # The same sources as the host's libraries.
-web_gmp_version() { dpkg-query -W -f='${Version}' libgmp-dev 2>/dev/null; }
-web_mpfr_version() { dpkg-query -W -f='${Version}' libmpfr-dev 2>/dev/null; }
+web_gmp_version() { dpkg-query -W -f='${source:Version}' libgmp-dev 2>/dev/null; }
+web_mpfr_version() { dpkg-query -W -f='${source:Version}' libmpfr-dev 2>/dev/null; }
 
-# Debian's patches to GMP applied here; its other patch, Exclude-doc-Makefile.patch, edits
-# configure.ac and Makefile.am for its sources without doc/, and web_gmp_drop_doc does the same
-# to the generated files, so that no autoreconf is needed.
-web_gmp_patches=(CVE-2021-43618.patch)
+# Debian's patches of gmp, both applied, as for Windows (windows-mpfr.sh says what they do);
+# mpfr4 has none.
+web_gmp_patches=(CVE-2021-43618.patch Exclude-doc-Makefile.patch)
 
 # Portable C for a host GMP does not know: its generic limbs, no assembly. The helper programs
 # that GMP's build runs to write its tables are compiled for this machine.
@@ -42,55 +41,8 @@ web_mpfr_key() {
     emcc --version 2>/dev/null | head -n 1
     dpkg-query -W -f='${Package} ${Version}\n' emscripten clang-14 2>/dev/null
     cat "$web_libs_script"
+    declare -f prepare_debian_source drop_gmp_doc_folder build_autotools_part
   } | sha256sum | cut -c1-16
-}
-
-# GMP's configure still lists doc/Makefile and its Makefile the doc folder, which Debian's
-# sources lack.
-web_gmp_drop_doc() {
-  sed -i 's| doc/Makefile||' configure
-  sed -i 's|^\(SUBDIRS = .*\) doc$|\1|' Makefile.in
-}
-
-# Unpacks Debian's GMP sources into $1/gmp, patched.
-web_unpack_gmp() {
-  local work=$1
-  fetch_debian_source "gmp=$(web_gmp_version)" "$work/gmp-source"
-  mkdir "$work/gmp"
-  tar -xJf "$work"/gmp-source/gmp_*.debian.tar.xz -C "$work/gmp-source"
-  tar -xJf "$work"/gmp-source/gmp_*.orig.tar.xz -C "$work/gmp" --strip-components=1
-  local patch
-  for patch in "${web_gmp_patches[@]}"; do
-    grep -qx "$patch" "$work/gmp-source/debian/patches/series" || {
-      echo "rimag: Debian's gmp has no patch $patch any more; check the list" >&2
-      exit 1
-    }
-    patch -d "$work/gmp" -p1 --quiet --forward < "$work/gmp-source/debian/patches/$patch"
-  done
-  (cd "$work/gmp" && web_gmp_drop_doc)
-}
-
-# Unpacks Debian's MPFR sources into $1/mpfr.
-web_unpack_mpfr() {
-  local work=$1
-  fetch_debian_source "mpfr4=$(web_mpfr_version)" "$work/mpfr-source"
-  mkdir "$work/mpfr"
-  tar -xJf "$work"/mpfr-source/mpfr4_*.orig.tar.xz -C "$work/mpfr" --strip-components=1
-}
-
-# Runs configure ($2...) in the new folder $1 through emconfigure, then make and make install;
-# shows the end of the log when a step fails.
-web_autotools_build() {
-  local build=$1
-  shift
-  mkdir -p "$build"
-  (
-    cd "$build"
-    emconfigure "$@" > configure.log 2>&1 || { tail -n 40 configure.log >&2; exit 1; }
-    emmake make -j"${RIMAG_WEB_LIBS_JOBS:-$(nproc)}" > make.log 2>&1 ||
-      { tail -n 40 make.log >&2; exit 1; }
-    emmake make install > install.log 2>&1 || { tail -n 40 install.log >&2; exit 1; }
-  )
 }
 
 # Sets web_mpfr_dir to the cached prefix of kind $1 (gmp or mini-gmp), building it first when
@@ -120,17 +72,24 @@ ensure_web_mpfr() {
     # The build folders are removed however this ends; the finished prefix is moved out first.
     work=$(mktemp -d "$cache_root/mpfr-wasm-build.XXXXXX")
     trap 'rm -rf "$work"' EXIT
-    stage="$work/stage$web_mpfr_dir"
-    web_unpack_gmp "$work"
-    web_unpack_mpfr "$work"
+    export RIMAG_STAGE="$work/stage"
+    stage="$RIMAG_STAGE$web_mpfr_dir"
+    build_type=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
+    fetch_debian_source "gmp=$(web_gmp_version)" "$work/gmp"
+    prepare_debian_source "$work/gmp" gmp "${web_gmp_patches[@]}"
+    drop_gmp_doc_folder "$work/gmp/src"
+    fetch_debian_source "mpfr4=$(web_mpfr_version)" "$work/mpfr"
+    prepare_debian_source "$work/mpfr" mpfr4
     if [ "$kind" = gmp ]; then
-      web_autotools_build "$work/gmp-build" "$work/gmp/configure" --prefix="$stage" \
-        "${web_gmp_configure_options[@]}"
-      web_autotools_build "$work/mpfr-build" "$work/mpfr/configure" --prefix="$stage" \
-        --with-gmp="$stage" "${web_mpfr_configure_options[@]}"
+      build_autotools_part "$work/gmp/build" emconfigure "$work/gmp/src/configure" \
+        --build="$build_type" --prefix="$web_mpfr_dir" "${web_gmp_configure_options[@]}"
+      build_autotools_part "$work/mpfr/build" emconfigure "$work/mpfr/src/configure" \
+        --build="$build_type" --prefix="$web_mpfr_dir" "${web_mpfr_configure_options[@]}" \
+        --with-gmp-include="$stage/include" --with-gmp-lib="$stage/lib"
     else
-      web_autotools_build "$work/mpfr-build" "$work/mpfr/configure" --prefix="$stage" \
-        --with-mini-gmp="$work/gmp/mini-gmp" "${web_mpfr_configure_options[@]}"
+      build_autotools_part "$work/mpfr/build" emconfigure "$work/mpfr/src/configure" \
+        --build="$build_type" --prefix="$web_mpfr_dir" "${web_mpfr_configure_options[@]}" \
+        --with-mini-gmp="$work/gmp/src/mini-gmp"
       # mpfr.h declares its random functions over gmp_randstate_t, which mini-gmp.h lacks; the
       # definition is MPFR's own stand-in for mini-gmp (src/mpfr-mini-gmp.h).
       cat >> "$stage/include/mini-gmp.h" <<'EOF'

@@ -1,6 +1,7 @@
-// The page's module over a generated catalogue, in Node and in the single-file page in headless
-// Chromium: both must give byte for byte what rimag-cli batch gives.
-//   node catalogue_test.js PAGE MODULE_JS RIMAG_CLI CATALOGUE_COLUMNS [ROWS]
+// The page's module over a generated catalogue of 21,000 pairs, two thirds of them on rounding
+// ties of the combined column (bench/make_catalogue.py), in Node and in the single-file page in
+// headless Chromium: both must give byte for byte what rimag-cli batch gives.
+//   node catalogue_test.js PAGE MODULE_JS RIMAG_CLI CATALOGUE_COLUMNS
 "use strict";
 const { execFileSync } = require("child_process");
 const fs = require("fs");
@@ -8,16 +9,20 @@ const os = require("os");
 const path = require("path");
 const { launchChromium, openPage } = require("./browser");
 const { Check } = require("./check");
-const { generateCatalogue, runCatalogue, firstDifference } = require("./catalogue");
+const { runCatalogue, firstDifference } = require("./catalogue");
 
-const [pageFile, moduleFile, rimagCli, catalogueColumns, rowsArgument] = process.argv.slice(2);
-const rows = Number(rowsArgument || 21000);
+const [pageFile, moduleFile, rimagCli, catalogueColumns] = process.argv.slice(2);
+const makeCatalogue = path.join(__dirname, "..", "..", "bench", "make_catalogue.py");
+const typicalRows = 7000;
+const tieRows = 14000;
+const rows = typicalRows + tieRows;
 
 (async () => {
   const check = new Check();
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "rimag-web-catalogue-"));
   try {
-    const csv = generateCatalogue(rows);
+    const generator = [makeCatalogue, String(typicalRows), "--ties", String(tieRows)];
+    const csv = execFileSync("python3", generator, { encoding: "utf8", maxBuffer: 1 << 30 });
     const input = path.join(folder, "pairs.csv");
     fs.writeFileSync(input, csv);
     const expected = execFileSync(rimagCli, ["batch", "--quiet", input], {

@@ -235,7 +235,8 @@ async function tabCycleCase(check, browser) {
 }
 
 async function helpCase(check, browser) {
-  const { page } = await openPage(browser, pageFile);
+  // A window no wider than the form: the message must still not wrap.
+  const { page } = await openPage(browser, pageFile, { width: 420, height: 440 });
   await typeInto(page, "Text13", "typed");
   const before = await boxTexts(page);
   for (const closeKey of ["Enter", "Escape"]) {
@@ -248,6 +249,14 @@ async function helpCase(check, browser) {
     );
     const shown = await page.$eval("#HelpMessageText", (text) => text.innerText);
     check.equal("the help message's four lines", shown.split("\n"), helpLines);
+    check.equal(
+      "shown as four lines, none of them wrapped",
+      await page.$eval("#HelpMessageText", (text) => {
+        const lineHeight = parseFloat(getComputedStyle(text).lineHeight);
+        return Math.round(text.getBoundingClientRect().height / lineHeight);
+      }),
+      4,
+    );
     check.equal(
       "the help box's title",
       await page.$eval("#HelpMessageTitle", (t) => t.textContent),
