@@ -69,8 +69,8 @@ const helpLines = [
 ];
 
 // Each case types its inputs into a fresh page and presses 計算. `shows` is a box's text known
-// apart from rimag-cli; `failure` lists what the
-// failure dialog must say; `typedBefore` is typed into a box beforehand, which a failure that
+// apart from rimag-cli; `failure` lists what the failure dialog must say, and Enter closes it,
+// or OK where `closedByOk`; `typedBefore` is typed into a box beforehand, which a failure that
 // stops before that box must leave as it is.
 const cases = [
   { name: "B completed from B-V", inputs: { v1: "10.5", bv1: "0.3" } },
@@ -93,6 +93,7 @@ const cases = [
     name: "a text that is no number",
     inputs: { v1: "10", b1: "12,3" },
     failure: ["The calculation stopped: not a number", "Text2 (Star 1, B)", '"12,3"'],
+    closedByOk: true,
   },
   {
     name: "an overflow in star 2's pass",
@@ -193,8 +194,9 @@ async function runCase(check, browser, testCase) {
       await page.$eval("#FailureMessageTitle", (title) => title.textContent),
       await page.title(),
     );
-    await page.keyboard.press("Enter");
-    check.equal(`${testCase.name}: Enter closes it`, await openDialog(page), null);
+    if (testCase.closedByOk) await page.click("#FailureMessageOk");
+    else await page.keyboard.press("Enter");
+    check.equal(`${testCase.name}: Enter or OK closes it`, await openDialog(page), null);
     check.equal(`${testCase.name}: the focus is back`, await focused(page), "Command1");
   } else {
     check.equal(`${testCase.name}: no dialog`, await openDialog(page), null);
