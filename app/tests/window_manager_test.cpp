@@ -105,6 +105,7 @@ class UnderWindowManager : public ::testing::Test {
     }
     ASSERT_TRUE(x_.RunningWindowManager().has_value()) << chosen->command << " did not start";
     ASSERT_EQ(x_.WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"), chosen->asked);
+    ASSERT_TRUE(x_.WaitForQuiet(300ms, 20s)) << chosen->command << " keeps changing its windows";
   }
 
   void TearDown() override {

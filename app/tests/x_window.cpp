@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace rimag::test {
 
@@ -199,8 +200,24 @@ const std::vector<TopLevelEvent>& XConnection::TopLevelEvents() {
 
 bool XConnection::TopLevelWasMapped() {
   const auto& events = TopLevelEvents();
-  return std::any_of(events.begin(), events.end(),
-                     [](const TopLevelEvent& event) { return event.type == XCB_MAP_NOTIFY; });
+  std::set<xcb_window_t> made;
+  for (const TopLevelEvent& event : events) {
+    if (event.type == XCB_CREATE_NOTIFY) made.insert(event.window);
+    if (event.type == XCB_MAP_NOTIFY && made.count(event.window) != 0) return true;
+  }
+  return false;
+}
+
+bool XConnection::WaitForQuiet(std::chrono::milliseconds quiet, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, Root(), XCB_CW_EVENT_MASK, &mask);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::size_t before = TopLevelEvents().size();
+    ReadEvents(quiet);
+    if (TopLevelEvents().size() == before) return true;
+  }
+  return false;
 }
 
 std::optional<xcb_window_t> XConnection::RunningWindowManager() {

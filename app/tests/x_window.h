@@ -57,8 +57,12 @@ class XConnection {
   void ReadEvents(std::chrono::milliseconds wait);
   // What was noted since WatchTopLevelMaps, up to every request the server has handled so far.
   const std::vector<TopLevelEvent>& TopLevelEvents();
-  // Whether a top-level window was mapped since WatchTopLevelMaps, up to the same point.
+  // Whether a top-level window made since WatchTopLevelMaps was mapped since, up to the same
+  // point: the window managers' own windows made before do not count, its frames made since do.
   bool TopLevelWasMapped();
+  // Waits until nothing happens to the root window's children for `quiet` (a window manager
+  // that has finished its start), for `limit` at most; whether it came to rest.
+  bool WaitForQuiet(std::chrono::milliseconds quiet, std::chrono::seconds limit);
 
   // The window manager's own window (_NET_SUPPORTING_WM_CHECK) while one runs, and whether it
   // says it answers a request with the atom `request` (_NET_SUPPORTED).
