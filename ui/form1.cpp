@@ -119,10 +119,10 @@ void Form1::CentreOnScreen() {
   const QScreen* screen =
       this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   const QRect screen_area = screen != nullptr ? screen->geometry() : QRect();
-  // The outer size is the client area with the frame the window manager said it will add.
-  // Where none said (no window manager, one without the request, or no answer in time) it is
-  // the toolkit's frame geometry, as it always was: on Windows the frame from the window style,
-  // on X11 the client area alone, which is the whole window when no window manager frames it.
+  // The outer size is the client area with the frame that will be drawn around it. Where
+  // nobody can tell (under X11: no window manager, one without the request, or no answer in
+  // time) it is the toolkit's frame geometry before the first show: the client area alone,
+  // which is the whole window when nothing frames it.
   const std::optional<QMargins> extents = FrameExtentsBeforeFirstShow(*this);
   const QSize outer = extents ? size().grownBy(*extents) : frameGeometry().size();
   const WindowPosition position =
@@ -135,9 +135,9 @@ void Form1::CentreOnScreen() {
       screen_area.x() + static_cast<int>(std::lround(position.left / kTwipsPerPixel)),
       screen_area.y() + static_cast<int>(std::lround(position.top / kTwipsPerPixel)));
   if (extents) {
-    // The question was asked about the native window, so it exists now, and the toolkit places
-    // an existing window by its client area: that goes inside the frame's edges, and the window
-    // manager puts the frame around it where it is, at its first map.
+    // The frame was asked of the native window, so that exists now, and the toolkit places an
+    // existing window by its client area: that goes inside the frame's edges, and the frame is
+    // put around it where it is, at the first show.
     setGeometry(QRect(frame_top_left + QPoint(extents->left(), extents->top()), size()));
   } else {
     // Before the native window exists the toolkit takes this as the frame's place. (After a

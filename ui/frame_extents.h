@@ -14,12 +14,18 @@ namespace rimag::ui {
 inline constexpr std::chrono::milliseconds kFrameExtentsAnswerLimit{150};
 
 // The widths of the frame around `window`, a top-level window not shown yet, in the toolkit's
-// logical pixels. Empty where nobody answers: no window manager, one that does not offer the
-// request or does not answer within the limit, or a platform where the toolkit's own
-// frameGeometry() already includes the frame. May create the window's native window (the
-// question is asked about it), but never shows it.
+// logical pixels: until the native window exists the toolkit's frameGeometry() is the client
+// area alone. Under X11 the window manager is asked; empty where it cannot tell (no window
+// manager, one that does not offer the request, or one that does not answer within the limit).
+// Elsewhere (Windows, Wayland, offscreen) the toolkit's native window tells. Creates the
+// window's native window (the question is about it), but never shows it.
 std::optional<QMargins> FrameExtentsBeforeFirstShow(QWidget& window,
                                                     std::chrono::milliseconds limit =
                                                         kFrameExtentsAnswerLimit);
+
+// The frame the toolkit itself knows once it has made the native window of `window` (made
+// here, not shown): on Windows from the window style, offscreen or under Wayland the frame the
+// toolkit draws itself.
+std::optional<QMargins> NativeWindowFrameMargins(QWidget& window);
 
 }  // namespace rimag::ui

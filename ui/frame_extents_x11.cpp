@@ -1,8 +1,9 @@
-// X11: before the first show the window manager is asked, with EWMH's _NET_REQUEST_FRAME_EXTENTS
-// about the unmapped window, for the frame it will add; it answers by setting _NET_FRAME_EXTENTS
-// on the window. The toolkit learns the frame only once the window is mapped, too late to centre
-// it. Under XWayland this is the path too; under Wayland itself the compositor places windows
-// and no client is told its frame, so nothing is asked.
+// Linux. X11: before the first show the window manager is asked, with EWMH's
+// _NET_REQUEST_FRAME_EXTENTS about the unmapped window, for the frame it will add; it answers by
+// setting _NET_FRAME_EXTENTS on the window. The toolkit learns that frame only once the window
+// is mapped, too late to centre it. Under XWayland this is the path too. Under Wayland itself
+// the compositor places windows and tells no client of a frame of its own; what the toolkit
+// knows (a frame it draws itself) is taken, as offscreen.
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -121,7 +122,9 @@ std::optional<QMargins> ReadFrameExtents(xcb_connection_t* connection, xcb_windo
 
 std::optional<QMargins> FrameExtentsBeforeFirstShow(QWidget& window,
                                                     std::chrono::milliseconds limit) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    return NativeWindowFrameMargins(window);
+  }
   // A connection of our own: the toolkit's reads the events of its own.
   int screen_number = 0;
   const Connection connection(xcb_connect(nullptr, &screen_number));
