@@ -2,8 +2,8 @@
 // _NET_REQUEST_FRAME_EXTENTS about the unmapped window, for the frame it will add; it answers by
 // setting _NET_FRAME_EXTENTS on the window. The toolkit learns that frame only once the window
 // is mapped, too late to centre it. Under XWayland this is the path too. Under Wayland itself
-// the compositor places windows and tells no client of a frame of its own; what the toolkit
-// knows (a frame it draws itself) is taken, as offscreen.
+// the compositor places windows and tells no client of a frame of its own: there, as offscreen,
+// the frame is the one the toolkit knows of its native window (one it draws itself, if any).
 #include <poll.h>
 #include <xcb/xcb.h>
 

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <vector>
 

@@ -377,7 +377,7 @@ TEST_F(FormLoadTest, CentresTheWindowOnTheScreen) {
 // The frame that is drawn, once the window is shown, is the one the centring counted on. Under
 // Windows' own window system (run so under Wine) the frame comes from the window style and is
 // larger than the client area; offscreen nothing frames the window.
-TEST_F(FormLoadTest, TheShownWindowsFrameIsCentred) {
+TEST_F(FormLoadTest, TheFrameOfTheShownWindowIsCentred) {
   form_.Form_Load();
   form_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
