@@ -1,7 +1,8 @@
-// silent_window_manager: a window manager that says, in _NET_SUPPORTED, that it answers
-// _NET_REQUEST_FRAME_EXTENTS, and never does. It maps every window that asks to be mapped and
-// configures it as asked, draws no frame, and ignores every client message. It runs until it is
-// ended; it exits 1 when another window manager holds the root window.
+// silent_window_manager [--without-request]: a window manager that says, in _NET_SUPPORTED, that
+// it answers _NET_REQUEST_FRAME_EXTENTS, and never does; with --without-request it does not say
+// so either. It maps every window that asks to be mapped and configures it as asked, draws no
+// frame, and ignores every client message. It runs until it is ended; it exits 1 when another
+// window manager holds the root window, 2 on an unknown argument.
 #include <xcb/xcb.h>
 
 #include <array>
@@ -42,7 +43,12 @@ void Configure(xcb_connection_t* connection, const xcb_configure_request_event_t
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool offers_request = argc < 2;
+  if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "--without-request") != 0)) {
+    std::fprintf(stderr, "usage: silent_window_manager [--without-request]\n");
+    return 2;
+  }
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection) != 0) {
     std::fprintf(stderr, "silent_window_manager: cannot reach the X display\n");
@@ -68,10 +74,11 @@ int main() {
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, check, Atom(connection, "_NET_WM_NAME"),
                       Atom(connection, "UTF8_STRING"), 8, sizeof name - 1, name);
   const std::array<xcb_atom_t, 4> supported = {
-      Atom(connection, "_NET_SUPPORTED"), supporting,
-      Atom(connection, "_NET_REQUEST_FRAME_EXTENTS"), Atom(connection, "_NET_FRAME_EXTENTS")};
+      Atom(connection, "_NET_SUPPORTED"), supporting, Atom(connection, "_NET_FRAME_EXTENTS"),
+      Atom(connection, "_NET_REQUEST_FRAME_EXTENTS")};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root, supported[0], XCB_ATOM_ATOM,
-                      32, supported.size(), supported.data());
+                      32, offers_request ? supported.size() : supported.size() - 1,
+                      supported.data());
   xcb_flush(connection);
 
   while (auto event = Owned(xcb_wait_for_event(connection))) {

@@ -38,6 +38,7 @@ const WindowManagerCase kWindowManagers[] = {
     {"openbox", "openbox", true, true},
     {"icewm", "icewm", true, true},
     {"silent", RIMAG_SILENT_WINDOW_MANAGER, true, false},
+    {"silent-without-request", RIMAG_SILENT_WINDOW_MANAGER " --without-request", false, false},
 };
 
 const WindowManagerCase* chosen = nullptr;
@@ -97,7 +98,7 @@ class UnderWindowManager : public ::testing::Test {
     window_manager_.setProcessEnvironment(environment);
     window_manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     window_manager_.setStandardOutputFile(QProcess::nullDevice());
-    window_manager_.start(QString::fromUtf8(chosen->command), {});
+    window_manager_.startCommand(QString::fromUtf8(chosen->command));
     ASSERT_TRUE(window_manager_.waitForStarted()) << chosen->command << " cannot be started";
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!x_.RunningWindowManager() && std::chrono::steady_clock::now() < deadline &&
@@ -190,7 +191,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == candidate.name) chosen = &candidate;
   }
   if (chosen == nullptr) {
-    std::fprintf(stderr, "usage: rimag_window_manager_tests none|openbox|icewm|silent\n");
+    std::fprintf(stderr, "usage: rimag_window_manager_tests NAME (none, openbox, icewm, silent, "
+                         "silent-without-request)\n");
     return 2;
   }
   QCoreApplication application(argc, argv);
