@@ -13,6 +13,10 @@ bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages.
 test_packages=(xvfb xauth groff-base man-db)
+# And for the tests of the window under window managers that frame it differently: installed
+# without their recommended packages (terminals, screensavers, other toolkits), which would bring
+# fonts that change what the window's text measures.
+window_manager_packages=(openbox icewm)
 # And for the package test: cpack's dependency computation, the checkers of Debian packages,
 # desktop entries and AppStream metadata, and debootstrap for a fresh Debian to install into.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream debootstrap)
@@ -29,8 +33,14 @@ missing_packages() {
 }
 
 # Installs the named Debian packages that are not installed yet: with apt-get as root, through
-# sudo otherwise; where neither works, prints the exact command and stops.
+# sudo otherwise; where neither works, prints the exact command and stops. With --no-recommends
+# first, their recommended packages are left out.
 ensure_packages() {
+  local options=()
+  if [ "${1:-}" = --no-recommends ]; then
+    options=(--no-install-recommends)
+    shift
+  fi
   if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "rimag: this is not a Debian-like system; install these yourself: $*" >&2
     echo "rimag: then build with the plain cmake commands in README.md" >&2
@@ -40,12 +50,13 @@ ensure_packages() {
   mapfile -t missing < <(missing_packages "$@")
   [ "${#missing[@]}" -eq 0 ] && return 0
 
-  local line="apt-get update && apt-get install -y ${missing[*]}"
+  local line="apt-get update && apt-get install -y ${options[*]} ${missing[*]}"
   echo "rimag: installing ${missing[*]}" >&2
   if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${options[@]}" "${missing[@]}"
   elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    sudo apt-get update -qq &&
+      sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${options[@]}" "${missing[@]}"
   elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
     sudo sh -c "$line"
   else
