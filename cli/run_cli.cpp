@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calc/calculate.h"
+#include "calc/escaped_text.h"
 #include "calc/field_map.h"
 #include "calc/field_names.h"
 #include "calc/field_store.h"
@@ -181,11 +182,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     // CLI11 lists the unexpected arguments last first; they are named here as they were given.
     const std::vector<std::string> extras = app.remaining(true);
     err << "rimag-cli: " << (extras.size() > 1 ? "the arguments" : "the argument");
-    for (const std::string& extra : extras) err << " \"" << extra << '"';
+    for (const std::string& extra : extras) err << ' ' << QuoteText(extra, kWholeText);
     err << (extras.size() > 1 ? " were" : " was") << " not expected\n\n" << app.help();
     return kExitUsage;
   } catch (const CLI::ParseError& error) {
-    err << "rimag-cli: " << error.what() << "\n\n" << app.help();
+    err << "rimag-cli: " << EscapeControlCharacters(error.what()) << "\n\n" << app.help();
     return kExitUsage;
   }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "calc/escaped_text.h"
+
 namespace rimag::cli {
 
 namespace {
@@ -92,10 +94,10 @@ bool BatchOutput::Open(const std::optional<std::string>& name, std::string& erro
     error = "the output name is empty";
     return false;
   }
-  shown_name_ = "\"" + *name + "\"";
+  shown_name_ = QuoteText(*name, kWholeText);
   const OutputPlace place = ExamineOutput(*name, error);
   if (!error.empty()) return false;
-  if (place.kind != OutputKind::kStream) return OpenTemporaryFile(*name, place.path, error);
+  if (place.kind != OutputKind::kStream) return OpenTemporaryFile(place.path, error);
   fd_ = OpenStreamForWriting(place.path);
   if (fd_ < 0) {
     error = "cannot open the output " + shown_name_ + ": " + std::strerror(errno);
@@ -105,8 +107,7 @@ bool BatchOutput::Open(const std::optional<std::string>& name, std::string& erro
   return true;
 }
 
-bool BatchOutput::OpenTemporaryFile(const std::string& name, const std::string& path,
-                                    std::string& error) {
+bool BatchOutput::OpenTemporaryFile(const std::string& path, std::string& error) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -118,7 +119,7 @@ bool BatchOutput::OpenTemporaryFile(const std::string& name, const std::string& 
   RemoveTemporaryOnSignals();
   fd_ = CreateUniqueFile(pattern);
   if (fd_ < 0) {
-    error = "cannot write to the folder of \"" + name + "\": " + std::strerror(errno);
+    error = "cannot write to the folder of " + shown_name_ + ": " + std::strerror(errno);
     return false;
   }
   owns_fd_ = true;
@@ -126,8 +127,8 @@ bool BatchOutput::OpenTemporaryFile(const std::string& name, const std::string& 
   temporary_ = pattern;
   std::memcpy(g_temporary_path, temporary_.c_str(), temporary_.size() + 1);
   if (!TakePermissionsOf(fd_, path)) {
-    error =
-        "cannot give the new file for \"" + name + "\" its permissions: " + std::strerror(errno);
+    error = "cannot give the new file for " + shown_name_ + " its permissions: " +
+            std::strerror(errno);
     Discard();
     return false;
   }

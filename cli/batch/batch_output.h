@@ -37,7 +37,7 @@ class BatchOutput {
   void Discard();
 
  private:
-  bool OpenTemporaryFile(const std::string& name, const std::string& path, std::string& error);
+  bool OpenTemporaryFile(const std::string& path, std::string& error);
   void Fail(const char* what);
   void Forget();
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "calc/escaped_text.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -73,9 +75,9 @@ OutputPlace ExamineOutput(const std::string& name, std::string& refusal) {
     return {OutputKind::kNewFile, name};
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    refusal = "the output \"" + name + "\" is a folder";
+    refusal = "the output " + QuoteText(name, kWholeText) + " is a folder";
   } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    refusal = "the output \"" + name + "\" is read-only";
+    refusal = "the output " + QuoteText(name, kWholeText) + " is read-only";
   }
   return {OutputKind::kRegularFile, name};
 }
@@ -168,7 +170,7 @@ std::string FollowLinks(std::string path) {
 }  // namespace
 
 OutputPlace ExamineOutput(const std::string& name, std::string& refusal) {
-  const std::string quoted = "\"" + name + "\"";
+  const std::string quoted = QuoteText(name, kWholeText);
   struct stat status {};
   if (stat(name.c_str(), &status) == 0 &&
       (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {

@@ -28,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -413,6 +414,7 @@ TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
   for (int row = 0; row < 4; ++row) catalogue += std::string(1000000, 'a') + ",10,,0,11,,0\n";
   WriteFile(root_ / "long-cells.csv", catalogue);
   int out_of_memory_runs = 0;
+  int out_of_memory_in_a_row = 0;
   for (rlim_t limit = 1 << 20; limit <= rlim_t{512} << 20; limit += 256 << 10) {
     WriteFile(work_ / "out.csv", "an earlier result\n");
     const ProgramRun run = Run({"../long-cells.csv", "-o", "out.csv"}, false, [limit] {
@@ -423,12 +425,18 @@ TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});  // no temporary file left
     if (run.exit_code() == 0) break;
     EXPECT_EQ(ReadFile(work_ / "out.csv"), "an earlier result\n");
-    if (run.err == "rimag-cli: stopped: out of memory\n") {
+    // The message has the prefix of every batch message and names the input and the line.
+    std::smatch line;
+    if (std::regex_match(run.err, line,
+                         std::regex("rimag-cli batch: out of memory at line ([0-9]+) of the "
+                                    "input \"\\.\\./long-cells\\.csv\"; the run is stopped\n"))) {
       EXPECT_EQ(run.exit_code(), 2);
       ++out_of_memory_runs;
+      if (std::stol(line[1]) >= 2) ++out_of_memory_in_a_row;
     }
   }
   EXPECT_GT(out_of_memory_runs, 0);
+  EXPECT_GT(out_of_memory_in_a_row, 0);  // some run stopped inside a long cell
   EXPECT_NE(ReadFile(work_ / "out.csv"), "an earlier result\n");  // the last run succeeded
 #endif
 }
