@@ -4,6 +4,7 @@
 // ordinary user, who could not replace them even if the program tried.
 #include <gtest/gtest.h>
 
+#include "calc/escaped_text.h"
 #include "cli/batch/batch_output.h"
 #include "cli/batch/temporary_name.h"
 #include "test_support/test_folder.h"
@@ -829,7 +830,8 @@ TEST(BatchOutputOnWindows, AFileHeldOpenIsNotReplacedAndWindowsSaysWhy) {
   EXPECT_FALSE(output.Commit());
   CloseHandle(held);
 
-  const std::string prefix = "cannot replace \"" + target.string() + "\": ";
+  // Named as every message names a file, its backslashes escaped.
+  const std::string prefix = "cannot replace " + QuoteText(target.string(), kWholeText) + ": ";
   ASSERT_TRUE(output.error().starts_with(prefix)) << output.error();
   const std::string reason = output.error().substr(prefix.size());
   EXPECT_NE(reason, std::strerror(EACCES));

@@ -549,8 +549,10 @@ TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
     std::string input;
     std::optional<std::string> output;
   } cases[] = {
-      {(folder_ / forged).string(), std::nullopt},                        // cannot be opened
-      {(folder_ / "pairs.csv").string(), (folder_ / forged / "out.csv").string()},  // no folder
+      // The forged name joined as bytes: a path made of it would take it in Windows' ANSI code
+      // page.
+      {folder_.string() + "/" + forged, std::nullopt},  // cannot be opened
+      {(folder_ / "pairs.csv").string(), folder_.string() + "/" + forged + "/out.csv"},  // no folder
   };
   for (const auto& c : cases) {
     std::ostringstream messages;
