@@ -142,12 +142,6 @@ class BatchOutputFiles : public ::testing::Test {
     const fs::path err_path = root_ / "io" / "err.txt";
     const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (user) {
-      // Standard output as the user's own file, in a folder the user may write, as a shell of
-      // that user would make it (for -o /dev/stdout, which replaces the file).
-      [[maybe_unused]] const int ignored = fchown(out_fd, user->uid, user->gid);
-      fs::permissions(root_ / "io", fs::perms::all);
-    }
     std::vector<std::string> argv_text{"rimag-cli", "batch", "--quiet"};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -232,7 +226,8 @@ TEST_F(BatchOutputFiles, StreamsAreWrittenIntoAndLeftInPlace) {
   EXPECT_EQ(after.st_rdev, before.st_rdev);
   EXPECT_EQ(into_null.exit_code(), 0) << into_null.err;
 
-  // The link /dev/stdout, to a file and to a pipe: the rows go where standard output goes.
+  // The link /dev/stdout: the rows go where standard output goes, through the descriptor,
+  // into a file the user could neither write nor replace by its name.
   const ProgramRun into_stdout = Run({"-o", "/dev/stdout"}, true);
   EXPECT_EQ(into_stdout.exit_code(), 0) << into_stdout.err;
   EXPECT_EQ(into_stdout.out, ExpectedRows()) << into_stdout.err;
@@ -405,11 +400,11 @@ TEST_F(BatchOutputFiles, AFullDiskOrTooLargeAFileNamesTheOutputAndTheReason) {
 }
 
 // Memory that runs out in the middle of a run (here: an address-space limit, met while a long
-// cell is read) ends it with a message and exit 2, and removes the temporary file; the file
-// it was to replace stays as it was. The limit is raised step by step from one too small for
-// the program to start to one that lets the run succeed, so that some step falls in the
-// middle of the run whatever the program needs to start. (The sanitizers reserve far more
-// address space than any such limit.)
+// cell is read) ends it with a message that has the prefix of every batch message and names the
+// input and the line, exit 2, and removes the temporary file; the file it was to replace stays
+// as it was. The limit is raised step by step from one too small for the program to start to
+// one that lets the run succeed, so that some step falls in the middle of the run whatever the
+// program needs to start. (The sanitizers reserve far more address space than any such limit.)
 TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
   GTEST_SKIP() << "under the sanitizers";
@@ -418,7 +413,7 @@ TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
   for (int row = 0; row < 4; ++row) catalogue += std::string(1000000, 'a') + ",10,,0,11,,0\n";
   WriteFile(root_ / "long-cells.csv", catalogue);
   int out_of_memory_runs = 0;
-  int out_of_memory_in_a_row = 0;
+  int out_of_memory_in_a_cell = 0;
   for (rlim_t limit = 1 << 20; limit <= rlim_t{512} << 20; limit += 256 << 10) {
     WriteFile(work_ / "out.csv", "an earlier result\n");
     const ProgramRun run = Run({"../long-cells.csv", "-o", "out.csv"}, false, [limit] {
@@ -436,11 +431,11 @@ TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
                                     "input \"\\.\\./long-cells\\.csv\"; the run is stopped\n"))) {
       EXPECT_EQ(run.exit_code(), 2);
       ++out_of_memory_runs;
-      if (std::stol(line[1]) >= 2) ++out_of_memory_in_a_row;
+      if (std::stol(line[1]) >= 2) ++out_of_memory_in_a_cell;
     }
   }
   EXPECT_GT(out_of_memory_runs, 0);
-  EXPECT_GT(out_of_memory_in_a_row, 0);  // some run stopped inside a long cell
+  EXPECT_GT(out_of_memory_in_a_cell, 0);  // some run stopped inside a long cell
   EXPECT_NE(ReadFile(work_ / "out.csv"), "an earlier result\n");  // the last run succeeded
 #endif
 }
