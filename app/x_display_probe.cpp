@@ -90,7 +90,8 @@ std::optional<std::string> UnreachableXDisplayMessage(std::chrono::milliseconds 
   }).detach();
 
   std::unique_lock lock(probe->mutex);
-  const std::string named = "rimag: the X display " + QuoteText(display, kWholeText) + " (DISPLAY) ";
+  const std::string named =
+      "rimag: the X display " + QuoteText(display, kWholeText) + " (DISPLAY) ";
   if (!probe->done.wait_for(lock, limit, [&probe] { return probe->answered; })) {
     return named + "does not answer (waited " +
            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +

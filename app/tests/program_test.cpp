@@ -211,9 +211,8 @@ TEST(Program, ADisplayThatNeverAnswersIsGivenUpAfterATimeLimit) {
   const auto started = std::chrono::steady_clock::now();
   const QString message = RunWithUnreachableDisplay(server.display(), std::chrono::seconds(40));
   const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_TRUE(message.startsWith(
-      QStringLiteral("rimag: the X display \"%1\" (DISPLAY) does not answer").arg(server.display())))
-      << message.toStdString();
+  const QString expected = QStringLiteral("rimag: the X display \"%1\" (DISPLAY) does not answer");
+  EXPECT_TRUE(message.startsWith(expected.arg(server.display()))) << message.toStdString();
   EXPECT_EQ(message.count(QLatin1Char('\n')), 1) << message.toStdString();
   EXPECT_GE(waited, std::chrono::seconds(5));  // it did wait for an answer
 }
@@ -227,18 +226,19 @@ TEST(Program, AWaylandDisplayThatIsGoneStillHasTheXDisplayAsked) {
   const RuntimeFolder runtime;
   ASSERT_FALSE(runtime.path().isEmpty());
   const QString gone = QStringLiteral("gone");
+  const QString silent = QStringLiteral("rimag: the X display \"%1\" (DISPLAY) does not answer");
+  const QString unreachable =
+      QStringLiteral("rimag: the X display \":97\" (DISPLAY) cannot be reached");
   const struct {
     QString display;
     QString platform;
     QString message;
   } cases[] = {
-      {server.display(), {},
-       QStringLiteral("rimag: the X display \"%1\" (DISPLAY) does not answer").arg(server.display())},
-      {QStringLiteral(":97"), {}, QStringLiteral("rimag: the X display \":97\" (DISPLAY) cannot be reached")},
-      {QStringLiteral(":97"), QStringLiteral("wayland;xcb"),
-       QStringLiteral("rimag: the X display \":97\" (DISPLAY) cannot be reached")},
-      {{}, {}, QStringLiteral("rimag: no display found: the Wayland display \"gone\" (WAYLAND_DISPLAY) "
-                             "does not answer and DISPLAY is unset")},
+      {server.display(), {}, silent.arg(server.display())},
+      {QStringLiteral(":97"), {}, unreachable},
+      {QStringLiteral(":97"), QStringLiteral("wayland;xcb"), unreachable},
+      {{}, {}, QStringLiteral("rimag: no display found: the Wayland display \"gone\" "
+                             "(WAYLAND_DISPLAY) does not answer and DISPLAY is unset")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.display.toStdString() + " " + c.platform.toStdString());

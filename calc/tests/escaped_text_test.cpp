@@ -30,7 +30,9 @@ TEST(EscapedText, MessagesAndFieldsShareOneRule) {
       {"a\nrimag-cli batch: forged", "a\\nrimag-cli batch: forged"},
       {"1\r\t2", "1\\r\\t2"},
       {"\x1B[2J\x7F\x01\x1F", "\\x1b[2J\\x7f\\x01\\x1f"},
-      {"\xC2\x9B" "2J", "\\xc2\\x9b2J"},        // U+009B, the one-byte CSI of C1
+      {"\xC2\x9B"
+       "2J",
+       "\\xc2\\x9b2J"},                              // U+009B, the one-byte CSI of C1
       {"\xC2\x80\xC2\x9F", "\\xc2\\x80\\xc2\\x9f"},  // the ends of C1
       {"a\\nb", "a\\\\nb"},
       {"\xC3\xA9\xC2\xA0\xFF", "\xC3\xA9\xC2\xA0\xFF"},  // é, U+00A0 and a stray byte unchanged

@@ -239,7 +239,8 @@ bool FindPlace(const std::string& name, const std::string& shown, Place& place,
       place.name = part;
       break;
     }
-    Descriptor next(openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor next(
+        openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.valid()) {
       error = "cannot write to the folder of " + shown + ": " + std::strerror(errno);
       return false;
@@ -401,8 +402,7 @@ bool OutputFile::Open(const std::string& name, const std::string& shown, std::st
     const EndingSignalsHeld held;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
       temporary_ = UniqueName(pattern);
-      fd_ = openat(folder, temporary_.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      fd_ = openat(folder, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
@@ -473,8 +473,7 @@ bool OutputFile::PutInPlace(std::string& error) {
 }
 
 bool OutputFile::SyncFolder() {
-  const int folder =
-      openat(state_->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = openat(state_->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return true;  // a folder the user may write but not read cannot be synced
   const bool synced = fsync(folder) == 0 || errno == EINVAL;  // EINVAL: no folder sync there
   const int reason = errno;

@@ -552,7 +552,8 @@ TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
       // The forged name joined as bytes: a path made of it would take it in Windows' ANSI code
       // page.
       {folder_.string() + "/" + forged, std::nullopt},  // cannot be opened
-      {(folder_ / "pairs.csv").string(), folder_.string() + "/" + forged + "/out.csv"},  // no folder
+      {(folder_ / "pairs.csv").string(),
+       folder_.string() + "/" + forged + "/out.csv"},  // a folder that is not there
   };
   for (const auto& c : cases) {
     std::ostringstream messages;
