@@ -30,7 +30,7 @@ void BM_Calculate(benchmark::State& state) {
   rimag::MemoryFieldStore store;
   for (auto _ : state) {
     SetTypicalInputs(store);
-    rimag::Calculate(store);
+    rimag::CalculateInMemory(store);
     benchmark::DoNotOptimize(store.Text(rimag::kCombined.u).data());
   }
 }
@@ -49,7 +49,7 @@ void BM_CalculateFloor(benchmark::State& state) {
   for (std::size_t k = 0; k < input_fields.size(); ++k) {
     input_texts[k] = store.GetText(input_fields[k]);
   }
-  rimag::Calculate(store);
+  rimag::CalculateInMemory(store);
   // The fourteen star results the two passes write (star 1 from its B, star 2 completing its
   // B), as doubles.
   const std::array<int, 14> star_results{

@@ -127,7 +127,7 @@ void Calculate(FieldStore& store) {
   CalculateOver(store);
 }
 
-void Calculate(MemoryFieldStore& store) {
+void CalculateInMemory(MemoryFieldStore& store) {
   CalculateOver(store);
 }
 

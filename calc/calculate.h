@@ -18,7 +18,9 @@ void StarPass(MemoryFieldStore& store, const StarColumn& column);
 // their new text, the others their old one.
 void Calculate(FieldStore& store);
 
-// The same over the memory store, without virtual calls: the same steps, the same results.
-void Calculate(MemoryFieldStore& store);
+// Calculate over the memory store, with its members inlined and the values it remembers handed
+// out instead of texts read again: the same steps, the same results, several times faster.
+// Catalogues call it by this name; a memory store passed to Calculate takes the general road.
+void CalculateInMemory(MemoryFieldStore& store);
 
 }  // namespace rimag

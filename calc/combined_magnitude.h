@@ -3,9 +3,9 @@
 
 namespace rimag {
 
-// The base-10 logarithm of x: ln x / ln 10. A positive finite x has one and raises no flag; any
-// other x is divided through with the floating-point status tested after the division, and
-// raises RunTimeFailure (no logarithm), as for a sum of zero.
+// The base-10 logarithm of x: ln x / ln 10, each logarithm correctly rounded. Any x but a
+// positive finite one (zero, a sum of powers that both vanished, among them) raises
+// RunTimeFailure (no logarithm).
 double Log10(double x);
 
 // Rounds c half up to thousandths: IntegerPart((c 1000) + 0.5) / 1000, so that a value halfway
@@ -13,7 +13,8 @@ double Log10(double x);
 double RoundToThousandths(double c);
 
 // The combined magnitude of m1 and m2 rounded half up to thousandths:
-// c = Log10(10^(-0.4 m1) + 10^(-0.4 m2)) / -0.4, then RoundToThousandths(c).
+// c = Log10(10^(-0.4 m1) + 10^(-0.4 m2)) / -0.4, then RoundToThousandths(c), each power of ten
+// correctly rounded.
 // Raises RunTimeFailure (overflow) where a power or the sum is infinite.
 double CombinedMagnitude(double m1, double m2);
 

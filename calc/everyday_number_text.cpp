@@ -7,6 +7,8 @@
 
 #include <dragonbox/dragonbox.h>
 
+#include "calc/bit_cast.h"
+
 namespace rimag {
 
 namespace {
@@ -39,7 +41,7 @@ struct DoubleParts {
 };
 
 DoubleParts Split(double x) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto bits = BitCast<std::uint64_t>(x);
   return {(bits >> 63) != 0, static_cast<int>((bits >> 52) & 0x7FF), bits & ((1ULL << 52) - 1)};
 }
 

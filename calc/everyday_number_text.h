@@ -1,7 +1,7 @@
 // Conversions of doubles of everyday size to text, in the two forms the fields show, faster than
-// std::to_chars's general machinery: the shortest digits from Dragonbox, the thousandths with
-// integer arithmetic. Each writes the very characters std::to_chars writes, or declines
-// (returns 0) and leaves the value to it.
+// the general writers of calc/large_number_text.h: the shortest digits from Dragonbox, the
+// thousandths with integer arithmetic. Each writes the very characters that GCC's std::to_chars
+// writes, or declines (returns 0) and leaves the value to the general writer.
 #pragma once
 
 #include <cstddef>

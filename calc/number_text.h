@@ -15,9 +15,10 @@ struct NumberReading {
   double value;  // the number read, when status is kNumber
 };
 
-// Reads a field's text without raising a failure. Blanks around the number (ASCII blank and
-// tab, U+00A0, U+3000) are ignored and the empty text is 0. Fullwidth digits, full stop, plus
-// and hyphen-minus and the minus sign U+2212 read as their ASCII forms. The number is an
+// Reads a field's text without raising a failure. Blanks around the number (ASCII blank, tab,
+// CR and LF, U+00A0, U+3000) are ignored and the empty text is 0. Fullwidth digits, full stop,
+// plus and hyphen-minus, the fullwidth exponent letters E and e, and the minus sign U+2212 read
+// as their ASCII forms. The number is an
 // optional sign, digits with an optional full stop and further digits (or a full stop and
 // digits), and an optional exponent; its value is the double nearest to the text. A value
 // beyond the range of a double is kOverflow; one below the smallest subnormal reads as 0.
@@ -60,8 +61,5 @@ class ColumnText {
   std::array<char, 320> chars_;
   std::size_t size_;
 };
-
-// The greatest whole number not above `x`, as a double (toward minus infinity).
-double IntegerPart(double x);
 
 }  // namespace rimag

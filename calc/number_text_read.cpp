@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include <fast_float/fast_float.h>
 
 #include "calc/run_time_failure.h"
 
@@ -92,67 +95,36 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// Where the parts of a number lie in its text, once the text has matched the grammar.
-struct NumberShape {
-  std::string_view integer_digits;
-  std::string_view fraction_digits;
-  std::string_view exponent;  // sign and digits after the e, empty when there is none
-};
-
-bool MatchNumber(std::string_view s, NumberShape& shape) {
+// The grammar of a number: an optional sign, digits with an optional full stop and further
+// digits (or a full stop and digits), and an optional exponent of an e, an optional sign and
+// digits. Nothing else, so that the conversion never sees a text it reads differently ("inf",
+// "0x1p3").
+bool MatchNumber(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   const std::size_t integer_start = i;
   while (i < s.size() && IsDigit(s[i])) ++i;
-  shape.integer_digits = s.substr(integer_start, i - integer_start);
+  bool has_digits = i != integer_start;
   if (i < s.size() && s[i] == '.') {
     const std::size_t fraction_start = ++i;
     while (i < s.size() && IsDigit(s[i])) ++i;
-    shape.fraction_digits = s.substr(fraction_start, i - fraction_start);
+    has_digits = has_digits || i != fraction_start;
   }
-  if (shape.integer_digits.empty() && shape.fraction_digits.empty()) return false;
+  if (!has_digits) return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    const std::size_t exponent_start = ++i;
+    ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     const std::size_t digits_start = i;
     while (i < s.size() && IsDigit(s[i])) ++i;
     if (i == digits_start) return false;
-    shape.exponent = s.substr(exponent_start, i - exponent_start);
   }
   return i == s.size();
-}
-
-// For a number out of the range of a double: true when it is too large (overflow), false when
-// it is too small (it then reads as zero). Decided by the decimal exponent of its first
-// significant digit, saturated so that an exponent of any length is safe.
-bool IsTooLarge(const NumberShape& shape) {
-  constexpr std::int64_t kSaturation = 1'000'000'000'000'000;
-  std::int64_t exponent = 0;
-  std::string_view digits = shape.exponent;
-  const bool negative = digits.starts_with('-');
-  if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
-  for (const char c : digits) {
-    exponent = std::min(kSaturation, exponent * 10 + (c - '0'));
-  }
-  if (negative) exponent = -exponent;
-
-  std::string_view integer = shape.integer_digits;
-  while (integer.starts_with('0')) integer.remove_prefix(1);
-  if (!integer.empty()) {
-    return exponent + static_cast<std::int64_t>(integer.size()) - 1 >= 0;
-  }
-  std::size_t leading_zeros = 0;
-  while (leading_zeros < shape.fraction_digits.size() &&
-         shape.fraction_digits[leading_zeros] == '0') {
-    ++leading_zeros;
-  }
-  return exponent - static_cast<std::int64_t>(leading_zeros) - 1 >= 0;
 }
 
 // A plain decimal of at most 15 digits ("10.5", "-0.3", ".62", "5."), no blanks and no exponent,
 // is an integer below 2^53 divided by a power of ten below 10^16, both exact in a double, so
 // one correctly rounded division gives the double nearest to the text: the result
-// std::from_chars gives, without its general machinery. False for every other text, which then
+// the general road gives, without its machinery. False for every other text, which then
 // takes the general road. Needs double arithmetic without excess precision.
 bool ReadShortDecimal(std::string_view text, double& value) {
 #if FLT_EVAL_METHOD == 0
@@ -211,19 +183,20 @@ NumberReading ReadNumberText(std::string_view text) noexcept {
     number = ascii;
   }
 
-  NumberShape shape;
-  if (!MatchNumber(number, shape)) return kNotANumber;
+  if (!MatchNumber(number)) return kNotANumber;
 
-  const bool negative = number.starts_with('-');
   double value = 0.0;
-  // std::from_chars takes no leading plus; it rounds correctly at any length.
+  // fast_float takes no leading plus; it rounds correctly at any length, gives an infinity for a
+  // number beyond the range of a double and a zero of the number's sign for one below the
+  // smallest subnormal (versions that also report those as out of range give the same values).
   if (number.starts_with('+')) number.remove_prefix(1);
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    if (IsTooLarge(shape)) return {NumberTextStatus::kOverflow, 0.0};
-    return {NumberTextStatus::kNumber, negative ? -0.0 : 0.0};
+  const auto [end, error] =
+      fast_float::from_chars(number.data(), number.data() + number.size(), value);
+  if ((error != std::errc() && error != std::errc::result_out_of_range) ||
+      end != number.data() + number.size()) {
+    return kNotANumber;
   }
-  if (error != std::errc() || end != number.data() + number.size()) return kNotANumber;
+  if (std::isinf(value)) return {NumberTextStatus::kOverflow, 0.0};
   return {NumberTextStatus::kNumber, value};
 }
 

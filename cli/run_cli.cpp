@@ -216,7 +216,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   }
   int status = kExitSuccess;
   try {
-    Calculate(store);
+    CalculateInMemory(store);
   } catch (const RunTimeFailure& failure) {
     err << "rimag-cli: " << DescribeFailure(failure)
         << "; the fields written before it keep their new values\n";

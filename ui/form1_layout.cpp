@@ -59,8 +59,8 @@ const std::array<ControlSpec, 42> kForm1Controls{{
 const std::array<LineSpec, 6> kForm1Lines{{
     {120, 1680, 5760, 1680},  // Line1
     {120, 2760, 5760, 2760},  // Line3(0)
-    // Line3(1) and Line3(2) lie on each other at the window's top edge: the window has always
-    // had these two rules there, and they are kept so that it looks as it always has.
+    // Line3(1) and Line3(2) lie on each other along the window's top edge, from its left edge
+    // to x = 5640: one thin rule where two are drawn.
     {0, 0, 5640, 0},          // Line3(1)
     {0, 0, 5640, 0},          // Line3(2)
     {120, 3840, 5760, 3840},  // Line4

@@ -9,8 +9,9 @@ namespace rimag::ui {
 
 inline constexpr char16_t kHelpTitle[] = u"Ｒ，Ｉ等級計算";
 
-// The instruction and the R and I relations: five pieces joined by single carriage returns
-// (instruction, CR, CR, R relation, CR, I relation), 101 characters, no line feed.
+// The instruction and the R and I relations: three texts and three separators, each a single
+// carriage return (instruction, CR, CR, R relation, CR, I relation), 101 characters, no line
+// feed.
 QString BuildHelpMessage();
 
 // Shows `message` in a modal box with no icon and one OK button, which is the default, and

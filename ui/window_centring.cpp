@@ -1,6 +1,7 @@
 #include "ui/window_centring.h"
 
 #include <cfenv>
+#include <cmath>
 
 #include "calc/run_time_failure.h"
 
@@ -10,13 +11,19 @@ namespace {
 
 // Half of the difference between the screen's and the window's size, in single precision, with
 // the status test (invalid, division by zero, overflow) after the division. The volatile store
-// keeps the division ahead of the test.
+// keeps the division ahead of the test. Where the floating-point environment has no such flags
+// (WebAssembly's), a result that is not finite is the sign of the same faults.
 float HalfOf(float screen, float window) {
+#if defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW)
   std::feclearexcept(FE_ALL_EXCEPT);
   volatile float half = (screen - window) / 2.0f;
   if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0) {
     throw RunTimeFailure(FailureKind::kFloatingPointFault, {});
   }
+#else
+  volatile float half = (screen - window) / 2.0f;
+  if (!std::isfinite(half)) throw RunTimeFailure(FailureKind::kFloatingPointFault, {});
+#endif
   return half;
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "calc/field_store.h"
@@ -290,10 +291,16 @@ struct Outcome {
   int field = 0;
 };
 
-Outcome CalculateOver(FieldStore& store) {
+// One Calculate over `store`, by the general road or (for a memory store) by the road in memory.
+template <class Store>
+Outcome CalculateOver(Store& store) {
   Outcome outcome;
   try {
-    Calculate(store);
+    if constexpr (std::is_same_v<Store, MemoryFieldStore>) {
+      CalculateInMemory(store);
+    } else {
+      Calculate(store);
+    }
   } catch (const RunTimeFailure& failure) {
     outcome.kind = failure.kind();
     outcome.field = failure.field();
@@ -302,9 +309,10 @@ Outcome CalculateOver(FieldStore& store) {
   return outcome;
 }
 
-// The memory store hands the calculation the values it wrote instead of reading their texts
+// The memory store hands CalculateInMemory the values it wrote instead of reading their texts
 // back. Over random inputs, typical and extreme, and over a second Calculate on the results of
-// the first, that must change nothing: the same 25 texts and the same failure.
+// the first (which reads remembered values in the star passes as well), that must change
+// nothing: the same 25 texts and the same failure as Calculate over texts alone.
 TEST(Calculate, KeptValuesGiveWhatReadingTheTextsGives) {
   const char* const kTexts[] = {"",
                                 "0",

@@ -4,16 +4,21 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "calc/integer_part.h"
 #include "calc/run_time_failure.h"
 #include "exact_double.h"
+#include "reference_functions.h"
 
 namespace rimag {
 namespace {
 
+using testing::ReferenceNaturalLogarithm;
+using testing::ReferencePowerOfTen;
 using testing::SameDouble;
 
 TEST(CombinedMagnitude, GivesTheMagnitudeOfTheSummedLight) {
@@ -32,10 +37,34 @@ TEST(CombinedMagnitude, GivesTheMagnitudeOfTheSummedLight) {
   }
 }
 
-// The relation step by step, as published, for comparison.
-double ByTheRelation(double m1, double m2) {
-  const double sum = std::pow(10, -0.4 * m1) + std::pow(10, -0.4 * m2);
-  return RoundToThousandths(Log10(sum) / -0.4);
+// The relation step by step, as published, for comparison, independently of the code under
+// test: each power of ten and each logarithm at 256 bits, rounded once to the nearest double
+// (the exact value's nearest double, but on an exact tie of two doubles, which no power of ten
+// or logarithm of a double but the trivial ones reaches), every other step in double arithmetic.
+// Where a power or the sum is infinite the relation overflows; where both powers vanish the sum
+// has no logarithm.
+struct RelationOutcome {
+  double value = 0;
+  std::optional<FailureKind> failure;
+};
+
+RelationOutcome ByTheRelation(double m1, double m2) {
+  const double p1 = ReferencePowerOfTen(-0.4 * m1);
+  const double p2 = ReferencePowerOfTen(-0.4 * m2);
+  const double sum = p1 + p2;
+  if (std::isinf(p1) || std::isinf(p2) || std::isinf(sum)) return {0, FailureKind::kOverflow};
+  if (sum == 0) return {0, FailureKind::kNoLogarithm};
+  static const double ln_ten = ReferenceNaturalLogarithm(10);
+  const double c = ReferenceNaturalLogarithm(sum) / ln_ten / -0.4;
+  return {RoundToThousandths(c), std::nullopt};
+}
+
+RelationOutcome ByTheCode(double m1, double m2) {
+  try {
+    return {CombinedMagnitude(m1, m2), std::nullopt};
+  } catch (const RunTimeFailure& failure) {
+    return {0, failure.kind()};
+  }
 }
 
 // CombinedMagnitude takes a cheaper road where it can prove that the result is the same: the
@@ -46,10 +75,17 @@ TEST(CombinedMagnitude, IsTheRelationBitForBit) {
   std::vector<std::pair<double, double>> pairs;
   std::mt19937_64 random(20261218);
   std::uniform_real_distribution<double> everyday(-2, 20);
-  std::uniform_real_distribution<double> wide(-120, 120);
-  for (int k = 0; k < 1'000'000; ++k) pairs.emplace_back(everyday(random), everyday(random));
-  for (int k = 0; k < 200'000; ++k) pairs.emplace_back(wide(random), everyday(random));
-  for (int thousandths = -2000; thousandths <= 20000; ++thousandths) {
+  std::uniform_real_distribution<double> wide(-800, 800);
+  for (int k = 0; k < 100'000; ++k) pairs.emplace_back(everyday(random), everyday(random));
+  for (int k = 0; k < 50'000; ++k) pairs.emplace_back(wide(random), everyday(random));
+  for (int k = 0; k < 50'000; ++k) pairs.emplace_back(wide(random), wide(random));
+  // Around the end of the cheaper road's range, 700, on both sides and both signs.
+  for (int k = 0; k < 10'000; ++k) {
+    const double m = 699.9 + k * 2e-5;
+    pairs.emplace_back(m, everyday(random));
+    pairs.emplace_back(-m, m);
+  }
+  for (int thousandths = -2000; thousandths <= 20000; thousandths += 3) {
     const double boundary = (thousandths + 0.5) / 1000;
     for (const double m :
          {boundary, std::nextafter(boundary, -1e9), std::nextafter(boundary, 1e9)}) {
@@ -58,14 +94,98 @@ TEST(CombinedMagnitude, IsTheRelationBitForBit) {
     }
   }
   long wrong = 0;
+  long failures = 0;
   for (const auto& [m1, m2] : pairs) {
-    const double expected = ByTheRelation(m1, m2);
-    if (!SameDouble(CombinedMagnitude(m1, m2), expected) && ++wrong <= 10) {
+    const RelationOutcome expected = ByTheRelation(m1, m2);
+    const RelationOutcome actual = ByTheCode(m1, m2);
+    if (expected.failure) ++failures;
+    if ((actual.failure != expected.failure || !SameDouble(actual.value, expected.value)) &&
+        ++wrong <= 10) {
       ADD_FAILURE() << testing::Digits(m1) << ", " << testing::Digits(m2) << ": the relation gives "
-                    << testing::Digits(expected);
+                    << (expected.failure ? "a failure" : testing::Digits(expected.value));
     }
   }
   EXPECT_EQ(wrong, 0);
+  // The wide pairs reach both failures: one in ten or so overflows or vanishes.
+  EXPECT_GT(failures, 2'000);
+}
+
+// Pairs whose c lies on a rounding tie of thousandths: a magnitude with four decimals ending in
+// 5 beside a star 23 to 70 magnitudes fainter, so that the faint star's light moves c below the
+// tie by less than a unit in its last place or by a few. Whether c rounds up or down then
+// depends on the last bit of each power and logarithm. The expected values were computed by
+// tools/tie_cases.py, with Python's gmpy2 at 256 bits for each power and logarithm, each rounded
+// once to a double, and double arithmetic for the rest; the rows marked give another thousandth
+// with the C library's pow and log on the machine named.
+TEST(CombinedMagnitude, TiesAreDecidedByTheCorrectlyRoundedRelation) {
+  const struct {
+    double m1;
+    double m2;
+    double expected;
+  } cases[] = {
+      {44.818999999999996, -0.6465000000000001, -0.646},  // glibc 2.36 with FMA: -0.647
+      {43.839999999999996, -0.2545, -0.255},  // glibc 2.36 with FMA: -0.254
+      {65.61, 0.8614999999999999, 0.862},  // glibc 2.36 with FMA: 0.861
+      {94.939, 56.8735, 56.873},  // glibc 2.36 with FMA: 56.874
+      {20.1425, 76.96, 20.143},  // glibc 2.36 with FMA: 20.142
+      {-0.2545, 40.93, -0.255},  // glibc 2.36 with FMA: -0.254
+      {154.199, 117.0615, 117.062},  // glibc 2.36 with FMA: 117.061
+      {1.9645000000000001, 43.04, 1.964},  // glibc 2.36 with FMA: 1.965
+      {1.6025, 57.38, 1.603},  // glibc 2.36 with FMA: 1.602
+      {-0.6465000000000001, 45.94, -0.646},  // glibc 2.36 with FMA: -0.647
+      {-10.7905, 25.70, -10.791},  // glibc 2.36 with FMA: -10.79
+      {20.1425, 84.75, 20.143},  // glibc 2.36 with FMA: 20.142
+      {-0.6465000000000001, 43.678999999999995, -0.646},  // glibc 2.36 with FMA: -0.647
+      {40.208999999999996, -0.2545, -0.255},  // glibc 2.36 with FMA: -0.254
+      {20.1425, 64.86, 20.143},  // glibc 2.36 with FMA: 20.142
+      {64.20, 1.9645, 1.964},  // glibc 2.36 with FMA: 1.965
+      {8.5405, 62.54, 8.541},  // glibc 2.36 with FMA: 8.54
+      {126.2365, 150.84, 126.236},
+      {268.12, 214.1745, 214.174},
+      {58.9035, 93.89, 58.903},
+      {255.64, 196.7485, 196.749},
+      {-11.1235, 17.85, -11.124},
+      {137.4345, 179.45, 137.435},
+      {179.30, 146.4835, 146.483},
+      {55.8755, 122.54, 55.876},
+      {192.3715, 249.86, 192.371},
+      {144.4175, 213.51, 144.418},
+      {177.0775, 202.79, 177.077},
+      {91.45, 41.7115, 41.711},
+      {269.70, 212.6905, 212.691},
+      {174.13, 127.1775, 127.178},
+      {95.38, 34.3185, 34.318},
+      {122.02, 69.4505, 69.45},
+      {116.4265, 169.86, 116.426},
+      {111.7765, 135.22, 111.776},
+      {10.7565, 70.71, 10.756},
+      {207.29, 153.8585, 153.858},
+      {225.72, 160.0265, 160.026},
+      {32.85, -18.5735, -18.573},
+      {205.60, 161.9145, 161.914},
+      {304.67, 246.4025, 246.403},
+      {8.9735, 50.86, 8.973},
+      {35.08, -16.1855, -16.185},
+      {33.5875, 60.18, 33.587},
+      {233.52, 195.1575, 195.158},
+      {87.5695, 154.05, 87.57},
+      {243.18, 191.5505, 191.55},
+      {73.76, 20.1425, 20.143},  // glibc 2.36 with FMA: 20.142
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SameDouble(CombinedMagnitude(c.m1, c.m2), c.expected))
+        << testing::Digits(c.m1) << ", " << testing::Digits(c.m2);
+  }
+}
+
+TEST(IntegerPart, RoundsTowardMinusInfinity) {
+  const struct {
+    double value;
+    double expected;
+  } cases[] = {{-2.3, -3}, {-0.5, -1}, {2.7, 2}, {3, 3}, {-3, -3}, {0.9999999999999999, 0}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SameDouble(IntegerPart(c.value), c.expected)) << testing::Digits(c.value);
+  }
 }
 
 TEST(CombinedMagnitude, RoundsHalfUpToThousandths) {
@@ -103,13 +223,11 @@ TEST(CombinedMagnitude, FailsWhereThePowersLeaveTheRangeOfADouble) {
 }
 
 TEST(Log10, IsTheQuotientOfNaturalLogarithms) {
-  EXPECT_TRUE(SameDouble(Log10(1000), std::log(1000.0) / std::log(10.0)));
-  EXPECT_TRUE(SameDouble(Log10(2e-4), std::log(2e-4) / std::log(10.0)));
-  EXPECT_TRUE(SameDouble(Log10(1), 0));
-  // The ends of the positive finite range, the smallest subnormal among them.
-  for (const double x : {std::numeric_limits<double>::denorm_min(),
+  const double ln_ten = ReferenceNaturalLogarithm(10);
+  // Everyday sums, and the ends of the positive finite range, the smallest subnormal among them.
+  for (const double x : {1000.0, 2e-4, 1.0, 0.5, 3.7e-9, std::numeric_limits<double>::denorm_min(),
                          std::numeric_limits<double>::min(), std::numeric_limits<double>::max()}) {
-    EXPECT_TRUE(SameDouble(Log10(x), std::log(x) / std::log(10.0))) << x;
+    EXPECT_TRUE(SameDouble(Log10(x), ReferenceNaturalLogarithm(x) / ln_ten)) << x;
   }
   for (const double no_logarithm :
        {0.0, -0.0, -1.0, -std::numeric_limits<double>::denorm_min(),

@@ -2,6 +2,8 @@
 // likely to go wrong: the ends of their range, powers of two (whose interval is lopsided), whole
 // numbers where fixed and exponent form compete, short decimals and their neighbours, exact
 // ties, subnormals, and a million random doubles of everyday size and a million of any size.
+// The general writers, for the values the everyday ones decline, against it as well: on GCC's
+// library std::to_chars is an independent implementation of the same texts.
 #include "calc/everyday_number_text.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/large_number_text.h"
 #include "exact_double.h"
 
 namespace rimag {
@@ -38,7 +41,8 @@ std::to_chars_result Thousandths(char* first, char* last, double x) {
 }
 
 void Compare(Writer write, Reference reference, double x, Comparison& counts) {
-  char fast[kEverydayTextRoom];
+  char fast[kLargeThousandthsRoom];
+  static_assert(kLargeThousandthsRoom >= kEverydayTextRoom);
   char general[400];
   const std::size_t size = write(x, fast);
   if (size == 0) return;
@@ -139,6 +143,47 @@ TEST(EverydayNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
     // Most of these values lie in the writer's range; a writer that declined them all would
     // compare nothing.
     EXPECT_GT(counts.written, 2'000'000);
+  }
+}
+
+// Writers defined only from some size on, given only values of that size (and non-finite ones).
+template <Writer write, double kFrom>
+std::size_t FromSize(double x, char* out) {
+  return std::isfinite(x) && std::fabs(x) < kFrom ? 0 : write(x, out);
+}
+constexpr double kTwoToThe43 = 8796093022208.0;
+constexpr double kTwoToThe53 = 9007199254740992.0;
+
+TEST(LargeNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
+  std::vector<double> values = EdgeValues();
+  const std::vector<double> bit_patterns = RandomBitPatterns(1'000'000);
+  values.insert(values.end(), bit_patterns.begin(), bit_patterns.end());
+  // Whole numbers where the fixed form and the exponent form are of the same length or one
+  // apart, 10^15 to 10^24: the shortest digits, and those digits with a unit more or less.
+  std::mt19937_64 random(20261220);
+  for (int k = 0; k < 200'000; ++k) {
+    const double x = std::ldexp(1.0, 50 + static_cast<int>(random() % 31)) *
+                     (1 + static_cast<double>(random() % 1'000'000) / 1e6);
+    values.push_back(x);
+    values.push_back(-std::nextafter(x, 0.0));
+  }
+  values.push_back(std::numeric_limits<double>::quiet_NaN());
+  values.push_back(-std::numeric_limits<double>::quiet_NaN());
+  values.push_back(std::numeric_limits<double>::infinity());
+  values.push_back(-std::numeric_limits<double>::infinity());
+  const struct {
+    const char* form;
+    Writer write;
+    Reference reference;
+  } forms[] = {{"shortest", FromSize<WriteShortestLarge, kTwoToThe53>, Shortest},
+               {"thousandths", FromSize<WriteThousandthsLarge, kTwoToThe43>, Thousandths}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.form);
+    Comparison counts;
+    for (const double x : values) Compare(form.write, form.reference, x, counts);
+    EXPECT_EQ(counts.wrong, 0);
+    // About half of the bit patterns, and most of the whole numbers, are in range.
+    EXPECT_GT(counts.written, 600'000);
   }
 }
 

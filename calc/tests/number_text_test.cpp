@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "calc/run_time_failure.h"
 #include "exact_double.h"
@@ -144,25 +145,58 @@ TEST(TextToNumber, NumbersBeyondTheRangeOfADoubleAreOverflow) {
   }
 }
 
-TEST(TextToNumber, LongPastesAreReadInLinearTime) {
-  constexpr std::size_t kLength = 4 << 20;
-  const auto started = std::chrono::steady_clock::now();
+// Texts a paste can make long, each of `length` bytes or so, with what each must read as.
+struct LongText {
+  const char* what;
+  std::string text;
+  NumberTextStatus status;
+  double value;
+};
 
-  const std::string thirds = "0." + std::string(kLength, '3');
-  EXPECT_TRUE(SameDouble(TextToNumber(thirds), 1.0 / 3.0));
-  const std::string tiny = "0." + std::string(kLength, '0') + "1";
-  EXPECT_TRUE(SameDouble(TextToNumber(tiny), 0));
-  const std::string huge = "1" + std::string(kLength, '0');
-  EXPECT_EQ(ReadNumberText(huge).status, NumberTextStatus::kOverflow);
-  const std::string blanks = std::string(kLength, ' ') + "2" + std::string(kLength, ' ');
-  EXPECT_TRUE(SameDouble(TextToNumber(blanks), 2));
+std::vector<LongText> LongTexts(std::size_t length) {
   std::string fullwidth;
-  for (std::size_t i = 0; i < kLength / 3; ++i) fullwidth += "\xEF\xBC\x91";  // "１１１…"
-  EXPECT_EQ(ReadNumberText(fullwidth).status, NumberTextStatus::kOverflow);
-  EXPECT_EQ(ReadNumberText(std::string(kLength, 'x')).status, NumberTextStatus::kNotANumber);
+  for (std::size_t i = 0; i < length / 3; ++i) fullwidth += "\xEF\xBC\x91";  // "１１１…"
+  return {
+      {"thirds", "0." + std::string(length, '3'), NumberTextStatus::kNumber, 1.0 / 3.0},
+      {"tiny", "0." + std::string(length, '0') + "1", NumberTextStatus::kNumber, 0},
+      {"huge", "1" + std::string(length, '0'), NumberTextStatus::kOverflow, 0},
+      {"blanks", std::string(length, ' ') + "2" + std::string(length, ' '),
+       NumberTextStatus::kNumber, 2},
+      {"fullwidth", fullwidth, NumberTextStatus::kOverflow, 0},
+      {"letters", std::string(length, 'x'), NumberTextStatus::kNotANumber, 0},
+  };
+}
 
-  // Quadratic work on texts of this length would take hours.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+// The least of three timings of reading `text`, in seconds: the machine's noise only adds.
+double ReadingSeconds(const LongText& text) {
+  double least = 1e300;
+  for (int k = 0; k < 3; ++k) {
+    const auto started = std::chrono::steady_clock::now();
+    const NumberReading reading = ReadNumberText(text.text);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(reading.status, text.status) << text.what;
+    least = std::min(least, took.count());
+  }
+  return least;
+}
+
+// Every kind of long text reads as it should, and four times the length takes about four times
+// as long: linear work gives a ratio near 4, quadratic work 16. Compared within one run, so that
+// the machine's speed does not matter.
+TEST(TextToNumber, LongPastesAreReadInLinearTime) {
+  constexpr std::size_t kShort = 1 << 20;
+  const std::vector<LongText> short_texts = LongTexts(kShort);
+  const std::vector<LongText> long_texts = LongTexts(4 * kShort);
+  for (std::size_t k = 0; k < long_texts.size(); ++k) {
+    const LongText& text = long_texts[k];
+    const NumberReading reading = ReadNumberText(text.text);
+    EXPECT_EQ(reading.status, text.status) << text.what;
+    if (text.status == NumberTextStatus::kNumber) {
+      EXPECT_TRUE(SameDouble(reading.value, text.value)) << text.what;
+    }
+    const double ratio = ReadingSeconds(text) / ReadingSeconds(short_texts[k]);
+    EXPECT_LT(ratio, 9) << text.what << ": four times the length took " << ratio << " times as long";
+  }
 }
 
 TEST(NumberToText, WritesTheShortestTextThatReadsBack) {
@@ -241,16 +275,6 @@ TEST(NumberToColumnText, ShowsAtMostThreeDecimals) {
       {-std::numeric_limits<double>::infinity(), "-inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberToColumnText(c.value), c.expected);
-}
-
-TEST(IntegerPart, RoundsTowardMinusInfinity) {
-  const struct {
-    double value;
-    double expected;
-  } cases[] = {{-2.3, -3}, {-0.5, -1}, {2.7, 2}, {3, 3}, {-3, -3}, {0.9999999999999999, 0}};
-  for (const auto& c : cases) {
-    EXPECT_TRUE(SameDouble(IntegerPart(c.value), c.expected)) << testing::Digits(c.value);
-  }
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ void BatchRun::OnRow(const std::vector<std::string>& cells, long line) {
   }
   try {
     if (layout_->kind == CatalogueKind::kPair) {
-      Calculate(fields_);
+      CalculateInMemory(fields_);
     } else {
       StarPass(fields_, kStar1);
     }

@@ -7,7 +7,8 @@ build_dir="$repo_root/build"
 # Packages every build needs: the compiler and libraries (libacl for the output file's access
 # ACL), Qt 6 Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev libdragonbox-dev
-                libacl1-dev qt6-base-dev libxcb1-dev fonts-noto-cjk)
+                libacl1-dev libmpfr-dev libfast-float-dev
+                qt6-base-dev libxcb1-dev fonts-noto-cjk)
 # And for the benchmarks (-DRIMAG_BUILD_BENCH=ON): Google Benchmark, X-Resource for the timer.
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
@@ -67,11 +68,13 @@ build_project() {
 }
 
 # Packages for building and testing rimag for Windows here: the cross compiler, Ninja and a
-# source-package toolchain for Qt for Windows, Wine, the installer builder.
+# source-package toolchain for Qt, GMP and MPFR for Windows (GMP's configure needs m4), Wine,
+# the installer builder.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest ninja-build dpkg-dev xz-utils
-                  patch nsis)
-# And for the tests of the real window under Wine: keys, clipboard, screenshots, resources.
-windows_test_packages=(xvfb xauth xdotool xclip imagemagick icoutils)
+                  patch m4 nsis)
+# And for the tests of the real window under Wine: keys, clipboard, screenshots, resources;
+# Python for the generated catalogue that the two command lines must compute alike.
+windows_test_packages=(xvfb xauth xdotool xclip imagemagick icoutils python3)
 
 # Downloads Debian's source package $1 (optionally pinned as name=version) into $2: apt works
 # on private copies of the system's own Debian sources, made into source-package sources, so

@@ -1,0 +1,155 @@
+# GMP and MPFR for Windows, cross-built with MinGW-w64 as static libraries from Debian's source
+# packages of the host's own libgmp-dev and libmpfr-dev, so that the Windows build computes its
+# powers and logarithms with the very MPFR of the Linux build. Sourced after common.sh, not run.
+#
+# Kept, like Qt for Windows, outside the work tree in a folder named by a key over everything
+# that decides its contents: source versions, patches, configure lines, compilers, this script.
+
+windows_gmp_version=$(dpkg-query -W -f='${source:Version}' libgmp-dev 2>/dev/null || true)
+windows_mpfr_version=$(dpkg-query -W -f='${source:Version}' libmpfr-dev 2>/dev/null || true)
+
+# Debian's patches of gmp, in the order of its debian/patches/series; both applied:
+#   CVE-2021-43618.patch      mpz_inp_raw: a size overflow on reading a crafted number (a
+#                             security fix; not reached by rimag, applied so the sources are
+#                             Debian's fixed ones)
+#   Exclude-doc-Makefile.patch  Debian's sources have no doc/ (the manual is not free): doc goes
+#                             from SUBDIRS and from configure's output files. The patch edits
+#                             Makefile.am and configure.ac, for autoreconf; the same two edits
+#                             are made below in the generated Makefile.in and configure, which
+#                             spares autoconf, automake and libtool.
+# Debian's mpfr4 has no patches (its series is empty).
+windows_gmp_patches=(CVE-2021-43618.patch Exclude-doc-Makefile.patch)
+windows_mpfr_patches=()
+
+# Static libraries only. The host triplet names no processor: GMP takes its generic x86-64
+# assembly, which runs on every 64-bit Windows machine. --build is given so that configure
+# never runs a Windows test program (Wine could run it) and knows it is cross-compiling.
+# MPFR's configure cannot run its thread-local storage test in a cross build and would then
+# leave MPFR's exponent range and flags shared by all threads: --enable-thread-safe keeps them
+# per thread, as in Debian's own libmpfr.
+windows_mpfr_host=x86_64-w64-mingw32
+windows_mpfr_cc=x86_64-w64-mingw32-gcc-posix
+windows_gmp_configure_options=(--host="$windows_mpfr_host" --enable-static --disable-shared)
+windows_mpfr_configure_options=(--host="$windows_mpfr_host" --enable-static --disable-shared
+                                --enable-thread-safe --disable-maintainer-mode)
+
+# Prints the cache key: a hash over all that makes these libraries what they are.
+windows_mpfr_key() {
+  {
+    echo "gmp $windows_gmp_version patches ${windows_gmp_patches[*]}"
+    echo "mpfr4 $windows_mpfr_version patches ${windows_mpfr_patches[*]}"
+    echo "gmp configure ${windows_gmp_configure_options[*]} CC=$windows_mpfr_cc"
+    echo "mpfr configure ${windows_mpfr_configure_options[*]} CC=$windows_mpfr_cc"
+    dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
+      binutils-mingw-w64-x86-64 m4
+    "$windows_mpfr_cc" -v 2>&1 | tail -n 1
+    # GMP compiles its table generators with the build machine's compiler.
+    gcc -v 2>&1 | tail -n 1
+    cat "${BASH_SOURCE[0]}"
+  } | sha256sum | cut -c1-16
+}
+
+# Unpacks Debian's source package $2, fetched into $1, into $1/src (with its debian/ folder in
+# $1/debian) and applies the patches named in $3...; fails when the package's series holds a
+# patch this script does not name, so that a new Debian revision is looked at before it is built.
+prepare_windows_mpfr_source() {
+  local dest=$1 name=$2 patch
+  shift 2
+  tar -xJf "$dest/${name}"_*.debian.tar.xz -C "$dest"
+  mkdir "$dest/src"
+  tar -xJf "$dest/${name}"_*.orig.tar.xz -C "$dest/src" --strip-components=1
+  if [ -f "$dest/debian/patches/series" ]; then
+    while read -r patch; do
+      case " $* " in
+        *" $patch "*) ;;
+        *) echo "rimag: Debian's $name has a patch $patch that windows-mpfr.sh does not name" >&2
+           exit 1 ;;
+      esac
+    done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$dest/debian/patches/series")
+  fi
+  for patch in "$@"; do
+    patch -d "$dest/src" -p1 --quiet --forward < "$dest/debian/patches/$patch"
+  done
+}
+
+# The generated side of Exclude-doc-Makefile.patch, in GMP's sources in $1: doc leaves
+# configure's output files and the top Makefile's SUBDIRS. Checked, since a sed that matches
+# nothing would pass silently.
+drop_gmp_doc_folder() {
+  local src=$1
+  [ -d "$src/doc" ] && return 0
+  sed -i '/^ac_config_files=/s| doc/Makefile||' "$src/configure"
+  sed -i 's|^\(SUBDIRS = .*\) doc$|\1|' "$src/Makefile.in"
+  if grep -q '^ac_config_files=.* doc/Makefile' "$src/configure" ||
+     grep -q '^SUBDIRS = .* doc$' "$src/Makefile.in"; then
+    echo "rimag: cannot take doc out of GMP's configure and Makefile.in" >&2
+    exit 1
+  fi
+}
+
+# Runs configure ($2...) in a new build folder $1, then make and make install into the staging
+# root $RIMAG_STAGE; the logs stay in the build folder and their end is shown on failure.
+build_windows_mpfr_part() {
+  local build=$1
+  shift
+  mkdir "$build"
+  (cd "$build" && "$@" > configure.log 2>&1) || {
+    tail -n 40 "$build/configure.log" >&2
+    echo "rimag: configuring in $build failed" >&2
+    exit 1
+  }
+  (cd "$build" && make -j "${RIMAG_MPFR_JOBS:-$(nproc)}" > make.log 2>&1 &&
+     make install DESTDIR="$RIMAG_STAGE" > install.log 2>&1) || {
+    tail -n 40 "$build/make.log" "$build/install.log" >&2
+    echo "rimag: building in $build failed" >&2
+    exit 1
+  }
+}
+
+# Sets windows_mpfr_dir to the cached GMP and MPFR for Windows (include/ and lib/), building
+# them first when they are not there. Built in a folder of its own and renamed into place only
+# when both are installed, so an interrupted build is never taken for a finished one.
+# RIMAG_MPFR_JOBS sets the parallel jobs.
+ensure_windows_mpfr() {
+  local cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
+  windows_mpfr_dir="$cache_root/mpfr-windows-$(windows_mpfr_key)"
+  if [ -f "$windows_mpfr_dir/lib/libmpfr.a" ] && [ -f "$windows_mpfr_dir/lib/libgmp.a" ]; then
+    echo "rimag: reusing GMP and MPFR for Windows in $windows_mpfr_dir" >&2
+    return 0
+  fi
+  if [ -z "$windows_gmp_version" ] || [ -z "$windows_mpfr_version" ]; then
+    echo "rimag: libgmp-dev and libmpfr-dev must be installed; they give the versions" >&2
+    exit 1
+  fi
+  echo "rimag: building GMP $windows_gmp_version and MPFR $windows_mpfr_version for Windows" \
+    "into $windows_mpfr_dir (once)" >&2
+  mkdir -p "$cache_root"
+  (
+    set -euo pipefail
+    work=$(mktemp -d "$cache_root/mpfr-windows-build.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    export RIMAG_STAGE="$work/stage"
+    local stage_prefix="$RIMAG_STAGE$windows_mpfr_dir" build_type
+    build_type=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
+
+    fetch_debian_source "gmp=$windows_gmp_version" "$work/gmp"
+    prepare_windows_mpfr_source "$work/gmp" gmp "${windows_gmp_patches[@]}"
+    drop_gmp_doc_folder "$work/gmp/src"
+    build_windows_mpfr_part "$work/gmp/build" "$work/gmp/src/configure" --build="$build_type" \
+      --prefix="$windows_mpfr_dir" "${windows_gmp_configure_options[@]}" CC="$windows_mpfr_cc"
+
+    fetch_debian_source "mpfr4=$windows_mpfr_version" "$work/mpfr"
+    prepare_windows_mpfr_source "$work/mpfr" mpfr4 "${windows_mpfr_patches[@]}"
+    build_windows_mpfr_part "$work/mpfr/build" "$work/mpfr/src/configure" --build="$build_type" \
+      --prefix="$windows_mpfr_dir" "${windows_mpfr_configure_options[@]}" CC="$windows_mpfr_cc" \
+      --with-gmp-include="$stage_prefix/include" --with-gmp-lib="$stage_prefix/lib"
+
+    # libtool's archives name the staging folder and nothing here reads them.
+    rm -f "$stage_prefix"/lib/*.la
+    rm -rf "$windows_mpfr_dir"
+    mv "$stage_prefix" "$windows_mpfr_dir"
+  ) || {
+    echo "rimag: building GMP and MPFR for Windows failed" >&2
+    exit 1
+  }
+}
