@@ -1,57 +1,19 @@
-#include <acl/libacl.h>
 #include <fcntl.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <optional>
-#include <string_view>
-#include <utility>
-#include <vector>
 
-#include "calc/escaped_text.h"
+#include "cli/batch/file_permissions_posix.h"
 #include "cli/batch/output_file.h"
+#include "cli/batch/output_place_posix.h"
+#include "cli/batch/posix_descriptor.h"
 #include "cli/batch/temporary_name.h"
 
 namespace rimag::cli {
-
-namespace {
-
-// A descriptor, closed with its owner.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { Reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-}  // namespace
 
 struct OutputFile::State {
   std::string shown;  // how messages name the output
@@ -65,9 +27,6 @@ struct OutputFile::State {
 };
 
 namespace {
-
-constexpr long kProcSuperMagic = 0x9fa0;  // the process file system, as statfs names it
-constexpr int kMostLinks = 40;            // as the system follows them
 
 // The temporary output file, for the signal handler to remove: its folder and its name there.
 int g_temporary_folder = -1;
@@ -116,152 +75,6 @@ class EndingSignalsHeld {
   sigset_t before_;
 };
 
-// The parts of `path`, in order; a path that ends in a slash ends in ".", so that its last part
-// must be a folder.
-std::vector<std::string> PartsOf(std::string_view path) {
-  std::vector<std::string> parts;
-  while (!path.empty()) {
-    const std::string_view part = path.substr(0, path.find('/'));
-    path.remove_prefix(std::min(path.size(), part.size() + 1));
-    if (!part.empty()) parts.emplace_back(part);
-    if (path.empty() && part.empty() && !parts.empty()) parts.emplace_back(".");
-  }
-  return parts;
-}
-
-bool IsProcessFileSystem(int folder) {
-  struct statfs status {};
-  return fstatfs(folder, &status) == 0 && status.f_type == kProcSuperMagic;
-}
-
-// Whether `folder` is this process's own folder of descriptors.
-bool IsOwnDescriptorFolder(int folder) {
-  struct stat own {};
-  struct stat status {};
-  return stat("/proc/self/fd", &own) == 0 && fstat(folder, &status) == 0 &&
-         own.st_dev == status.st_dev && own.st_ino == status.st_ino;
-}
-
-std::optional<int> DescriptorNumber(std::string_view digits) {
-  int number = -1;
-  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (failure != std::errc() || end != digits.data() + digits.size() || number < 0) {
-    return std::nullopt;
-  }
-  return number;
-}
-
-// What an output name leads to: a name in a folder (empty for the folder itself), or a
-// descriptor of this process (for /dev/stdout, /dev/fd/N, /proc/self/fd/N and links to them).
-struct Place {
-  Descriptor folder;
-  std::string name;
-  std::optional<int> descriptor;
-};
-
-// A link is followed as the kernel's rule for protected links has it, whatever the system is
-// set to: in a sticky folder that anyone may write, only a link of the user's own or of the
-// folder's owner. Another user's link there is how a file elsewhere is made to be replaced.
-bool MayFollow(const struct stat& folder, const struct stat& link) {
-  const bool open_to_all = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !open_to_all || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
-}
-
-// Follows `name` part by part as the system would open it, every symbolic link on the way
-// checked by MayFollow. A link in this process's own folder of descriptors stands for that
-// descriptor, not for the path its text gives.
-bool FindPlace(const std::string& name, const std::string& shown, Place& place,
-               std::string& error) {
-  Descriptor folder(open(name.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) {
-    error = "cannot write to the folder of " + shown + ": " + std::strerror(errno);
-    return false;
-  }
-  const std::vector<std::string> first = PartsOf(name);
-  std::deque<std::string> parts(first.begin(), first.end());
-  std::string folder_name;  // the last part of the folder's own path
-  int links = 0;
-  // A part in a folder of descriptors: this process's own descriptor, or a refusal.
-  auto take_descriptor = [&](const std::string& part) {
-    place.descriptor = DescriptorNumber(part);
-    if (place.descriptor && IsOwnDescriptorFolder(folder.get())) return true;
-    error = "the output " + shown + " is a descriptor of another program";
-    return false;
-  };
-  while (!parts.empty()) {
-    const std::string part = std::move(parts.front());
-    parts.pop_front();
-    const bool last = parts.empty();
-    if (part == ".") continue;
-    const bool in_descriptor_folder = folder_name == "fd" && IsProcessFileSystem(folder.get());
-    struct stat status {};
-    if (fstatat(folder.get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (in_descriptor_folder) return take_descriptor(part);
-      if (errno == ENOENT && last) {
-        place.name = part;  // a new file
-        break;
-      }
-      error = (last ? "cannot use the output " : "cannot write to the folder of ") + shown + ": " +
-              std::strerror(errno);
-      return false;
-    }
-    if (S_ISLNK(status.st_mode)) {
-      struct stat folder_status {};
-      if (++links > kMostLinks || fstat(folder.get(), &folder_status) != 0) {
-        error = "cannot follow the links of the output " + shown + ": " + std::strerror(ELOOP);
-        return false;
-      }
-      if (!MayFollow(folder_status, status)) {
-        error = "the output " + shown + " leads through the symbolic link " +
-                QuoteText(part, kWholeText) +
-                ", another user's, in a sticky folder that anyone may write; such a link is not "
-                "followed";
-        return false;
-      }
-      if (in_descriptor_folder) return take_descriptor(part);
-      std::string target(PATH_MAX, '\0');
-      const ssize_t length = readlinkat(folder.get(), part.c_str(), target.data(), target.size());
-      if (length < 0 || static_cast<std::size_t>(length) == target.size()) {
-        error = "cannot follow the links of the output " + shown + ": " +
-                std::strerror(length < 0 ? errno : ENAMETOOLONG);
-        return false;
-      }
-      target.resize(static_cast<std::size_t>(length));
-      if (target.starts_with('/')) {
-        folder = Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        folder_name.clear();
-      }
-      const std::vector<std::string> more = PartsOf(target);
-      parts.insert(parts.begin(), more.begin(), more.end());
-      continue;
-    }
-    if (last) {
-      place.name = part;
-      break;
-    }
-    Descriptor next(
-        openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid()) {
-      error = "cannot write to the folder of " + shown + ": " + std::strerror(errno);
-      return false;
-    }
-    folder = std::move(next);
-    folder_name = part;
-  }
-  place.folder = std::move(folder);
-  return true;
-}
-
-}  // namespace
-
-OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
-
-OutputFile::~OutputFile() {
-  Discard();
-}
-
-namespace {
-
 // Rows written through a descriptor the program was started with, as where they would go
 // without -o: appended where it was opened to append, never replacing what it refers to.
 bool MayUseDescriptor(int descriptor, const std::string& shown, std::string& error) {
@@ -279,67 +92,19 @@ bool MayUseDescriptor(int descriptor, const std::string& shown, std::string& err
   return true;
 }
 
-// The group's own bits of an access ACL: in the mode of a file that has one, the group bits
-// are its mask, which is not the group's due.
-mode_t GroupEntryBits(acl_t acl) {
-  acl_entry_t entry;
-  for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-       which = ACL_NEXT_ENTRY) {
-    acl_tag_t tag;
-    acl_permset_t permissions;
-    if (acl_get_tag_type(entry, &tag) != 0 || tag != ACL_GROUP_OBJ ||
-        acl_get_permset(entry, &permissions) != 0) {
-      continue;
-    }
-    return (acl_get_perm(permissions, ACL_READ) == 1 ? 040 : 0) |
-           (acl_get_perm(permissions, ACL_WRITE) == 1 ? 020 : 0) |
-           (acl_get_perm(permissions, ACL_EXECUTE) == 1 ? 010 : 0);
-  }
-  return 0;
-}
-
-// Gives the temporary file `fd` the owner, group, permissions and access ACL of the file
-// examined (as far as the system lets it), or the permissions of a new file.
-bool TakePermissions(int fd, const OutputFile::State& state) {
-  if (!state.examined.valid()) {
-    // mkstemp's private mode is not a new file's: the user's mask decides.
-    const mode_t mask = umask(0);
-    umask(mask);
-    return fchmod(fd, 0666 & ~mask) == 0;
-  }
-  const struct stat& existing = state.examined_status;
-  // Owner and group first, since a change of owner may clear the set-id bits. Only the
-  // superuser may give a file away; anyone may give it one of their own groups.
-  if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-    [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
-  }
-  mode_t mode = existing.st_mode & 07777;
-  const std::string examined = "/proc/self/fd/" + std::to_string(state.examined.get());
-  acl_t acl = acl_get_file(examined.c_str(), ACL_TYPE_ACCESS);
-  if (acl != nullptr && acl_equiv_mode(acl, nullptr) == 1) {  // more than the mode says
-    if (fchmod(fd, mode) != 0) {
-      acl_free(acl);
-      return false;
-    }
-    if (acl_set_fd(fd, acl) == 0) {
-      acl_free(acl);
-      return true;
-    }
-    // Where the ACL cannot be given, no one gains: the group keeps its own bits, within the
-    // mask, and the users named in the ACL lose their access.
-    mode = (mode & ~mode_t{070}) | (GroupEntryBits(acl) & mode & 070);
-  }
-  if (acl != nullptr) acl_free(acl);
-  return fchmod(fd, mode) == 0;
-}
-
 }  // namespace
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
+OutputFile::~OutputFile() {
+  Discard();
+}
 
 bool OutputFile::Open(const std::string& name, const std::string& shown, std::string& error) {
   State& state = *state_;
   state.shown = shown;
-  Place place;
-  if (!FindPlace(name, shown, place, error)) return false;
+  OutputPlace place;
+  if (!FindOutputPlace(name, shown, place, error)) return false;
   if (place.descriptor) {
     if (!MayUseDescriptor(*place.descriptor, shown, error)) return false;
     fd_ = *place.descriptor;
@@ -417,7 +182,10 @@ bool OutputFile::Open(const std::string& name, const std::string& shown, std::st
   state.folder = std::move(place.folder);
   state.name = std::move(place.name);
   state.examined = std::move(examined);
-  if (!TakePermissions(fd_, state)) {
+  const bool given = state.examined.valid()
+                         ? GivePermissionsOf(fd_, state.examined.get(), state.examined_status)
+                         : GiveNewFilePermissions(fd_);
+  if (!given) {
     error = "cannot give the new file for " + shown + " its permissions: " + std::strerror(errno);
     Discard();
     return false;

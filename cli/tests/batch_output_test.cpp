@@ -275,6 +275,7 @@ void ExpectRefusedBeforeReading(const ProgramRun& run, const std::string& messag
 
 TEST_F(BatchOutputFiles, WhatIsNeitherAFileNorAStreamIsRefusedBeforeReading) {
   fs::create_directories(work_ / "folder");
+  WriteFile(work_ / "kept.csv", "kept\n");
   fs::create_symlink("loop-b", work_ / "loop-a");
   fs::create_symlink("loop-a", work_ / "loop-b");
   const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -294,6 +295,7 @@ TEST_F(BatchOutputFiles, WhatIsNeitherAFileNorAStreamIsRefusedBeforeReading) {
       {{"--output="}, "the output name is empty"},
       {{"-o", "folder"}, "the output \"folder\" is a folder"},
       {{"-o", "folder/"}, "is a folder"},
+      {{"-o", "kept.csv/"}, "Not a directory"},  // a file, named as a folder
       {{"-o", "socket"}, "is neither an ordinary file nor a character device or FIFO"},
       {{"-o", "loop-a"}, "cannot follow the links of the output \"loop-a\""},
       {{"-o", "no-such-folder/out.csv"}, "cannot write to the folder"},
@@ -302,6 +304,7 @@ TEST_F(BatchOutputFiles, WhatIsNeitherAFileNorAStreamIsRefusedBeforeReading) {
     ExpectRefusedBeforeReading(Run(c.arguments), c.message, c.arguments.back());
     EXPECT_EQ(Entries(), before);
   }
+  EXPECT_EQ(ReadFile(work_ / "kept.csv"), "kept\n");
   close(listening);
 }
 
