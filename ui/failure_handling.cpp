@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "calc/escaped_text.h"
 #include "calc/field_names.h"
 #include "ui/form1_layout.h"
 #include "ui/utf8_text.h"

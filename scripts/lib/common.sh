@@ -4,9 +4,10 @@
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build_dir="$repo_root/build"
 
-# Packages every build needs: the compiler and libraries, Qt 6 Widgets and a Japanese font.
+# Packages every build needs: the compiler and libraries (libacl for the output file's access
+# ACL), Qt 6 Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev libdragonbox-dev
-                libmpfr-dev libfast-float-dev
+                libacl1-dev libmpfr-dev libfast-float-dev
                 qt6-base-dev libxcb1-dev fonts-noto-cjk)
 # And for the benchmarks (-DRIMAG_BUILD_BENCH=ON): Google Benchmark, X-Resource for the timer.
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
