@@ -11,8 +11,10 @@ namespace rimag::app {
 
 inline constexpr std::chrono::seconds kXDisplayAnswerLimit{10};
 
-// Empty when the window system will not be X (another platform or a Wayland display named),
-// or when the X server answers within `limit`; otherwise the one line to print.
+// Empty when the toolkit will not end up on X: QT_QPA_PLATFORM names no xcb, or names a Wayland
+// platform before it (or is unset in a Wayland session) and the Wayland display answers. Empty
+// too when the X server answers within `limit`. Otherwise the one line to print, also when X
+// is left to fall back on and DISPLAY is unset.
 std::optional<std::string> UnreachableXDisplayMessage(
     std::chrono::milliseconds limit = kXDisplayAnswerLimit);
 

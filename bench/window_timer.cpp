@@ -2,10 +2,12 @@
 // line, the seconds from exec to the first mapped top-level window of that program and its peak
 // resident memory (VmHWM) in KiB read at that moment, then ends it.
 //
-// Which window counts: a MapNotify on the root window (so the window is a top-level one, with
-// no window manager in between) of an InputOutput window that is not override-redirect (no
-// tooltip, menu or splash drawn around a window manager) and whose creator is the started
-// process or one of its descendants. The creator is asked of the X server itself through the
+// Which window counts: the map of an InputOutput window that is not override-redirect (no
+// tooltip, menu or splash drawn around a window manager), made as a child of the root window,
+// and whose creator is the started process or one of its descendants. With no window manager
+// its MapNotify comes on the root window; a window manager that puts it into a frame of its own
+// maps it there, and that MapNotify comes on the window itself, which is watched from its
+// creation on. The creator is asked of the X server itself through the
 // X-Resource extension (the process id of the client connection that owns the window's id):
 // unlike _NET_WM_PID or a client leader, it holds for every toolkit, Xt included, and no other
 // client's window on the same display can be mistaken for ours. The peak memory is read from
@@ -90,12 +92,26 @@ long PeakResidentKiB(pid_t process) {
 
 bool IsTopLevelCandidate(xcb_connection_t* connection, const xcb_map_notify_event_t& map,
                          xcb_window_t root) {
-  if (map.event != root || map.override_redirect != 0) return false;
+  // On the root window, or on a window watched since it was made on the root window.
+  if ((map.event != root && map.event != map.window) || map.override_redirect != 0) return false;
   Reply<xcb_get_window_attributes_reply_t> attributes(
       xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, map.window),
                                       nullptr),
       &std::free);
   return attributes && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+}
+
+// From now on the window's own MapNotify comes, wherever a window manager puts it. Whether it
+// is mapped already (an InputOutput window then, which the watch would have counted).
+bool WatchMapsOf(xcb_connection_t* connection, xcb_window_t window) {
+  const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+  Reply<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
+                                      nullptr),
+      &std::free);
+  return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED &&
+         attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
 }
 
 bool HasResourceExtension(xcb_connection_t* connection) {
@@ -164,7 +180,16 @@ int main(int argc, char** argv) {
       continue;
     }
     const auto received = std::chrono::steady_clock::now();
-    if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+    if ((event->response_type & 0x7F) == XCB_CREATE_NOTIFY) {
+      const auto& create = *reinterpret_cast<xcb_create_notify_event_t*>(event);
+      const std::optional<pid_t> creator = CreatorOf(connection, create.window);
+      if (create.parent == root && create.override_redirect == 0 && creator &&
+          IsOrDescendsFrom(*creator, child) && WatchMapsOf(connection, create.window)) {
+        // Mapped before the watch began.
+        peak_kib = PeakResidentKiB(*creator);
+        seconds = std::chrono::duration<double>(received - started).count();
+      }
+    } else if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
       const auto& map = *reinterpret_cast<xcb_map_notify_event_t*>(event);
       if (IsTopLevelCandidate(connection, map, root)) {
         const std::optional<pid_t> creator = CreatorOf(connection, map.window);

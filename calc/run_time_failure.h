@@ -49,10 +49,6 @@ class RunTimeFailure : public std::exception {
   std::string summary_;
 };
 
-// The text in double quotes for a one-line message: control characters escaped, quotes and
-// backslashes escaped, and cut after `max_characters` characters with an ellipsis.
-std::string QuoteText(std::string_view text, std::size_t max_characters = 60);
-
 // `overflow in Text17 (Star 1, Ic B-V=V-Ic)` or `not a number in Text2 (Star 1, B): "abc"`.
 std::string DescribeFailure(const RunTimeFailure& failure);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "calc/escaped_text.h"
 #include "calc/field_map.h"
 #include "calc/utf8_character.h"
 #include "cli/display_width.h"
@@ -13,55 +14,10 @@ namespace rimag::cli {
 
 namespace {
 
-// Length of the C1 control character (U+0080 to U+009F, two bytes in UTF-8) at the start of
-// `text`, or 0.
-std::size_t C1Control(std::string_view text) {
-  return text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xC2 &&
-                 static_cast<unsigned char>(text[1]) >= 0x80 &&
-                 static_cast<unsigned char>(text[1]) <= 0x9F
-             ? 2
-             : 0;
-}
-
 void Pad(std::ostream& out, std::string_view text, std::size_t width) {
   out << text;
   for (std::size_t w = DisplayWidth(text); w < width; ++w) out << ' ';
 }
-
-}  // namespace
-
-std::string EscapeControlCharacters(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  auto put_byte = [&escaped](unsigned char byte) {
-    constexpr char kHex[] = "0123456789abcdef";
-    escaped += "\\x";
-    escaped += kHex[byte >> 4];
-    escaped += kHex[byte & 0x0F];
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\\') {
-      escaped += "\\\\";
-    } else if (byte == '\n') {
-      escaped += "\\n";
-    } else if (byte == '\r') {
-      escaped += "\\r";
-    } else if (byte == '\t') {
-      escaped += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      put_byte(byte);
-    } else if (C1Control(text.substr(i)) != 0) {
-      put_byte(byte);
-      put_byte(static_cast<unsigned char>(text[++i]));
-    } else {
-      escaped += static_cast<char>(byte);
-    }
-  }
-  return escaped;
-}
-
-namespace {
 
 // The window as a table: its rows down the left, the columns "Star 1", "Star 2" and "合成等級",
 // aligned by display width, texts escaped, no blanks at the end of a line.

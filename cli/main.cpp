@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc/escaped_text.h"
 #include "cli/batch/file_system.h"
 #include "cli/run_cli.h"
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::cerr << "rimag-cli: stopped: out of memory\n";
   } catch (const std::exception& failure) {
-    std::cerr << "rimag-cli: stopped: " << failure.what() << '\n';
+    std::cerr << "rimag-cli: stopped: " << rimag::EscapeControlCharacters(failure.what()) << '\n';
   } catch (...) {
     std::cerr << "rimag-cli: stopped by an unexpected failure\n";
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calc/calculate.h"
+#include "calc/escaped_text.h"
 #include "calc/field_map.h"
 #include "calc/field_names.h"
 #include "calc/field_store.h"
@@ -40,8 +41,9 @@ constexpr const char* kFooter =
     "are still printed as they stood when it stopped), 2 a usage error or the output could not\n"
     "be written.\n"
     "\n"
-    "In grid and fields output a text's control characters are written as \\n, \\r, \\t or \\xNN\n"
-    "(one per byte) and a backslash as \\\\, so that no text can make a line of its own.";
+    "In grid and fields output a text's control characters (U+0080 to U+009F included) are\n"
+    "written as \\n, \\r, \\t or \\xNN (one per byte) and a backslash as \\\\, so that no text\n"
+    "can make a line of its own; every message escapes the texts it quotes the same way.";
 
 struct InputOption {
   const char* name;
@@ -95,8 +97,10 @@ constexpr const char* kBatchFooter =
     "\nExit status: 0 done; 1 stopped at a bad row (--on-error=stop); 2 the input cannot be "
     "opened or read, the output cannot be written, or the header is not a catalogue's; 3 rows "
     "were skipped or marked. An output that cannot be used (an empty name, a folder, a file you "
-    "may not write or, in a sticky folder, another user's file) is exit 2 before the input is "
-    "read.";
+    "may not write or, in a sticky folder, another user's file or link) is exit 2 before the "
+    "input is read; so is, at the end, an output name that another file has taken during the "
+    "run (that file is left alone). Memory that runs out is exit 2, with the input and the "
+    "line named.";
 
 }  // namespace
 
@@ -137,9 +141,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       ->type_name("FILE");
   batch
       ->add_option("-o,--output", batch_options.output,
-                   "Write to FILE, replaced only when the run succeeds (a symbolic link is "
-                   "followed and stays; a terminal, character device or FIFO is written to "
-                   "directly); standard output when absent or -")
+                   "Write to FILE, replaced only when the run succeeds, keeping its "
+                   "permissions and access ACL (a symbolic link is followed and stays, but not "
+                   "another user's in a sticky folder anyone may write; a terminal, character "
+                   "device or FIFO is written to directly; /dev/stdout, /dev/fd/N and the like "
+                   "are that descriptor, written through and never replaced); standard output "
+                   "when absent or -")
       ->type_name("FILE");
   std::string on_error = "stop";
   batch
@@ -181,11 +188,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     // CLI11 lists the unexpected arguments last first; they are named here as they were given.
     const std::vector<std::string> extras = app.remaining(true);
     err << "rimag-cli: " << (extras.size() > 1 ? "the arguments" : "the argument");
-    for (const std::string& extra : extras) err << " \"" << extra << '"';
+    for (const std::string& extra : extras) err << ' ' << QuoteText(extra, kWholeText);
     err << (extras.size() > 1 ? " were" : " was") << " not expected\n\n" << app.help();
     return kExitUsage;
   } catch (const CLI::ParseError& error) {
-    err << "rimag-cli: " << error.what() << "\n\n" << app.help();
+    err << "rimag-cli: " << EscapeControlCharacters(error.what()) << "\n\n" << app.help();
     return kExitUsage;
   }
 

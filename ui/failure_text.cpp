@@ -1,5 +1,6 @@
 #include "ui/failure_text.h"
 
+#include "calc/escaped_text.h"
 #include "calc/field_names.h"
 
 namespace rimag::ui {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "calc/calculate.h"
@@ -18,6 +19,7 @@
 #include "ui/failure_handling.h"
 #include "ui/form1_layout.h"
 #include "ui/form_font.h"
+#include "ui/frame_extents.h"
 #include "ui/help_message.h"
 #include "ui/line_edit_field_store.h"
 #include "ui/marker_file.h"
@@ -117,15 +119,32 @@ void Form1::CentreOnScreen() {
   const QScreen* screen =
       this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   const QRect screen_area = screen != nullptr ? screen->geometry() : QRect();
-  const QRect frame = frameGeometry();
+  // The outer size is the client area with the frame that will be drawn around it. Where
+  // nobody can tell (under X11: no window manager, one without the request, or no answer in
+  // time) it is the toolkit's frame geometry before the first show: the client area alone,
+  // which is the whole window when nothing frames it.
+  const std::optional<QMargins> extents = FrameExtentsBeforeFirstShow(*this);
+  const QSize outer = extents ? size().grownBy(*extents) : frameGeometry().size();
   const WindowPosition position =
-      CentredPosition(static_cast<float>(PixelsToTwips(frame.width())),
-                      static_cast<float>(PixelsToTwips(frame.height())),
+      CentredPosition(static_cast<float>(PixelsToTwips(outer.width())),
+                      static_cast<float>(PixelsToTwips(outer.height())),
                       static_cast<float>(PixelsToTwips(screen_area.width())),
                       static_cast<float>(PixelsToTwips(screen_area.height())));
   // The toolkit places windows in whole logical pixels; twips are kept until this point.
-  move(screen_area.x() + static_cast<int>(std::lround(position.left / kTwipsPerPixel)),
-       screen_area.y() + static_cast<int>(std::lround(position.top / kTwipsPerPixel)));
+  const QPoint frame_top_left(
+      screen_area.x() + static_cast<int>(std::lround(position.left / kTwipsPerPixel)),
+      screen_area.y() + static_cast<int>(std::lround(position.top / kTwipsPerPixel)));
+  if (extents) {
+    // The frame was asked of the native window, so that exists now, and the toolkit places an
+    // existing window by its client area: that goes inside the frame's edges, and the frame is
+    // put around it where it is, at the first show.
+    setGeometry(QRect(frame_top_left + QPoint(extents->left(), extents->top()), size()));
+  } else {
+    // Before the native window exists the toolkit takes this as the frame's place. (After a
+    // request that went unanswered it exists, and the client area goes there: the frame, if
+    // any, is not known.)
+    move(frame_top_left);
+  }
 }
 
 void Form1::Command1_Click() {

@@ -1,11 +1,14 @@
 // The marker rule of the real, installed rimag, in a Debian root of its own: the package test
 // makes that root, installs the package into it and runs this under an X server, with the
 // root's folder in RIMAG_TEST_ROOT. The marker tried is that root's /ms_dos.txt; nothing
-// outside the root is created or removed.
+// outside the root is created or removed. RIMAG_TEST_WINDOW_MANAGER names the window manager
+// the package test started on that server, if any: the program then asks it about the frame of
+// its window before the marker is looked for, and the question must show nothing.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +63,7 @@ class MarkerInRoot {
 
  private:
   fs::path root_;
+  bool asks_about_the_frame_ = false;
 };
 
 class InstalledProgram : public ::testing::TestWithParam<MarkerCase> {
@@ -71,6 +75,19 @@ class InstalledProgram : public ::testing::TestWithParam<MarkerCase> {
     ASSERT_TRUE(fs::is_regular_file(root_ / "usr/bin/rimag")) << "rimag is not installed there";
     ASSERT_FALSE(fs::exists(fs::symlink_status(root_ / "ms_dos.txt")))
         << "the root has a /ms_dos.txt already";
+    const char* window_manager = std::getenv("RIMAG_TEST_WINDOW_MANAGER");
+    asks_about_the_frame_ = window_manager != nullptr && std::string(window_manager) != "none";
+    if (asks_about_the_frame_) {
+      XConnection x;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!x.RunningWindowManager() && std::chrono::steady_clock::now() < deadline) {
+        x.ReadEvents(std::chrono::milliseconds(20));
+      }
+      ASSERT_TRUE(x.WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
+          << window_manager << " is not running, or does not offer to tell its frame";
+      ASSERT_TRUE(x.WaitForQuiet(std::chrono::milliseconds(300), std::chrono::seconds(20)))
+          << window_manager << " keeps changing its windows";
+    }
   }
 
   // rimag started in the root, on the X server of $DISPLAY.
@@ -85,6 +102,7 @@ class InstalledProgram : public ::testing::TestWithParam<MarkerCase> {
   }
 
   fs::path root_;
+  bool asks_about_the_frame_ = false;
 };
 
 TEST_P(InstalledProgram, EndsBeforeAnyWindowOnlyForAnOrdinaryFile) {
@@ -109,6 +127,13 @@ TEST_P(InstalledProgram, EndsBeforeAnyWindowOnlyForAnOrdinaryFile) {
     EXPECT_EQ(program.exitCode(), 0) << errors;
     EXPECT_EQ(errors.find("rimag:"), std::string::npos) << errors;  // no message of its own
     EXPECT_FALSE(x.TopLevelWasMapped()) << "a window was shown before rimag ended";
+    if (asks_about_the_frame_) {
+      const xcb_atom_t request = x.Atom("_NET_REQUEST_FRAME_EXTENTS");
+      const auto& events = x.TopLevelEvents();
+      EXPECT_TRUE(std::any_of(events.begin(), events.end(), [request](const auto& event) {
+        return event.type == XCB_CLIENT_MESSAGE && event.message_type == request;
+      })) << "rimag ended without asking about its frame";
+    }
   } else {
     const auto window = WaitForWindow(x, program, std::chrono::seconds(30));
     const bool running = program.state() == QProcess::Running;

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -16,7 +17,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/tests/x_window.h"
 
@@ -91,13 +97,20 @@ TEST(Program, WithoutADisplaySaysSoAndExitsOne) {
   EXPECT_EQ(message.count(QLatin1Char('\n')), 1);
 }
 
-// Runs the program with DISPLAY set to `display` and gives what it printed on standard error,
+// Runs the program with DISPLAY set to `display` (unset when empty) and the variables of
+// `settings` (removed when their value is empty), and gives what it printed on standard error,
 // after checking that it ended by itself within `limit` with exit status 1.
-QString RunWithUnreachableDisplay(const QString& display, std::chrono::seconds limit) {
+QString RunWithUnreachableDisplay(const QString& display, std::chrono::seconds limit,
+                                  const std::vector<std::pair<QString, QString>>& settings = {}) {
   QProcess program;
   QProcessEnvironment environment = WithoutPlatformOverride();
   environment.insert(QStringLiteral("DISPLAY"), display);
+  if (display.isEmpty()) environment.remove(QStringLiteral("DISPLAY"));
   environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  for (const auto& [name, value] : settings) {
+    environment.insert(name, value);
+    if (value.isEmpty()) environment.remove(name);
+  }
   program.setProcessEnvironment(environment);
   program.start(QStringLiteral(RIMAG_PROGRAM), {});
   const bool finished =
@@ -111,6 +124,69 @@ QString RunWithUnreachableDisplay(const QString& display, std::chrono::seconds l
   EXPECT_EQ(program.exitCode(), 1);
   return QString::fromUtf8(program.readAllStandardError());
 }
+
+// An X server that accepts the connection and never answers: a listening TCP socket on the port
+// of an X display, on the loopback address, which nothing ever reads from.
+class SilentXServer {
+ public:
+  SilentXServer() {
+    listening_ = socket(AF_INET, SOCK_STREAM, 0);
+    for (int candidate = 150; candidate < 250 && display_ == 0 && listening_ >= 0; ++candidate) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(6000 + candidate));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(listening_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+          listen(listening_, 4) == 0) {
+        display_ = candidate;
+      }
+    }
+  }
+  ~SilentXServer() { close(listening_); }
+  SilentXServer(const SilentXServer&) = delete;
+  SilentXServer& operator=(const SilentXServer&) = delete;
+
+  bool ok() const { return display_ != 0; }
+  QString display() const { return QStringLiteral("127.0.0.1:%1").arg(display_); }
+
+ private:
+  int listening_ = -1;
+  int display_ = 0;
+};
+
+// A folder of the test's own for XDG_RUNTIME_DIR, where Wayland sockets are looked for.
+class RuntimeFolder {
+ public:
+  RuntimeFolder() {
+    char pattern[] = "/tmp/rimag-runtime-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~RuntimeFolder() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  RuntimeFolder(const RuntimeFolder&) = delete;
+  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+  QString path() const { return QString::fromStdString(path_); }
+  // A Wayland socket named `name` in the folder that takes connections (the kernel accepts them
+  // into its backlog) and never answers.
+  int Listen(const std::string& name) const {
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = path_ + "/" + name;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    if (bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listening, 16) != 0) {
+      close(listening);
+      return -1;
+    }
+    return listening;
+  }
+
+ private:
+  std::string path_;
+};
 
 TEST(Program, ADisplayThatCannotBeReachedIsOneLineAndExitOne) {
   const struct {
@@ -129,34 +205,89 @@ TEST(Program, ADisplayThatCannotBeReachedIsOneLineAndExitOne) {
   }
 }
 
-// A server that accepts the connection and never answers: a listening TCP socket on the port
-// of an X display, on the loopback address, which nothing ever reads from.
 TEST(Program, ADisplayThatNeverAnswersIsGivenUpAfterATimeLimit) {
-  const int listening = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listening, 0);
-  int display = 0;
-  for (int candidate = 150; candidate < 250 && display == 0; ++candidate) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(6000 + candidate));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-      display = candidate;
-    }
-  }
-  ASSERT_NE(display, 0) << "no free port for a display";
-  ASSERT_EQ(listen(listening, 4), 0);
+  const SilentXServer server;
+  ASSERT_TRUE(server.ok()) << "no free port for a display";
   const auto started = std::chrono::steady_clock::now();
-  const QString message = RunWithUnreachableDisplay(
-      QStringLiteral("127.0.0.1:%1").arg(display), std::chrono::seconds(40));
+  const QString message = RunWithUnreachableDisplay(server.display(), std::chrono::seconds(40));
   const auto waited = std::chrono::steady_clock::now() - started;
-  close(listening);
-  EXPECT_TRUE(message.startsWith(QStringLiteral("rimag: the X display \"127.0.0.1:%1\" (DISPLAY) "
-                                                "does not answer")
-                                     .arg(display)))
-      << message.toStdString();
+  const QString expected = QStringLiteral("rimag: the X display \"%1\" (DISPLAY) does not answer");
+  EXPECT_TRUE(message.startsWith(expected.arg(server.display()))) << message.toStdString();
   EXPECT_EQ(message.count(QLatin1Char('\n')), 1) << message.toStdString();
   EXPECT_GE(waited, std::chrono::seconds(5));  // it did wait for an answer
+}
+
+// A WAYLAND_DISPLAY whose compositor is gone leaves the toolkit to fall back on X: X is asked
+// all the same, and a silent or missing X display is one line, not a hang or the toolkit's
+// lines.
+TEST(Program, AWaylandDisplayThatIsGoneStillHasTheXDisplayAsked) {
+  const SilentXServer server;
+  ASSERT_TRUE(server.ok()) << "no free port for a display";
+  const RuntimeFolder runtime;
+  ASSERT_FALSE(runtime.path().isEmpty());
+  const QString gone = QStringLiteral("gone");
+  const QString silent = QStringLiteral("rimag: the X display \"%1\" (DISPLAY) does not answer");
+  const QString unreachable =
+      QStringLiteral("rimag: the X display \":97\" (DISPLAY) cannot be reached");
+  const struct {
+    QString display;
+    QString platform;
+    QString message;
+  } cases[] = {
+      {server.display(), {}, silent.arg(server.display())},
+      {QStringLiteral(":97"), {}, unreachable},
+      {QStringLiteral(":97"), QStringLiteral("wayland;xcb"), unreachable},
+      {{}, {}, QStringLiteral("rimag: no display found: the Wayland display \"gone\" "
+                             "(WAYLAND_DISPLAY) does not answer and DISPLAY is unset")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display.toStdString() + " " + c.platform.toStdString());
+    const QString message = RunWithUnreachableDisplay(
+        c.display, std::chrono::seconds(40),
+        {{QStringLiteral("WAYLAND_DISPLAY"), gone},
+         {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()},
+         {QStringLiteral("QT_QPA_PLATFORM"), c.platform}});
+    EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+    EXPECT_EQ(message.count(QLatin1Char('\n')), 1) << message.toStdString();
+  }
+}
+
+// A Wayland display that answers, tried before X, is where the toolkit ends up: the X probe is
+// not in its way, however silent the X server that DISPLAY names. (The program is then left
+// waiting on its window system, Wayland or, without the toolkit's Wayland plugin, X; what
+// matters is that no X probe gives up on it.)
+TEST(Program, AWaylandDisplayThatAnswersIsNotHeldUpByTheXProbe) {
+  const SilentXServer server;
+  ASSERT_TRUE(server.ok()) << "no free port for a display";
+  const RuntimeFolder runtime;
+  const int compositor = runtime.Listen("wayland-stub");
+  ASSERT_GE(compositor, 0);
+  const struct {
+    const char* name;
+    const char* value;
+  } ways_to_wayland[] = {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"XDG_SESSION_TYPE", "wayland"}};
+  std::vector<std::unique_ptr<QProcess>> programs;
+  for (const auto& way : ways_to_wayland) {
+    QProcessEnvironment environment = WithoutPlatformOverride();
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-stub"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QString::fromUtf8(way.name), QString::fromUtf8(way.value));
+    auto& program = programs.emplace_back(std::make_unique<QProcess>());
+    program->setProcessEnvironment(environment);
+    program->start(QStringLiteral(RIMAG_PROGRAM), {});
+    ASSERT_TRUE(program->waitForStarted());
+  }
+  // Past the X probe's time limit, both are still running and have said nothing.
+  QThread::sleep(13);
+  for (std::size_t k = 0; k < programs.size(); ++k) {
+    QProcess& program = *programs[k];
+    EXPECT_EQ(program.state(), QProcess::Running) << ways_to_wayland[k].name;
+    EXPECT_FALSE(program.readAllStandardError().contains("rimag:")) << ways_to_wayland[k].name;
+    program.kill();
+    program.waitForFinished();
+  }
+  close(compositor);
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "calc/escaped_text.h"
 #include "cli/batch/batch_output.h"
 #include "cli/batch/file_system.h"
 
@@ -62,21 +65,22 @@ class Progress {
 
 int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   const bool from_stdin = options.input == "-";
+  const std::string shown_input = QuoteText(options.input, kWholeText);
   const int input_fd = from_stdin ? 0 : OpenForReading(options.input);
   if (input_fd < 0) {
-    messages << kBatchMessagePrefix << "cannot open the input \"" << options.input
-             << "\": " << std::strerror(errno) << '\n';
+    messages << kBatchMessagePrefix << "cannot open the input " << shown_input << ": "
+             << std::strerror(errno) << '\n';
     return kBatchExitCannotRun;
   }
   struct stat input_status {};
   if (fstat(input_fd, &input_status) != 0) {
-    messages << kBatchMessagePrefix << "cannot read the input \"" << options.input
-             << "\": " << std::strerror(errno) << '\n';
+    messages << kBatchMessagePrefix << "cannot read the input " << shown_input << ": "
+             << std::strerror(errno) << '\n';
     if (!from_stdin) close(input_fd);
     return kBatchExitCannotRun;
   }
   if (S_ISDIR(input_status.st_mode)) {
-    messages << kBatchMessagePrefix << "the input \"" << options.input << "\" is a folder\n";
+    messages << kBatchMessagePrefix << "the input " << shown_input << " is a folder\n";
     if (!from_stdin) close(input_fd);
     return kBatchExitCannotRun;
   }
@@ -91,14 +95,6 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   // Messages about rows are held for the length of one piece of input, so that the progress
   // line can be cleared before they are printed.
   std::ostringstream row_messages;
-  BatchRun run(
-      options.on_error,
-      [&output, &row_messages](std::string_view bytes) {
-        if (output.Write(bytes)) return true;
-        row_messages << kBatchMessagePrefix << output.error() << '\n';
-        return false;
-      },
-      row_messages, options.quiet ? 0 : kListedBadRows);
   // The progress line goes to a terminal, and never to the one the rows go to, where it would
   // be glued into them.
   Progress progress(!options.quiet && isatty(2) && !isatty(output.fd()) &&
@@ -111,28 +107,51 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
     row_messages.str({});
   };
 
-  std::vector<char> buffer(kReadBytes);
-  bool read_failed = false;
-  while (true) {
-    const ssize_t got = read(input_fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      read_failed = true;
-      messages << kBatchMessagePrefix << "cannot read the input \"" << options.input
-               << "\": " << std::strerror(errno) << '\n';
-      break;
+  // Memory that runs out (a long cell, say) ends the run here, where the input and the line
+  // being read are known; the output is left as it was.
+  std::optional<BatchRun> run;
+  int status = kBatchExitCannotRun;
+  try {
+    run.emplace(
+        options.on_error,
+        [&output, &row_messages](std::string_view bytes) {
+          if (output.Write(bytes)) return true;
+          row_messages << kBatchMessagePrefix << output.error() << '\n';
+          return false;
+        },
+        row_messages, options.quiet ? 0 : kListedBadRows);
+    std::vector<char> buffer(kReadBytes);
+    bool read_failed = false;
+    while (true) {
+      const ssize_t got = read(input_fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        read_failed = true;
+        messages << kBatchMessagePrefix << "cannot read the input " << shown_input << ": "
+                 << std::strerror(errno) << '\n';
+        break;
+      }
+      if (got == 0) break;
+      const bool going_on =
+          run->Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      pass_on_messages();
+      if (!going_on) break;
+      progress.Update(run->counts().read, run->bytes_read());
     }
-    if (got == 0) break;
-    const bool going_on = run.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    progress.Clear();
+    status = run->Finish(!read_failed);
     pass_on_messages();
-    if (!going_on) break;
-    progress.Update(run.counts().read, run.bytes_read());
+  } catch (const std::bad_alloc&) {
+    progress.Clear();
+    pass_on_messages();
+    if (!from_stdin) close(input_fd);
+    output.Discard();
+    messages << kBatchMessagePrefix << "out of memory at line " << (run ? run->line() : 1)
+             << " of the input " << shown_input << "; the run is stopped\n";
+    return kBatchExitCannotRun;
   }
   if (!from_stdin) close(input_fd);
-  progress.Clear();
 
-  int status = run.Finish(!read_failed);
-  pass_on_messages();
   const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
   if (!complete) {
     output.Discard();

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "calc/escaped_text.h"
 #include "calc/field_map.h"
 #include "calc/field_store.h"
 
@@ -116,12 +117,16 @@ bool Contains(const std::vector<std::string>& names, std::string_view wanted) {
 
 std::string BatchLayout::ColumnName(int field) const {
   for (const InputColumn& input : inputs) {
-    if (input.field == field) return header[input.column];
+    if (input.field == field) return ShownHeader(input.column);
   }
   for (const ResultColumn& result : results) {
     if (result.field == field) return std::string(result.name);
   }
   return "Text" + std::to_string(field);
+}
+
+std::string BatchLayout::ShownHeader(std::size_t column) const {
+  return EscapeControlCharacters(header[column]);
 }
 
 std::vector<std::string_view> ResultColumnNames(CatalogueKind kind) {
@@ -169,8 +174,8 @@ LayoutOrError PlanBatchLayout(const std::vector<std::string>& header, bool with_
       if (normalised[column] != input.name) continue;
       const auto [place, inserted] = column_of_field.emplace(input.field, column);
       if (!inserted) {
-        return Refused("the columns \"" + header[place->second] + "\" and \"" + header[column] +
-                       "\" give the same input");
+        return Refused("the columns " + QuoteText(header[place->second], kWholeText) + " and " +
+                       QuoteText(header[column], kWholeText) + " give the same input");
       }
       layout.inputs.push_back({input.field, column});
     }
@@ -204,8 +209,8 @@ LayoutOrError PlanBatchLayout(const std::vector<std::string>& header, bool with_
   for (const std::string_view name : added) {
     for (std::size_t column = 0; column < normalised.size(); ++column) {
       if (normalised[column] == Normalised(name)) {
-        return Refused("the input column \"" + header[column] +
-                       "\" has the name of the result column \"" + std::string(name) +
+        return Refused("the input column " + QuoteText(header[column], kWholeText) +
+                       " has the name of the result column \"" + std::string(name) +
                        "\"; rename it");
       }
     }

@@ -32,8 +32,11 @@ struct BatchLayout {
   bool error_column = false;
 
   // The column named in a message about `field`: its input column's header, or its result
-  // column, or "Text<n>".
+  // column, or "Text<n>"; escaped as every text in a message is.
   std::string ColumnName(int field) const;
+
+  // The header of input column `column` (0-based), escaped for a message.
+  std::string ShownHeader(std::size_t column) const;
 };
 
 // Finds the input columns by name (case-insensitive, blanks ignored). Fails, with a message,

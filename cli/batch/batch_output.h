@@ -1,13 +1,12 @@
-// Where the rows of rimag-cli batch go: standard output, a stream named by -o (a terminal,
-// character device or FIFO, written to directly), or a file, whose rows go to a temporary file
-// in the same folder that takes the file's place only when the run succeeds.
+// Where the rows of rimag-cli batch go: standard output, or what -o names (see OutputFile): a
+// descriptor or stream written to directly, or a file replaced only when the run succeeds.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "cli/batch/file_system.h"
+#include "cli/batch/output_file.h"
 
 namespace rimag::cli {
 
@@ -16,7 +15,7 @@ class BatchOutput {
   BatchOutput() = default;
   BatchOutput(const BatchOutput&) = delete;
   BatchOutput& operator=(const BatchOutput&) = delete;
-  ~BatchOutput();
+  ~BatchOutput() = default;  // the file's destructor leaves it as it was
 
   // Makes ready the output `name` (standard output when absent or "-"). False, with the reason
   // in `error`, when it cannot be used; then nothing has been written anywhere.
@@ -37,23 +36,15 @@ class BatchOutput {
   void Discard();
 
  private:
-  bool OpenTemporaryFile(const std::string& name, const std::string& path, std::string& error);
   void Fail(const char* what);
-  void Forget();
 
   std::string shown_name_ = "standard output";  // how messages name the output
-  std::string target_;                          // the file that is replaced
-  std::string temporary_;                       // the temporary file, while it exists
+  OutputFile file_;
+  bool named_ = false;  // -o names something other than standard output
   int fd_ = 1;
-  bool owns_fd_ = false;
   long long written_ = 0;
   long long handed_to_disk_ = 0;
   std::string error_;
 };
-
-// The name of the temporary file for `file_name` (the last part of a path): hidden, marked as
-// rimag's, ending in six characters "XXXXXX" to be made unique, and never longer than the 255
-// bytes a name may have, however long `file_name` is.
-std::string TemporaryNamePattern(std::string_view file_name);
 
 }  // namespace rimag::cli

@@ -112,7 +112,7 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
   ++counts_.read;
   std::string message = LinePrefix(line);
   if (fault != CsvFault::kRecordTooLong && fault != CsvFault::kTooManyCells) {
-    message += cell < layout_->header.size() ? ", column " + layout_->header[cell]
+    message += cell < layout_->header.size() ? ", column " + layout_->ShownHeader(cell)
                                              : ", cell " + std::to_string(cell + 1);
   }
   message += ": ";

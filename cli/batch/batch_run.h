@@ -68,6 +68,8 @@ class BatchRun {
 
   const BatchCounts& counts() const { return counts_; }
   std::size_t bytes_read() const { return reader_.bytes_read(); }
+  // The line of the input on which the row being read starts.
+  long line() const { return reader_.record_line(); }
 
  private:
   // The message stream, with the prefix of a new message written.

@@ -61,6 +61,9 @@ class CsvReader {
   // the input ends inside a quoted cell.
   bool Finish(long& unclosed_line);
 
+  // The line on which the record being read starts (that of the next record between two).
+  long record_line() const { return record_line_; }
+
   // Bytes taken so far, the byte-order mark included.
   std::size_t bytes_read() const { return bytes_read_; }
 

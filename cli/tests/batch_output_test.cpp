@@ -4,14 +4,18 @@
 // ordinary user, who could not replace them even if the program tried.
 #include <gtest/gtest.h>
 
+#include "calc/escaped_text.h"
 #include "cli/batch/batch_output.h"
+#include "cli/batch/temporary_name.h"
 #include "test_support/test_folder.h"
 
 #ifndef _WIN32
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/acl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +32,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,12 +142,6 @@ class BatchOutputFiles : public ::testing::Test {
     const fs::path err_path = root_ / "io" / "err.txt";
     const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (user) {
-      // Standard output as the user's own file, in a folder the user may write, as a shell of
-      // that user would make it (for -o /dev/stdout, which replaces the file).
-      [[maybe_unused]] const int ignored = fchown(out_fd, user->uid, user->gid);
-      fs::permissions(root_ / "io", fs::perms::all);
-    }
     std::vector<std::string> argv_text{"rimag-cli", "batch", "--quiet"};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -227,7 +226,8 @@ TEST_F(BatchOutputFiles, StreamsAreWrittenIntoAndLeftInPlace) {
   EXPECT_EQ(after.st_rdev, before.st_rdev);
   EXPECT_EQ(into_null.exit_code(), 0) << into_null.err;
 
-  // The link /dev/stdout, to a file and to a pipe: the rows go where standard output goes.
+  // The link /dev/stdout: the rows go where standard output goes, through the descriptor,
+  // into a file the user could neither write nor replace by its name.
   const ProgramRun into_stdout = Run({"-o", "/dev/stdout"}, true);
   EXPECT_EQ(into_stdout.exit_code(), 0) << into_stdout.err;
   EXPECT_EQ(into_stdout.out, ExpectedRows()) << into_stdout.err;
@@ -275,6 +275,7 @@ void ExpectRefusedBeforeReading(const ProgramRun& run, const std::string& messag
 
 TEST_F(BatchOutputFiles, WhatIsNeitherAFileNorAStreamIsRefusedBeforeReading) {
   fs::create_directories(work_ / "folder");
+  WriteFile(work_ / "kept.csv", "kept\n");
   fs::create_symlink("loop-b", work_ / "loop-a");
   fs::create_symlink("loop-a", work_ / "loop-b");
   const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -294,6 +295,7 @@ TEST_F(BatchOutputFiles, WhatIsNeitherAFileNorAStreamIsRefusedBeforeReading) {
       {{"--output="}, "the output name is empty"},
       {{"-o", "folder"}, "the output \"folder\" is a folder"},
       {{"-o", "folder/"}, "is a folder"},
+      {{"-o", "kept.csv/"}, "Not a directory"},  // a file, named as a folder
       {{"-o", "socket"}, "is neither an ordinary file nor a character device or FIFO"},
       {{"-o", "loop-a"}, "cannot follow the links of the output \"loop-a\""},
       {{"-o", "no-such-folder/out.csv"}, "cannot write to the folder"},
@@ -302,6 +304,7 @@ TEST_F(BatchOutputFiles, WhatIsNeitherAFileNorAStreamIsRefusedBeforeReading) {
     ExpectRefusedBeforeReading(Run(c.arguments), c.message, c.arguments.back());
     EXPECT_EQ(Entries(), before);
   }
+  EXPECT_EQ(ReadFile(work_ / "kept.csv"), "kept\n");
   close(listening);
 }
 
@@ -400,11 +403,11 @@ TEST_F(BatchOutputFiles, AFullDiskOrTooLargeAFileNamesTheOutputAndTheReason) {
 }
 
 // Memory that runs out in the middle of a run (here: an address-space limit, met while a long
-// cell is read) ends it with a message and exit 2, and removes the temporary file; the file
-// it was to replace stays as it was. The limit is raised step by step from one too small for
-// the program to start to one that lets the run succeed, so that some step falls in the
-// middle of the run whatever the program needs to start. (The sanitizers reserve far more
-// address space than any such limit.)
+// cell is read) ends it with a message that has the prefix of every batch message and names the
+// input and the line, exit 2, and removes the temporary file; the file it was to replace stays
+// as it was. The limit is raised step by step from one too small for the program to start to
+// one that lets the run succeed, so that some step falls in the middle of the run whatever the
+// program needs to start. (The sanitizers reserve far more address space than any such limit.)
 TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
   GTEST_SKIP() << "under the sanitizers";
@@ -413,6 +416,7 @@ TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
   for (int row = 0; row < 4; ++row) catalogue += std::string(1000000, 'a') + ",10,,0,11,,0\n";
   WriteFile(root_ / "long-cells.csv", catalogue);
   int out_of_memory_runs = 0;
+  int out_of_memory_in_a_cell = 0;
   for (rlim_t limit = 1 << 20; limit <= rlim_t{512} << 20; limit += 256 << 10) {
     WriteFile(work_ / "out.csv", "an earlier result\n");
     const ProgramRun run = Run({"../long-cells.csv", "-o", "out.csv"}, false, [limit] {
@@ -423,12 +427,18 @@ TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});  // no temporary file left
     if (run.exit_code() == 0) break;
     EXPECT_EQ(ReadFile(work_ / "out.csv"), "an earlier result\n");
-    if (run.err == "rimag-cli: stopped: out of memory\n") {
+    // The message has the prefix of every batch message and names the input and the line.
+    std::smatch line;
+    if (std::regex_match(run.err, line,
+                         std::regex("rimag-cli batch: out of memory at line ([0-9]+) of the "
+                                    "input \"\\.\\./long-cells\\.csv\"; the run is stopped\n"))) {
       EXPECT_EQ(run.exit_code(), 2);
       ++out_of_memory_runs;
+      if (std::stol(line[1]) >= 2) ++out_of_memory_in_a_cell;
     }
   }
   EXPECT_GT(out_of_memory_runs, 0);
+  EXPECT_GT(out_of_memory_in_a_cell, 0);  // some run stopped inside a long cell
   EXPECT_NE(ReadFile(work_ / "out.csv"), "an earlier result\n");  // the last run succeeded
 #endif
 }
@@ -497,17 +507,21 @@ class InterruptedRun {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(Count(), 2u) << "no temporary file appeared";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its name is recorded
+  }
+
+  // Ends the input and gives the wait status.
+  int Finish() {
+    close(input_);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    return status;
   }
 
   // Sends `signal_number`, ends the input and gives the wait status.
   int SignalAndFinish(int signal_number) {
     kill(child_, signal_number);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    close(input_);
-    int status = 0;
-    waitpid(child_, &status, 0);
-    return status;
+    return Finish();
   }
 
  private:
@@ -544,6 +558,204 @@ TEST_F(BatchOutputFiles, ASignalIgnoredAtStartStaysIgnored) {
     EXPECT_TRUE(ReadFile(work_ / "out.csv").starts_with("V1,V2,star1_B"));
     EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
   }
+}
+
+// The folder of the output, renamed while the rows are written: the rows land in the folder
+// that was examined, under its new name, and no temporary file is left anywhere.
+TEST_F(BatchOutputFiles, TheOutputFolderRenamedDuringTheRunStillGetsTheRows) {
+  WriteFile(work_ / "out.csv", "an earlier result\n");
+  InterruptedRun run(work_, [] {});
+  const fs::path moved = root_ / "moved";
+  fs::rename(work_, moved);
+  const int status = run.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(ReadFile(moved / "out.csv").starts_with("V1,V2,star1_B"));
+  EXPECT_EQ(test_support::SortedEntryNames(moved), std::vector<std::string>{"out.csv"});
+  fs::rename(moved, work_);
+}
+
+// A signal that arrives just as the temporary file is made (sent from inside the call that makes
+// it) still finds the file's name recorded, and removes it.
+TEST_F(BatchOutputFiles, ASignalAsTheTemporaryFileIsMadeStillRemovesIt) {
+#if !defined(RIMAG_FAILING_CALLS) || defined(__SANITIZE_ADDRESS__) || \
+    defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "needs LD_PRELOAD without the sanitizers";
+#else
+  WriteFile(work_ / "out.csv", "an earlier result\n");
+  const ProgramRun run = Run({"-o", "out.csv"}, false, [] {
+    setenv("LD_PRELOAD", RIMAG_FAILING_CALLS, 1);
+    setenv("RIMAG_FAILING_CALL", "signal-after-create", 1);
+  });
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
+  EXPECT_EQ(ReadFile(work_ / "out.csv"), "an earlier result\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
+#endif
+}
+
+// Another user's file that appears at the output's name, or takes the place of the file there,
+// while the rows are written (made from inside the call that makes the temporary file, as that
+// user's program would): its owner and permissions are not taken, it is not replaced, the run
+// is exit 2, and the temporary file is removed.
+TEST_F(BatchOutputFiles, AFileMadeOrSwappedInDuringTheRunIsLeftAlone) {
+#if !defined(RIMAG_FAILING_CALLS) || defined(__SANITIZE_ADDRESS__) || \
+    defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "needs LD_PRELOAD without the sanitizers";
+#else
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to make a file of another user's";
+  const auto user = FindOrdinaryUser();
+  ASSERT_TRUE(user.has_value());
+  ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
+  const fs::path output = work_ / "out.csv";
+  const struct {
+    const char* call;
+    bool existed;
+    const char* message;
+  } cases[] = {
+      {"other-creates", false, "the output \"out.csv\" was made by someone else during the run"},
+      {"other-replaces", true,
+       "the output \"out.csv\" was replaced by another file during the run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    fs::remove(output);
+    if (c.existed) {
+      WriteFile(output, "an earlier result\n");
+      ASSERT_EQ(chmod(output.c_str(), 0600), 0);
+    }
+    const ProgramRun run = Run({"-o", "out.csv"}, false, [&c, &output, &user] {
+      setenv("LD_PRELOAD", RIMAG_FAILING_CALLS, 1);
+      setenv("RIMAG_FAILING_CALL", c.call, 1);
+      setenv("RIMAG_RACE_FILE", output.c_str(), 1);
+      setenv("RIMAG_RACE_UID", std::to_string(user->uid).c_str(), 1);
+    });
+    EXPECT_EQ(run.exit_code(), 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(output), "theirs\n");
+    struct stat status {};
+    ASSERT_EQ(stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, user->uid);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
+  }
+#endif
+}
+
+// In a sticky folder that anyone may write (such as /tmp), a symbolic link of another user's is
+// not followed, by the superuser neither, wherever it stands on the way: it is how a file
+// elsewhere is made to be replaced. A link of the user's own or of the folder's owner is.
+TEST_F(BatchOutputFiles, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to own a link the user does not";
+  const auto user = FindOrdinaryUser();
+  ASSERT_TRUE(user.has_value());
+  ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
+  const fs::path victim = root_ / "victim.csv";
+  WriteFile(victim, "secret\n");
+  ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+  auto others_link = [&](const fs::path& target, const char* name) {
+    fs::create_symlink(target, work_ / name);
+    ASSERT_EQ(lchown((work_ / name).c_str(), user->uid, user->gid), 0);
+  };
+  others_link(victim, "out.csv");
+  others_link(root_, "up");
+  const struct {
+    const char* output;
+    const char* link;
+  } cases[] = {{"out.csv", "\"out.csv\""}, {"up/victim.csv", "\"up\""}};
+  for (const auto& c : cases) {
+    ExpectRefusedBeforeReading(Run({"-o", c.output}),
+                               std::string("leads through the symbolic link ") + c.link +
+                                   ", another user's, in a sticky folder",
+                               c.output);
+    EXPECT_EQ(ReadFile(victim), "secret\n");
+  }
+  // The superuser's own link, the folder's owner's too, is followed.
+  fs::create_symlink(victim, work_ / "own.csv");
+  const ProgramRun own = Run({"-o", "own.csv"});
+  EXPECT_EQ(own.exit_code(), 0) << own.err;
+  EXPECT_EQ(ReadFile(victim), ExpectedRows());
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.csv", "own.csv", "up"}));
+}
+
+// A name that stands for a descriptor of the program (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+// is written through, appending where it was opened to append, as -o - is: the file it refers
+// to is never replaced, the lines written before and after the rows stay, and a file already
+// deleted is not made again.
+TEST_F(BatchOutputFiles, ADescriptorsNameIsWrittenThroughNotReplaced) {
+  const std::string rows = ExpectedRows();
+  const std::string cli = std::string(RIMAG_CLI_PATH) + " batch --quiet ../input.csv -o ";
+  const struct {
+    std::string script;
+    const char* file;
+    std::string expected;
+  } cases[] = {
+      {"printf 'earlier\\n' > log; " + cli + "/dev/stdout >> log", "log", "earlier\n" + rows},
+      {"printf 'earlier\\n' > log; " + cli + "/proc/self/fd/1 >> log", "log", "earlier\n" + rows},
+      {"printf 'earlier\\n' > log; " + cli + "/dev/stderr 2>> log", "log", "earlier\n" + rows},
+      {"{ echo H; " + cli + "/dev/fd/1; echo F; } > log", "log", "H\n" + rows + "F\n"},
+      {"exec 3> log; " + cli + "/dev/fd/3; echo F >&3", "log", rows + "F\n"},
+      // Deleted before the run: nothing is made in its place.
+      {"exec 3> gone; rm gone; " + cli + "/dev/fd/3 && : > log", "log", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string command = "cd '" + work_.string() + "' && { " + c.script + "; }";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(work_ / c.file), c.expected);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"log"});
+    fs::remove(work_ / c.file);
+  }
+  // A descriptor that is not open, or open only for reading, is refused before reading.
+  ExpectRefusedBeforeReading(Run({"-o", "/dev/fd/9"}), "is the descriptor 9, which is not open",
+                             "/dev/fd/9");
+  ExpectRefusedBeforeReading(Run({"-o", "/dev/stdin"}),
+                             "is the descriptor 0, which is open only for reading", "stdin");
+}
+
+// A replaced file keeps its access ACL: the users it names keep their access, and the group
+// gains none. Where the ACL cannot be given (a file system without ACLs), the new file has the
+// old mode bits with the group's own entry for the group bits, never the mask.
+TEST_F(BatchOutputFiles, AReplacedFileKeepsItsAccessAcl) {
+  const fs::path file = work_ / "shared.csv";
+  const std::string acl_text = "u::rw-,u:65534:rw-,g::---,m::rw-,o::---";
+  auto acl_of = [](const fs::path& path) {
+    acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (acl == nullptr) return std::string("no ACL: ") + std::strerror(errno);
+    char* text = acl_to_any_text(acl, nullptr, ',', 0);
+    std::string result = text != nullptr ? text : "";
+    acl_free(text);
+    acl_free(acl);
+    return result;
+  };
+  WriteFile(file, "an earlier result\n");
+  acl_t acl = acl_from_text(acl_text.c_str());
+  ASSERT_NE(acl, nullptr);
+  const int given = acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl);
+  acl_free(acl);
+  if (given != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+    GTEST_SKIP() << "the test folder's file system has no ACLs";
+  }
+  ASSERT_EQ(given, 0) << std::strerror(errno);
+  const std::string before = acl_of(file);
+
+  const ProgramRun kept = Run({"-o", "shared.csv"});
+  EXPECT_EQ(kept.exit_code(), 0) << kept.err;
+  EXPECT_EQ(ReadFile(file), ExpectedRows());
+  EXPECT_EQ(acl_of(file), before);
+  struct stat status {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0660u);  // the mask, as the mode shows it with an ACL
+
+#if defined(RIMAG_FAILING_CALLS) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_UNDEFINED__)
+  const ProgramRun without = Run({"-o", "shared.csv"}, false, [] {
+    setenv("LD_PRELOAD", RIMAG_FAILING_CALLS, 1);
+    setenv("RIMAG_FAILING_CALL", "acl_set_fd", 1);
+  });
+  EXPECT_EQ(without.exit_code(), 0) << without.err;
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);  // the group's own ---, not the mask's rw-
+#endif
+  EXPECT_EQ(Entries(), std::vector<std::string>{"shared.csv"});
 }
 
 // Standard output and error on one terminal (a pseudo-terminal here): the rows are not mixed
@@ -616,7 +828,8 @@ TEST(BatchOutputOnWindows, AFileHeldOpenIsNotReplacedAndWindowsSaysWhy) {
   EXPECT_FALSE(output.Commit());
   CloseHandle(held);
 
-  const std::string prefix = "cannot replace \"" + target.string() + "\": ";
+  // Named as every message names a file, its backslashes escaped.
+  const std::string prefix = "cannot replace " + QuoteText(target.string(), kWholeText) + ": ";
   ASSERT_TRUE(output.error().starts_with(prefix)) << output.error();
   const std::string reason = output.error().substr(prefix.size());
   EXPECT_NE(reason, std::strerror(EACCES));

@@ -209,6 +209,41 @@ TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
   EXPECT_EQ(RunInMemory("V1,V2,error\n1,2,3\n", OnError::kStop).status, kBatchExitDone);
 }
 
+// A text in a message (a header name, a cell, a file name) can neither make a line of its own
+// nor reach the terminal as a control sequence: each message stays one line, escaped as the
+// fields output escapes texts.
+void ExpectOneLineEach(const std::string& messages, std::size_t lines, const std::string& shown) {
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), static_cast<long>(lines))
+      << messages;
+  EXPECT_EQ(messages.find('\x1b'), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("\xC2\x9B"), std::string::npos) << messages;
+  EXPECT_NE(messages.find(shown), std::string::npos) << messages;
+}
+
+TEST(Batch, HeaderNamesAndCellsInMessagesAreEscaped) {
+  const std::string forged = "x\nrimag-cli batch: 0 rows read\x1b[2J\xC2\x9B" "31m";
+  const std::string shown = "x\\nrimag-cli batch: 0 rows read\\x1b[2J\\xc2\\x9b31m";
+  const struct {
+    std::string input;
+    std::size_t lines;  // with the summing-up line of --on-error=skip
+  } cases[] = {
+      // A stray quote in the column: the message names the column.
+      {"V1,V2,\"" + forged + "\"\n1,1,a\"b\n", 2},
+      // A cell that is no number.
+      {"V\n\"" + forged + "\"\n", 2},
+  };
+  for (const auto& c : cases) {
+    const BatchResult run = RunInMemory(c.input, OnError::kSkip);
+    EXPECT_EQ(run.status, kBatchExitRowsLeftOutOrMarked) << run.messages;
+    ExpectOneLineEach(WithoutWarnings(run.messages), c.lines, shown);
+  }
+  // A header refused for two columns of one input: the names may differ only in blanks, a
+  // tab among them.
+  const BatchResult refused = RunInMemory("V1,V2,B-V1\t,BV1\n", OnError::kStop);
+  EXPECT_EQ(refused.status, kBatchExitCannotRun);
+  ExpectOneLineEach(refused.messages, 1, "the columns \"B-V1\\t\" and \"BV1\" give the same input");
+}
+
 TEST(Batch, SingleStarsRunOnlyTheStarPass) {
   const BatchResult run =
       RunInMemory("\xEF\xBB\xBFStar,V,BV\r\nA,10.5,0.3\r\nB,9,\r\n", OnError::kStop);
@@ -504,6 +539,28 @@ TEST_F(BatchFiles, AMissingInputOrAnUnwritableFolderFailsBeforeReading) {
 
   BatchOptions folder_input{folder_.string(), std::nullopt, OnError::kStop, true};
   EXPECT_EQ(RunBatchCommand(folder_input, messages), kBatchExitCannotRun);
+}
+
+TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
+  const std::string forged = "x\nrimag-cli batch: 1 rows read\x1b[31m\xC2\x9B";
+  const std::string shown = "x\\nrimag-cli batch: 1 rows read\\x1b[31m\\xc2\\x9b";
+  WriteFile(folder_ / "pairs.csv", kFixture);
+  const struct {
+    std::string input;
+    std::optional<std::string> output;
+  } cases[] = {
+      // The forged name joined as bytes: a path made of it would take it in Windows' ANSI code
+      // page.
+      {folder_.string() + "/" + forged, std::nullopt},  // cannot be opened
+      {(folder_ / "pairs.csv").string(),
+       folder_.string() + "/" + forged + "/out.csv"},  // a folder that is not there
+  };
+  for (const auto& c : cases) {
+    std::ostringstream messages;
+    BatchOptions options{c.input, c.output, OnError::kStop, true};
+    EXPECT_EQ(RunBatchCommand(options, messages), kBatchExitCannotRun);
+    ExpectOneLineEach(messages.str(), 1, shown);
+  }
 }
 
 #ifndef _WIN32

@@ -109,6 +109,24 @@ TEST(RimagCli, ControlCharactersAreEscapedInFieldsAndGrid) {
   }
 }
 
+// The message about a text that is no number, and about an argument not expected, escape the
+// text as the fields output does: U+009B, the one-byte CSI, included.
+TEST(RimagCli, TextsInMessagesAreEscapedAsInTheFields) {
+  const CliRun csi = RunWith({"--v1", "\xC2\x9B" "2J", "--format", "fields"});
+  EXPECT_EQ(csi.status, kExitRunTimeFailure);
+  EXPECT_EQ(csi.err,
+            "rimag-cli: not a number in Text1 (Star 1, V): \"\\xc2\\x9b2J\"; the fields written "
+            "before it keep their new values\n");
+  EXPECT_TRUE(csi.out.starts_with("Text1=\\xc2\\x9b2J\n"));
+
+  const CliRun extra = RunWith({"x\nrimag-cli: forged\x1b[2J"});
+  EXPECT_EQ(extra.status, kExitUsage);
+  EXPECT_TRUE(extra.err.starts_with(
+      "rimag-cli: the argument \"x\\nrimag-cli: forged\\x1b[2J\" was not expected\n"))
+      << extra.err;
+  EXPECT_EQ(extra.err.find('\x1b'), std::string::npos);
+}
+
 TEST(RimagCli, JsonIsOneObjectKeyedByField) {
   const CliRun run = RunWith({"--v1", "a\"\\b\x01", "--format", "json"});
   EXPECT_EQ(run.status, kExitRunTimeFailure);

@@ -4,15 +4,20 @@
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build_dir="$repo_root/build"
 
-# Packages every build needs: the compiler and libraries, Qt 6 Widgets and a Japanese font.
+# Packages every build needs: the compiler and libraries (libacl for the output file's access
+# ACL), Qt 6 Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev libdragonbox-dev
-                libmpfr-dev libfast-float-dev
+                libacl1-dev libmpfr-dev libfast-float-dev
                 qt6-base-dev libxcb1-dev fonts-noto-cjk)
 # And for the benchmarks (-DRIMAG_BUILD_BENCH=ON): Google Benchmark, X-Resource for the timer.
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages.
 test_packages=(xvfb xauth groff-base man-db)
+# And for the tests of the window under window managers that frame it differently: installed
+# without their recommended packages (terminals, screensavers, other toolkits), which would bring
+# fonts that change what the window's text measures.
+window_manager_packages=(openbox icewm)
 # And for the package test: cpack's dependency computation, the checkers of Debian packages,
 # desktop entries and AppStream metadata, and debootstrap for a fresh Debian to install into.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream debootstrap)
@@ -29,8 +34,14 @@ missing_packages() {
 }
 
 # Installs the named Debian packages that are not installed yet: with apt-get as root, through
-# sudo otherwise; where neither works, prints the exact command and stops.
+# sudo otherwise; where neither works, prints the exact command and stops. With --no-recommends
+# first, their recommended packages are left out.
 ensure_packages() {
+  local options=()
+  if [ "${1:-}" = --no-recommends ]; then
+    options=(--no-install-recommends)
+    shift
+  fi
   if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "rimag: this is not a Debian-like system; install these yourself: $*" >&2
     echo "rimag: then build with the plain cmake commands in README.md" >&2
@@ -40,12 +51,13 @@ ensure_packages() {
   mapfile -t missing < <(missing_packages "$@")
   [ "${#missing[@]}" -eq 0 ] && return 0
 
-  local line="apt-get update && apt-get install -y ${missing[*]}"
+  local line="apt-get update && apt-get install -y ${options[*]} ${missing[*]}"
   echo "rimag: installing ${missing[*]}" >&2
   if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${options[@]}" "${missing[@]}"
   elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    sudo apt-get update -qq &&
+      sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${options[@]}" "${missing[@]}"
   elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
     sudo sh -c "$line"
   else

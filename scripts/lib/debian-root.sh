@@ -115,8 +115,14 @@ release_root() {
 
 # Runs a command in the root, with an environment of its own.
 in_root() {
+  (exec_in_root "$@")
+}
+
+# The same in place of the calling shell: started as a background job, the job's $! is the
+# command itself, which a signal to $! then reaches.
+exec_in_root() {
   local root=$1
   shift
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root \
-    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+  exec chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
+    HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }

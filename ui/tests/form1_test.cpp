@@ -374,6 +374,22 @@ TEST_F(FormLoadTest, CentresTheWindowOnTheScreen) {
   EXPECT_LE(std::abs((frame.top() - screen.top()) - (screen.bottom() - frame.bottom())), 1);
 }
 
+// The frame that is drawn, once the window is shown, is the one the centring counted on. Under
+// Windows' own window system (run so under Wine) the frame comes from the window style and is
+// larger than the client area; offscreen nothing frames the window.
+TEST_F(FormLoadTest, TheFrameOfTheShownWindowIsCentred) {
+  form_.Form_Load();
+  form_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+  const QRect screen = form_.screen()->geometry();
+  const QRect frame = form_.frameGeometry();
+  EXPECT_LE(std::abs((frame.left() - screen.left()) - (screen.right() - frame.right())), 1);
+  EXPECT_LE(std::abs((frame.top() - screen.top()) - (screen.bottom() - frame.bottom())), 1);
+  if (QGuiApplication::platformName() == QLatin1String("windows")) {
+    EXPECT_GT(frame.height(), form_.height()) << "no caption around the window";
+  }
+}
+
 TEST_F(FormLoadTest, EndsTheProgramOnlyForAnOrdinaryMarkerFile) {
   const std::filesystem::path marker = folder_ / "ms_dos.txt";
   std::filesystem::create_directory(marker);

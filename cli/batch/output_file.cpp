@@ -1,0 +1,13 @@
+#include "cli/batch/output_file.h"
+
+#include "cli/batch/file_system.h"
+
+namespace rimag::cli {
+
+bool OutputFile::Close() {
+  if (!owns_fd_) return true;
+  owns_fd_ = false;
+  return CloseDescriptor(fd_);
+}
+
+}  // namespace rimag::cli
