@@ -92,7 +92,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   // line can be cleared before they are printed.
   std::ostringstream row_messages;
   BatchRun run(
-      options.on_error,
+      BatchSettings{options.on_error, options.empty_as_initial, options.columns},
       [&output, &row_messages](std::string_view bytes) {
         if (output.Write(bytes)) return true;
         row_messages << kBatchMessagePrefix << output.error() << '\n';

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/batch/batch_run.h"
 
@@ -14,6 +15,8 @@ struct BatchOptions {
   std::optional<std::string> output;  // a path; standard output when absent
   OnError on_error = OnError::kStop;
   bool quiet = false;
+  bool empty_as_initial = false;
+  std::vector<ColumnMapping> columns = {};
 };
 
 // With an output file the rows go to a temporary file in the same folder, which replaces the
