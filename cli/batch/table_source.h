@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace rimag::cli {
+
 // One column of a catalogue as the format describes it.
 struct TableColumn {
   std::string name;      // as the file gives it
@@ -32,3 +34,5 @@ struct TableHandlers {
   std::function<void(const std::vector<TableCell>&, long position)> on_row;
   std::function<void(const std::string& message, long position)> on_fault;
 };
+
+}  // namespace rimag::cli
