@@ -18,6 +18,7 @@
 #include "calc/run_time_failure.h"
 #include "cli/batch/batch_command.h"
 #include "cli/batch/batch_layout.h"
+#include "cli/batch/table_format.h"
 #include "cli/field_formats.h"
 
 namespace rimag::cli {
@@ -172,6 +173,28 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                    ? std::string()
                    : std::string("must be FIELD=COLUMN, e.g. V=Vmag_best");
       });
+  std::string from;
+  batch
+      ->add_option("--from", from,
+                   "The input's format; without it told from the content (FITS, gzip, VOTable, "
+                   "ECSV), else from the name's ending (.csv, .tsv or .tab, .ecsv, .vot or .xml, "
+                   ".fits, any of them with .gz), else CSV")
+      ->type_name("csv|tsv|ecsv|votable|fits")
+      ->check([](const std::string& name) {
+        return TableFormatNamed(name) ? std::string()
+                                      : std::string("must be csv, tsv, ecsv, votable or fits");
+      });
+  batch
+      ->add_option("--hdu", batch_options.hdu,
+                   "FITS: the extension to read, counted as astropy counts them (the primary "
+                   "array is 0); the first binary table when absent")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber);
+  batch
+      ->add_option("--table", batch_options.table,
+                   "VOTable: the TABLE to read, the first being 1; the first when absent")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
   batch->add_flag("--empty-as-initial", batch_options.empty_as_initial,
                   "An empty, null or NaN input cell is the empty text, as the window reads an "
                   "empty box (an empty V is then 0); without it an empty V, or a star's B and "
@@ -223,6 +246,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     batch_options.on_error = on_error == "skip"   ? OnError::kSkip
                              : on_error == "mark" ? OnError::kMark
                                                   : OnError::kStop;
+    if (!from.empty()) batch_options.from = TableFormatNamed(from);
     for (const std::string& mapping : column_mappings) {
       const auto equals = mapping.find('=');
       batch_options.columns.push_back({mapping.substr(0, equals), mapping.substr(equals + 1)});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/batch/batch_run.h"
+#include "cli/batch/table_format.h"
 
 namespace rimag::cli {
 
@@ -17,6 +18,9 @@ struct BatchOptions {
   bool quiet = false;
   bool empty_as_initial = false;
   std::vector<ColumnMapping> columns = {};
+  std::optional<TableFormat> from = std::nullopt;  // --from; told from the content when absent
+  int hdu = -1;                                    // --hdu
+  int table = -1;                                  // --table
 };
 
 // With an output file the rows go to a temporary file in the same folder, which replaces the

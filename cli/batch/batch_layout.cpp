@@ -156,6 +156,33 @@ int FieldOfUcd(const TableColumn& column) {
   return kNoField;
 }
 
+// Why a column of this type holds no one number, or "" when it may: FITS' TFORMn (a count above
+// 1, A, L, X, C, M, P, Q), and the complex and logical types of VOTable and ECSV. Text columns
+// of VOTable and ECSV are read as text, as CSV's are.
+std::string NotOneNumber(std::string_view type) {
+  if (type.empty()) return {};
+  if (type == "floatComplex" || type == "doubleComplex" || type.starts_with("complex")) {
+    return "complex";
+  }
+  if (type == "boolean" || type == "bool") return "a logical";
+  std::size_t digits = 0;
+  while (digits < type.size() && type[digits] >= '0' && type[digits] <= '9') ++digits;
+  if (digits == type.size() || type[digits] < 'A' || type[digits] > 'Z') return {};
+  const std::string_view count = type.substr(0, digits);
+  switch (type[digits]) {
+    case 'A': return "a string";
+    case 'L': return "a logical";
+    case 'X': return "a bit field";
+    case 'C':
+    case 'M': return "complex";
+    case 'P':
+    case 'Q': return "a variable-length array";
+    default: break;
+  }
+  if (!count.empty() && count != "1") return "an array of " + std::string(count) + " elements";
+  return {};
+}
+
 std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
@@ -337,6 +364,13 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
     }
     return Refused("the header has no " + std::string(star.v_name) +
                    " column; name it with --column " + std::string(star.v_name) + "=...");
+  }
+  for (const InputColumn& input : layout.inputs) {
+    const TableColumn& column = columns[input.column];
+    if (const std::string why = NotOneNumber(column.datatype); !why.empty()) {
+      return Refused("the column " + Quoted(column.name) + " of type " + column.datatype +
+                     " holds " + why + ", not one number a row: it cannot be a magnitude");
+    }
   }
   std::vector<std::string> warnings;
   const auto optional =

@@ -61,8 +61,16 @@ BatchRun::BatchRun(BatchSettings settings, OutputSink output, std::ostream& mess
                 OnCsvFault(fault, line, fault_line, cell);
               }) {}
 
+void BatchRun::ExpectColumns(std::vector<TableColumn> columns, char delimiter, long first_line) {
+  expected_columns_ = std::move(columns);
+  reader_.SetDelimiter(delimiter);
+  reader_.SetFirstLine(first_line);
+  header_place_ = LinePrefix(first_line);
+}
+
 TableHandlers BatchRun::Handlers() {
   table_fed_ = true;
+  header_place_ = "the header";
   TableHandlers handlers;
   handlers.on_header = [this](const std::vector<TableColumn>& columns) {
     if (stopped_ || header_seen_) return;
@@ -78,6 +86,12 @@ TableHandlers BatchRun::Handlers() {
     OnTableFault(message, position);
   };
   return handlers;
+}
+
+void BatchRun::Fail(const std::string& message) {
+  if (stopped_) return;
+  NewMessage() << message << '\n';
+  Stop(kBatchExitCannotRun);
 }
 
 std::string BatchRun::Position(long position) const {
@@ -141,9 +155,23 @@ void BatchRun::OnRecord(const std::vector<std::string>& cells, long line) {
   if (stopped_) return;
   if (!header_seen_) {
     header_seen_ = true;
-    std::vector<TableColumn> columns(cells.size());
-    for (std::size_t k = 0; k < cells.size(); ++k) columns[k].name = cells[k];
-    OnHeader(columns);
+    if (expected_columns_) {
+      std::vector<TableColumn>& expected = *expected_columns_;
+      bool same = expected.size() == cells.size();
+      for (std::size_t k = 0; same && k < cells.size(); ++k) same = expected[k].name == cells[k];
+      if (!same) {
+        NewMessage() << LinePrefix(line)
+                     << ": the line of column names does not match the names of the header "
+                        "above it\n";
+        Stop(kBatchExitCannotRun);
+        return;
+      }
+      OnHeader(expected);
+    } else {
+      std::vector<TableColumn> columns(cells.size());
+      for (std::size_t k = 0; k < cells.size(); ++k) columns[k].name = cells[k];
+      OnHeader(columns);
+    }
   } else {
     OnRow(cells, line);
   }
@@ -191,11 +219,11 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
 void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
   LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark);
   if (!plan.layout) {
-    NewMessage() << "line 1: " << plan.error << '\n';
+    NewMessage() << header_place_ << ": " << plan.error << '\n';
     Stop(kBatchExitCannotRun);
     return;
   }
-  for (const std::string& warning : plan.warnings) NewMessage() << "line 1: " << warning << '\n';
+  for (const std::string& warning : plan.warnings) NewMessage() << header_place_ << ": " << warning << '\n';
   layout_ = std::move(plan.layout);
   for (std::size_t column = 0; column < layout_->header.size(); ++column) {
     if (column > 0) pending_.AppendRaw(',');

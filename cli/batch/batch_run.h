@@ -74,9 +74,18 @@ class BatchRun {
   // Feeds the catalogue's bytes in any chunking, as CSV; false once the run has ended early.
   bool Feed(std::string_view bytes);
 
+  // Before the first Feed, for a text whose header came before its CSV (ECSV): the columns it
+  // gave, which the first record must name, the cells' delimiter, and the line that Feed's
+  // first byte stands on.
+  void ExpectColumns(std::vector<TableColumn> columns, char delimiter, long first_line);
+
   // Where a reader of any other format hands on its table, instead of Feed. A fault ends the
   // run (exit 2) after the rows before it.
   TableHandlers Handlers();
+  // Messages name rows ("row 5", the first data row being 1), not lines: binary tables.
+  void CountRows() { settings_.positions_are_rows = true; }
+  // Ends the run (exit 2) with `message`: the input cannot be read further.
+  void Fail(const std::string& message);
   // False once the run has ended early: a reader may stop reading.
   bool going_on() const { return !stopped_; }
 
@@ -114,6 +123,8 @@ class BatchRun {
   BatchSettings settings_;
   OnError on_error_;
   bool table_fed_ = false;  // the table came through Handlers, not Feed
+  std::optional<std::vector<TableColumn>> expected_columns_;
+  std::string header_place_ = "line 1";  // where messages about the header say it is
   OutputSink output_;
   std::ostream& messages_;
   std::size_t listed_bad_rows_;
