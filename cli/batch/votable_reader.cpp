@@ -500,6 +500,12 @@ struct VotableReader::State {
       return;
     }
     if (field.type == Type::kBit) {
+      // A single bit is 1 for any bit set: the specification puts it in the highest bit of
+      // its byte, astropy in the fourth.
+      if (count == 1 && !field.variable) {
+        cell.text = p[0] != 0 ? "1" : "0";
+        return;
+      }
       for (std::size_t k = 0; k < count; ++k) {
         cell.text += (p[k / 8] & (0x80 >> (k % 8))) ? '1' : '0';
       }
