@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -94,6 +95,40 @@ Decimal Decimal::FromInteger(std::int64_t n) {
   Decimal d = FromUnsigned(magnitude);
   d.negative_ = n < 0;
   return d;
+}
+
+Decimal Decimal::Negated() const {
+  Decimal d = *this;
+  if (!d.is_zero()) d.negative_ = !d.negative_;
+  return d;
+}
+
+std::optional<std::int64_t> Decimal::ToInteger() const {
+  if (is_zero()) return 0;
+  if (exponent_ < 0 || digits_.size() + static_cast<std::size_t>(exponent_) > 19) {
+    return std::nullopt;
+  }
+  // The magnitude as unsigned (19 digits fit), then the sign within the range of int64.
+  std::uint64_t magnitude = 0;
+  for (const char c : digits_) magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+  for (int k = 0; k < exponent_; ++k) {
+    if (magnitude > UINT64_MAX / 10) return std::nullopt;
+    magnitude *= 10;
+  }
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
+  if (negative_) {
+    if (magnitude > kLimit) return std::nullopt;
+    return magnitude == kLimit ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
+  }
+  if (magnitude >= kLimit) return std::nullopt;
+  return static_cast<std::int64_t>(magnitude);
+}
+
+double Decimal::ToDouble() const {
+  const std::string text = Text();
+  double x = 0;
+  std::from_chars(text.data(), text.data() + text.size(), x);
+  return x;
 }
 
 void Decimal::Normalise() {

@@ -30,6 +30,11 @@ class Decimal {
   static Decimal FromUnsigned(std::uint64_t n);
 
   bool is_zero() const { return digits_.empty(); }
+  Decimal Negated() const;
+  // The number as a 64-bit integer, when it is a whole number in that range.
+  std::optional<std::int64_t> ToInteger() const;
+  // The double nearest to the number.
+  double ToDouble() const;
   bool is_one() const { return !negative_ && digits_ == "1" && exponent_ == 0; }
 
   friend Decimal operator*(const Decimal& a, const Decimal& b);

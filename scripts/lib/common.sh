@@ -4,14 +4,16 @@
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build_dir="$repo_root/build"
 
-# Packages every build needs: the compiler and libraries, Qt 6 Widgets and a Japanese font.
+# Packages every build needs: the compiler and libraries (cfitsio and expat for the FITS and
+# VOTable catalogues), Qt 6 Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev libdragonbox-dev
-                qt6-base-dev libxcb1-dev fonts-noto-cjk)
+                libcfitsio-dev libexpat1-dev qt6-base-dev libxcb1-dev fonts-noto-cjk)
 # And for the benchmarks (-DRIMAG_BUILD_BENCH=ON): Google Benchmark, X-Resource for the timer.
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
-# the manual pages.
-test_packages=(xvfb xauth groff-base man-db)
+# the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
+# interoperation tests.
+test_packages=(xvfb xauth groff-base man-db python3-astropy)
 # And for the package test: cpack's dependency computation, the checkers of Debian packages,
 # desktop entries and AppStream metadata, and debootstrap for a fresh Debian to install into.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream debootstrap)
