@@ -192,9 +192,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       ->check(CLI::NonNegativeNumber);
   batch
       ->add_option("--table", batch_options.table,
-                   "VOTable: the TABLE to read, the first being 1; the first when absent")
+                   "VOTable: the TABLE to read, counted from 0 as astropy counts them, wherever "
+                   "it stands among RESOURCEs; the first when absent")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::NonNegativeNumber);
   batch->add_flag("--empty-as-initial", batch_options.empty_as_initial,
                   "An empty, null or NaN input cell is the empty text, as the window reads an "
                   "empty box (an empty V is then 0); without it an empty V, or a star's B and "

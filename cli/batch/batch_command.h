@@ -20,7 +20,7 @@ struct BatchOptions {
   std::vector<ColumnMapping> columns = {};
   std::optional<TableFormat> from = std::nullopt;  // --from; told from the content when absent
   int hdu = -1;                                    // --hdu
-  int table = -1;                                  // --table
+  int table = 0;                                   // --table
 };
 
 // With an output file the rows go to a temporary file in the same folder, which replaces the

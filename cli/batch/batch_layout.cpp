@@ -227,7 +227,8 @@ std::vector<std::string_view> ResultColumnNames(CatalogueKind kind) {
 }
 
 LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
-                              const std::vector<ColumnMapping>& mappings, bool with_error_column) {
+                              const std::vector<ColumnMapping>& mappings, bool with_error_column,
+                              const std::vector<std::string>& not_a_number) {
   std::vector<std::string> header;
   std::vector<std::string> normalised;
   header.reserve(columns.size());
@@ -367,7 +368,10 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
   }
   for (const InputColumn& input : layout.inputs) {
     const TableColumn& column = columns[input.column];
-    if (const std::string why = NotOneNumber(column.datatype); !why.empty()) {
+    const std::string why = input.column < not_a_number.size() && !not_a_number[input.column].empty()
+                                ? not_a_number[input.column]
+                                : NotOneNumber(column.datatype);
+    if (!why.empty()) {
       return Refused("the column " + Quoted(column.name) + " of type " + column.datatype +
                      " holds " + why + ", not one number a row: it cannot be a magnitude");
     }

@@ -71,8 +71,11 @@ struct LayoutOrError {
   std::string error;
   std::vector<std::string> warnings;
 };
+// `not_a_number`, when the reader knows it, says for each column why its cells are not one
+// number each ("" when they are): such a column cannot be an input.
 LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
-                              const std::vector<ColumnMapping>& mappings, bool with_error_column);
+                              const std::vector<ColumnMapping>& mappings, bool with_error_column,
+                              const std::vector<std::string>& not_a_number = {});
 
 // The result columns of each kind, in order, for help texts.
 std::vector<std::string_view> ResultColumnNames(CatalogueKind kind);

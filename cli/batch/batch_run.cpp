@@ -217,7 +217,7 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
 }
 
 void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
-  LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark);
+  LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark, not_a_number_);
   if (!plan.layout) {
     NewMessage() << header_place_ << ": " << plan.error << '\n';
     Stop(kBatchExitCannotRun);

@@ -82,6 +82,8 @@ class BatchRun {
   // Where a reader of any other format hands on its table, instead of Feed. A fault ends the
   // run (exit 2) after the rows before it.
   TableHandlers Handlers();
+  // Before the header: why each column's cells are not one number each, as its reader knows.
+  void SetNotANumber(std::vector<std::string> why) { not_a_number_ = std::move(why); }
   // Messages name rows ("row 5", the first data row being 1), not lines: binary tables.
   void CountRows() { settings_.positions_are_rows = true; }
   // Ends the run (exit 2) with `message`: the input cannot be read further.
@@ -124,6 +126,7 @@ class BatchRun {
   OnError on_error_;
   bool table_fed_ = false;  // the table came through Handlers, not Feed
   std::optional<std::vector<TableColumn>> expected_columns_;
+  std::vector<std::string> not_a_number_;
   std::string header_place_ = "line 1";  // where messages about the header say it is
   OutputSink output_;
   std::ostream& messages_;

@@ -16,6 +16,7 @@
 #include "cli/batch/fits_reader.h"
 #include "cli/batch/gzip_inflater.h"
 #include "cli/batch/tsv_reader.h"
+#include "cli/batch/votable_reader.h"
 
 namespace rimag::cli {
 
@@ -101,8 +102,17 @@ void CatalogueInput::Start() {
   }
   if (format_ == TableFormat::kTsv) tsv_ = std::make_unique<TsvReader>(run_.Handlers());
   if (format_ == TableFormat::kVotable) {
-    run_.Fail("reading VOTable is not built into this rimag-cli");
-    return;
+    TableHandlers handlers = run_.Handlers();
+    auto on_header = handlers.on_header;
+    handlers.on_header = [this, on_header](const std::vector<TableColumn>& columns) {
+      std::vector<std::string> why;
+      for (const VotableFieldInfo& field : votable_->field_info()) why.push_back(field.not_a_number);
+      run_.SetNotANumber(std::move(why));
+      on_header(columns);
+    };
+    run_.CountRows();
+    votable_ = std::make_unique<VotableReader>(std::move(handlers),
+                                               VotableReadOptions{settings_.table});
   }
   std::string held = std::move(head_);
   head_.clear();
@@ -132,7 +142,8 @@ bool CatalogueInput::Pass(std::string_view bytes) {
       }
       return true;
     case TableFormat::kVotable:
-      return false;
+      votable_->Feed(bytes);
+      return run_.going_on();
   }
   return false;
 }
@@ -152,7 +163,15 @@ bool CatalogueInput::StartEcsvTable() {
 void CatalogueInput::ReadFits(const std::string& path) {
   FitsReader reader(path, FitsReadOptions{settings_.hdu});
   run_.CountRows();
-  reader.Read(run_.Handlers());
+  TableHandlers handlers = run_.Handlers();
+  auto on_header = handlers.on_header;
+  handlers.on_header = [this, &reader, on_header](const std::vector<TableColumn>& columns) {
+    std::vector<std::string> why;
+    for (const FitsColumnInfo& column : reader.column_info()) why.push_back(column.not_a_number);
+    run_.SetNotANumber(std::move(why));
+    on_header(columns);
+  };
+  reader.Read(handlers);
 }
 
 void CatalogueInput::Finish(bool complete) {
@@ -169,6 +188,9 @@ void CatalogueInput::Finish(bool complete) {
   switch (format_) {
     case TableFormat::kTsv:
       tsv_->Finish();
+      return;
+    case TableFormat::kVotable:
+      votable_->Finish();
       return;
     case TableFormat::kEcsv:
       if (!ecsv_table_) StartEcsvTable();

@@ -19,13 +19,14 @@ namespace rimag::cli {
 struct InputSettings {
   std::optional<TableFormat> from;  // --from; told from the content when absent
   int hdu = -1;                     // --hdu: FITS' extension, -1 for the first binary table
-  int table = -1;                   // --table: VOTable's TABLE, -1 for the first
+  int table = 0;                    // --table: VOTable's TABLE, 0 the first
   std::string name;                 // the input's name, "" for standard input
   bool is_regular_file = false;     // a file the FITS reader may open itself
 };
 
 class GzipInflater;
 class TsvReader;
+class VotableReader;
 
 class CatalogueInput {
  public:
@@ -57,6 +58,7 @@ class CatalogueInput {
   TableFormat format_ = TableFormat::kCsv;
   std::unique_ptr<GzipInflater> gzip_;
   std::unique_ptr<TsvReader> tsv_;
+  std::unique_ptr<VotableReader> votable_;
   EcsvPreamble ecsv_;
   bool ecsv_table_ = false;  // the ECSV header is read: the rest goes to the run
   int spool_fd_ = -1;        // the temporary copy of a FITS file
