@@ -184,6 +184,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return TableFormatNamed(name) ? std::string()
                                       : std::string("must be csv, tsv, ecsv, votable or fits");
       });
+  std::string to = "csv";
+  batch
+      ->add_option("--to", to,
+                   "The output's format: csv (the default), tsv, ecsv, votable or fits; every "
+                   "input column is carried in its place, then the results (typed float64 with "
+                   "unit mag and a UCD in ECSV, VOTable and FITS)")
+      ->type_name("csv|tsv|ecsv|votable|fits")
+      ->check([](const std::string& name) {
+        return TableFormatNamed(name) ? std::string()
+                                      : std::string("must be csv, tsv, ecsv, votable or fits");
+      });
   batch
       ->add_option("--hdu", batch_options.hdu,
                    "FITS: the extension to read, counted as astropy counts them (the primary "
@@ -248,6 +259,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                              : on_error == "mark" ? OnError::kMark
                                                   : OnError::kStop;
     if (!from.empty()) batch_options.from = TableFormatNamed(from);
+    batch_options.to = *TableFormatNamed(to);
     for (const std::string& mapping : column_mappings) {
       const auto equals = mapping.find('=');
       batch_options.columns.push_back({mapping.substr(0, equals), mapping.substr(equals + 1)});

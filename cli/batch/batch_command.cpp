@@ -93,7 +93,10 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   // line can be cleared before they are printed.
   std::ostringstream row_messages;
   BatchRun run(
-      BatchSettings{options.on_error, options.empty_as_initial, options.columns},
+      BatchSettings{.on_error = options.on_error,
+                    .empty_as_initial = options.empty_as_initial,
+                    .columns = options.columns,
+                    .to = options.to},
       [&output, &row_messages](std::string_view bytes) {
         if (output.Write(bytes)) return true;
         row_messages << kBatchMessagePrefix << output.error() << '\n';

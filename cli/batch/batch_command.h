@@ -21,6 +21,7 @@ struct BatchOptions {
   std::optional<TableFormat> from = std::nullopt;  // --from; told from the content when absent
   int hdu = -1;                                    // --hdu
   int table = 0;                                   // --table
+  TableFormat to = TableFormat::kCsv;              // --to
 };
 
 // With an output file the rows go to a temporary file in the same folder, which replaces the

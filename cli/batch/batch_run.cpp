@@ -88,6 +88,12 @@ TableHandlers BatchRun::Handlers() {
   return handlers;
 }
 
+std::vector<std::string> BatchRun::NotANumber() const {
+  std::vector<std::string> why;
+  for (const ColumnOrigin& origin : origins_) why.push_back(origin.not_a_number);
+  return why;
+}
+
 void BatchRun::Fail(const std::string& message) {
   if (stopped_) return;
   NewMessage() << message << '\n';
@@ -122,6 +128,14 @@ int BatchRun::Finish(bool input_complete) {
   if (!stopped_ && input_complete && !header_seen_) {
     NewMessage() << "the input is empty: there is no header row\n";
     Stop(kBatchExitCannotRun);
+  }
+  // A typed table is ended whether the run completed or not: a run that stops keeps the
+  // complete rows before the bad one, in a well-formed table.
+  if (typed_ && (!stopped_ || *stopped_ == kBatchExitStopped)) {
+    if (std::string error; !typed_->End(error)) {
+      if (!error.empty()) NewMessage() << error << '\n';
+      Stop(kBatchExitCannotRun);
+    }
   }
   // A run that stops keeps the complete rows before the bad one.
   if (!Flush() && !stopped_) Stop(kBatchExitCannotRun);
@@ -217,7 +231,7 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
 }
 
 void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
-  LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark, not_a_number_);
+  LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark, NotANumber());
   if (!plan.layout) {
     NewMessage() << header_place_ << ": " << plan.error << '\n';
     Stop(kBatchExitCannotRun);
@@ -225,16 +239,60 @@ void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
   }
   for (const std::string& warning : plan.warnings) NewMessage() << header_place_ << ": " << warning << '\n';
   layout_ = std::move(plan.layout);
-  for (std::size_t column = 0; column < layout_->header.size(); ++column) {
-    if (column > 0) pending_.AppendRaw(',');
-    pending_.AppendCell(layout_->header[column]);
+  WriteHeader();
+}
+
+void BatchRun::WriteHeader() {
+  const TableFormat to = settings_.to;
+  if (to == TableFormat::kCsv || to == TableFormat::kTsv) {
+    const char separator = to == TableFormat::kTsv ? '\t' : ',';
+    auto put = [this, to](std::string_view name) {
+      char* out = pending_.Reserve(CsvBuffer::CellRoom(name.size()));
+      pending_.Commit(to == TableFormat::kTsv ? CsvBuffer::PutTsvCell(out, name)
+                                              : CsvBuffer::PutCell(out, name));
+    };
+    for (std::size_t column = 0; column < layout_->header.size(); ++column) {
+      if (column > 0) pending_.AppendRaw(separator);
+      put(layout_->header[column]);
+    }
+    for (const ResultColumn& result : layout_->results) {
+      pending_.AppendRaw(separator);
+      put(result.name);
+    }
+    if (layout_->error_column) {
+      pending_.AppendRaw(separator);
+      put("error");
+    }
+    pending_.AppendRaw('\n');
+    return;
+  }
+  // The typed formats: each input column with what its reader knew, then the results.
+  std::vector<OutputColumn> columns;
+  for (std::size_t k = 0; k < layout_->columns.size(); ++k) {
+    OutputColumn& column = columns.emplace_back();
+    column.column = layout_->columns[k];
+    if (k < origins_.size()) column.origin = origins_[k];
+    column.origin.format = input_format_;
   }
   for (const ResultColumn& result : layout_->results) {
-    pending_.AppendRaw(',');
-    pending_.AppendRaw(result.name);
+    columns.push_back({{std::string(result.name), "mag", std::string(result.ucd), "double"},
+                       {},
+                       true});
   }
-  if (layout_->error_column) pending_.AppendRaw(",error");
-  pending_.AppendRaw('\n');
+  if (layout_->error_column) columns.push_back({{"error", "", "", ""}, {}, false, true});
+  if (to == TableFormat::kEcsv) {
+    pending_.AppendRaw(EcsvHeaderText(columns));
+    return;
+  }
+  typed_ = MakeTypedOutput(to, std::move(columns), [this](std::string_view bytes) {
+    pending_.AppendRaw(bytes);
+    // Handed on by the megabyte, as rows are.
+    return pending_.size() < kFlushBytes || Flush();
+  });
+  if (std::string error; !typed_->Begin(error)) {
+    typed_.reset();
+    Fail(error);
+  }
 }
 
 std::string BatchRun::MissingInput(unsigned empty_fields, long line,
@@ -342,8 +400,76 @@ void BatchRun::BadRow(const std::vector<Cell>& cells, const std::string& message
 }
 
 template <typename Cell>
+void BatchRun::AppendTypedRow(const std::vector<Cell>& cells, bool with_results,
+                              std::string_view error) {
+  // The input cells in their places (a short ragged row padded with nulls, the extra cells of
+  // a long one left out: a typed table has no place for them), the results, the error.
+  const std::size_t width = layout_->header.size();
+  typed_cells_.resize(width + layout_->results.size() + (layout_->error_column ? 1 : 0));
+  std::size_t at = 0;
+  for (; at < width; ++at) {
+    TableCell& cell = typed_cells_[at];
+    if (at < cells.size()) {
+      cell.text = CellText(cells[at]);
+      cell.is_null = CellIsNull(cells[at]);
+    } else {
+      cell.text.clear();
+      cell.is_null = true;
+    }
+  }
+  for (const ResultColumn& result : layout_->results) {
+    TableCell& cell = typed_cells_[at++];
+    cell.text = with_results ? fields_.Text(result.field) : std::string_view();
+    cell.is_null = cell.text.empty();
+  }
+  if (layout_->error_column) {
+    typed_cells_[at].text = error;
+    typed_cells_[at].is_null = error.empty();
+  }
+  if (std::string message; !typed_->Row(typed_cells_, message)) {
+    if (!message.empty()) Fail(message);
+    Stop(kBatchExitCannotRun);
+  }
+}
+
+template <typename Cell>
+void BatchRun::AppendTsvRow(const std::vector<Cell>& cells, bool with_results,
+                            std::string_view error) {
+  // As a CSV row, with tabs; the extra cells of a long ragged row are left out, which a
+  // tab-separated table has no place for.
+  const std::size_t width = layout_->header.size();
+  for (std::size_t column = 0; column < width; ++column) {
+    const std::string_view text = column < cells.size() ? std::string_view(CellText(cells[column]))
+                                                        : std::string_view();
+    char* out = pending_.Reserve(CsvBuffer::CellRoom(text.size()) + 1);
+    if (column > 0) *out++ = '\t';
+    pending_.Commit(CsvBuffer::PutTsvCell(out, text));
+  }
+  for (const ResultColumn& result : layout_->results) {
+    const std::string_view text = with_results ? fields_.Text(result.field) : std::string_view();
+    char* out = pending_.Reserve(CsvBuffer::CellRoom(text.size()) + 1);
+    *out++ = '\t';
+    pending_.Commit(CsvBuffer::PutTsvCell(out, text));
+  }
+  if (layout_->error_column) {
+    char* out = pending_.Reserve(CsvBuffer::CellRoom(error.size()) + 1);
+    *out++ = '\t';
+    pending_.Commit(CsvBuffer::PutTsvCell(out, error));
+  }
+  pending_.AppendRaw('\n');
+}
+
+template <typename Cell>
 void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
                          std::string_view error) {
+  if (typed_) {
+    AppendTypedRow(cells, with_results, error);
+    return;
+  }
+  if (settings_.to == TableFormat::kTsv) {
+    AppendTsvRow(cells, with_results, error);
+    return;
+  }
   // The input cells in their places; a short ragged row is padded to the header's width, and
   // the extra cells of a long one follow the result columns so that nothing is lost, before
   // the error column, which stays last. Room for the

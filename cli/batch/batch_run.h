@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,9 +15,12 @@
 
 #include "calc/field_store.h"
 #include "cli/batch/batch_layout.h"
+#include "cli/batch/column_types.h"
 #include "cli/batch/csv_reader.h"
 #include "cli/batch/csv_writer.h"
+#include "cli/batch/table_format.h"
 #include "cli/batch/table_source.h"
+#include "cli/batch/typed_output.h"
 
 namespace rimag::cli {
 
@@ -57,6 +61,7 @@ struct BatchSettings {
   bool empty_as_initial = false;
   std::vector<ColumnMapping> columns = {};  // --column
   bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
+  TableFormat to = TableFormat::kCsv;  // --to
 };
 
 class BatchRun {
@@ -82,8 +87,11 @@ class BatchRun {
   // Where a reader of any other format hands on its table, instead of Feed. A fault ends the
   // run (exit 2) after the rows before it.
   TableHandlers Handlers();
-  // Before the header: why each column's cells are not one number each, as its reader knows.
-  void SetNotANumber(std::vector<std::string> why) { not_a_number_ = std::move(why); }
+  // Before the header: the format read, and what its reader knew of each column beyond its
+  // TableColumn (a FITS or VOTable reader: why its cells are not one number each, its keywords
+  // or attributes), for the layout and the output's types.
+  void SetInputFormat(TableFormat format) { input_format_ = format; }
+  void SetColumnOrigins(std::vector<ColumnOrigin> origins) { origins_ = std::move(origins); }
   // Messages name rows ("row 5", the first data row being 1), not lines: binary tables.
   void CountRows() { settings_.positions_are_rows = true; }
   // Ends the run (exit 2) with `message`: the input cannot be read further.
@@ -118,6 +126,12 @@ class BatchRun {
   void SumUpUnlisted();
   template <typename Cell>
   void AppendRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  template <typename Cell>
+  void AppendTsvRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  template <typename Cell>
+  void AppendTypedRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  void WriteHeader();
+  std::vector<std::string> NotANumber() const;
   bool Flush();
   void FlushWhenFull();
   void Stop(int status);
@@ -126,7 +140,10 @@ class BatchRun {
   OnError on_error_;
   bool table_fed_ = false;  // the table came through Handlers, not Feed
   std::optional<std::vector<TableColumn>> expected_columns_;
-  std::vector<std::string> not_a_number_;
+  TableFormat input_format_ = TableFormat::kCsv;
+  std::vector<ColumnOrigin> origins_;
+  std::unique_ptr<TypedOutput> typed_;  // the output in VOTable or FITS
+  std::vector<TableCell> typed_cells_;  // the row being written to it
   std::string header_place_ = "line 1";  // where messages about the header say it is
   OutputSink output_;
   std::ostream& messages_;

@@ -22,14 +22,6 @@ namespace rimag::cli {
 
 namespace {
 
-std::string TemporaryFolder() {
-  for (const char* variable : {"TMPDIR", "TEMP", "TMP"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return "/tmp";
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const auto written = write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -84,6 +76,7 @@ bool CatalogueInput::TakeDecoded(std::string_view bytes) {
 void CatalogueInput::Start() {
   started_ = true;
   format_ = settings_.from ? *settings_.from : DetectTableFormat(head_, settings_.name);
+  run_.SetInputFormat(format_);
   if (format_ == TableFormat::kFits && !gzip_ && settings_.is_regular_file) {
     ReadFits(settings_.name);  // cfitsio reads the file itself, range by range
     done_ = true;
@@ -105,9 +98,13 @@ void CatalogueInput::Start() {
     TableHandlers handlers = run_.Handlers();
     auto on_header = handlers.on_header;
     handlers.on_header = [this, on_header](const std::vector<TableColumn>& columns) {
-      std::vector<std::string> why;
-      for (const VotableFieldInfo& field : votable_->field_info()) why.push_back(field.not_a_number);
-      run_.SetNotANumber(std::move(why));
+      std::vector<ColumnOrigin> origins;
+      for (const VotableFieldInfo& field : votable_->field_info()) {
+        ColumnOrigin& origin = origins.emplace_back();
+        origin.not_a_number = field.not_a_number;
+        origin.votable = field.attributes;
+      }
+      run_.SetColumnOrigins(std::move(origins));
       on_header(columns);
     };
     run_.CountRows();
@@ -166,9 +163,13 @@ void CatalogueInput::ReadFits(const std::string& path) {
   TableHandlers handlers = run_.Handlers();
   auto on_header = handlers.on_header;
   handlers.on_header = [this, &reader, on_header](const std::vector<TableColumn>& columns) {
-    std::vector<std::string> why;
-    for (const FitsColumnInfo& column : reader.column_info()) why.push_back(column.not_a_number);
-    run_.SetNotANumber(std::move(why));
+    std::vector<ColumnOrigin> origins;
+    for (const FitsColumnInfo& column : reader.column_info()) {
+      ColumnOrigin& origin = origins.emplace_back();
+      origin.not_a_number = column.not_a_number;
+      origin.fits = column;
+    }
+    run_.SetColumnOrigins(std::move(origins));
     on_header(columns);
   };
   reader.Read(handlers);

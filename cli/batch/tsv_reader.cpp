@@ -90,6 +90,25 @@ void TsvReader::HandOnHeld() {
   if (held_ == 2) HandOnRow(second_, second_line_);
 }
 
+namespace {
+
+// The end of a cell quoted whole that starts at `at`: the place of its closing quote, which a
+// tab or the line's end follows; npos when the cell is not quoted so.
+std::size_t QuotedCellEnd(std::string_view line, std::size_t at) {
+  if (at >= line.size() || line[at] != '"') return std::string_view::npos;
+  for (std::size_t k = at + 1; k < line.size(); ++k) {
+    if (line[k] != '"') continue;
+    if (k + 1 < line.size() && line[k + 1] == '"') {
+      ++k;  // a doubled quote
+      continue;
+    }
+    return k + 1 == line.size() || line[k + 1] == '\t' ? k : std::string_view::npos;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 void TsvReader::SplitCells(std::string_view line) {
   texts_.clear();
   std::size_t at = 0;
@@ -98,20 +117,20 @@ void TsvReader::SplitCells(std::string_view line) {
       Fault("a line of more than 65536 cells", line_);
       return;
     }
-    const std::size_t tab = line.find('\t', at);
-    std::string_view cell = line.substr(at, tab == std::string_view::npos ? tab : tab - at);
     std::string& text = texts_.emplace_back();
-    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
-      cell = cell.substr(1, cell.size() - 2);
-      for (std::size_t k = 0; k < cell.size(); ++k) {
-        text += cell[k];
-        if (cell[k] == '"' && k + 1 < cell.size() && cell[k + 1] == '"') ++k;
+    std::size_t end = QuotedCellEnd(line, at);
+    if (end != std::string_view::npos) {
+      for (std::size_t k = at + 1; k < end; ++k) {
+        text += line[k];
+        if (line[k] == '"') ++k;  // the second of a doubled quote
       }
+      ++end;  // past the closing quote: at the tab or the line's end
     } else {
-      text.assign(cell);
+      end = std::min(line.find('\t', at), line.size());
+      text.assign(line.substr(at, end - at));
     }
-    if (tab == std::string_view::npos) return;
-    at = tab + 1;
+    if (end >= line.size()) return;
+    at = end + 1;
   }
 }
 

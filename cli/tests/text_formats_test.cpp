@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/batch/catalogue_input.h"
+#include "cli/batch/csv_reader.h"
 #include "cli/batch/ecsv_header.h"
 #include "cli/batch/gzip_inflater.h"
 #include "cli/batch/table_format.h"
@@ -228,11 +229,12 @@ struct InputResult {
   int status;
 };
 
-InputResult RunInput(const std::string& bytes, InputSettings settings, std::size_t chunk) {
+InputResult RunInput(const std::string& bytes, InputSettings settings, std::size_t chunk,
+                     BatchSettings batch = {.on_error = OnError::kSkip}) {
   std::string out;
   std::ostringstream messages;
   BatchRun run(
-      OnError::kSkip,
+      std::move(batch),
       [&out](std::string_view piece) {
         out.append(piece);
         return true;
@@ -296,6 +298,54 @@ TEST(CatalogueInput, ABrokenHeaderOrGzipEndsTheRunWithTheReason) {
     EXPECT_EQ(run.status, kBatchExitCannotRun) << c.message;
     EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
   }
+}
+
+// What the text formats write reads back as the same table: cells with tabs, quotes, commas,
+// line ends and a leading '#', and names that YAML would take for something else.
+TEST(CatalogueInput, WhatTheTextFormatsWriteReadsBackAsTheSameTable) {
+  const std::string csv =
+      "\"a: b\",null,V,B-V,1\n"
+      "\"#x\",\"t\tab\",9.1,0.5,\"q\"\"uote, comma\"\n"
+      "\"line\nend\",,9.2,0.25,it's\n";
+  const InputResult direct = RunInput(csv, {}, 1 << 20);
+  ASSERT_EQ(direct.status, kBatchExitDone) << direct.messages;
+
+  // ECSV: a typed header, then the very CSV of a CSV output.
+  const InputResult ecsv =
+      RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kEcsv});
+  ASSERT_TRUE(ecsv.out.ends_with(direct.out)) << ecsv.out;
+  EcsvPreamble preamble;
+  const std::string_view ecsv_text = ecsv.out;
+  EXPECT_EQ(ecsv_text.substr(preamble.Take(ecsv_text)), direct.out);
+  EcsvHeader header;
+  std::string error;
+  ASSERT_TRUE(preamble.Parse(header, error)) << error;
+  EXPECT_EQ(header.delimiter, ',');
+  ASSERT_EQ(header.columns.size(), 5u + 8u);
+  EXPECT_EQ(header.columns[0].name, "a: b");
+  EXPECT_EQ(header.columns[1].name, "null");
+  EXPECT_EQ(header.columns[4].name, "1");
+  EXPECT_EQ(header.columns[4].datatype, "string");
+  EXPECT_EQ(header.columns[7].name, "R");
+  EXPECT_EQ(header.columns[7].datatype, "float64");
+  EXPECT_EQ(header.columns[7].unit, "mag");
+  EXPECT_EQ(header.columns[7].ucd, "phot.mag;em.opt.R");
+
+  // TSV: the cells as in CSV, but for the line end, which a line of TSV cannot hold.
+  const InputResult tsv =
+      RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kTsv});
+  const test::CollectedTable table = ReadTsv(tsv.out, 3);
+  std::vector<std::vector<std::string>> expected;
+  CsvReader reader([&expected](const std::vector<std::string>& cells, long) { expected.push_back(cells); },
+                   [](CsvFault, long, long, std::size_t) {});
+  reader.Feed(direct.out);
+  long unclosed = 0;
+  reader.Finish(unclosed);
+  ASSERT_EQ(expected.size(), 3u);
+  ASSERT_EQ(table.header.size(), expected[0].size());
+  for (std::size_t k = 0; k < expected[0].size(); ++k) EXPECT_EQ(table.header[k].name, expected[0][k]);
+  ASSERT_FALSE(table.rows.empty());
+  EXPECT_EQ(table.rows[0], expected[1]);
 }
 
 }  // namespace
