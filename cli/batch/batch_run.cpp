@@ -38,13 +38,18 @@ constexpr bool IsBlank(char c) {
 
 // No value: an empty or blank cell, or NaN (in any case, with a sign or not), as text formats
 // write a float's missing value.
-bool IsNoValue(std::string_view text) {
+bool IsNoValueSlow(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   if (text.empty()) return true;
   if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
   return text.size() == 3 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'a' &&
          (text[2] | 0x20) == 'n';
+}
+
+// Most cells start with a digit, and so have a value: told without a call.
+inline bool IsNoValue(std::string_view text) {
+  return text.empty() || (static_cast<unsigned char>(text.front() - '0') > 9 && IsNoValueSlow(text));
 }
 
 }  // namespace
@@ -239,6 +244,12 @@ void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
   }
   for (const std::string& warning : plan.warnings) NewMessage() << header_place_ << ": " << warning << '\n';
   layout_ = std::move(plan.layout);
+  for (std::size_t k = 0; k < layout_->stars.size(); ++k) {
+    const StarInputs& star = layout_->stars[k];
+    if (InitialText(star.b).empty()) initially_empty_ |= 1U << star.b;
+    missing_masks_.v |= 1U << star.v;
+    missing_masks_.colours[k] = (1U << star.b) | (1U << star.b_minus_v);
+  }
   WriteHeader();
 }
 
@@ -326,10 +337,7 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
   fields_.Reset();
   // The fields that have no value: those whose cell is empty, null or NaN, and a B whose column
   // is missing (its initial text is empty).
-  unsigned empty_fields = 0;
-  for (const StarInputs& star : layout_->stars) {
-    if (InitialText(star.b).empty()) empty_fields |= 1U << star.b;
-  }
+  unsigned empty_fields = initially_empty_;
   for (const InputColumn& input : layout_->inputs) {
     const Cell& cell = cells[input.column];
     if (CellIsNull(cell) || IsNoValue(CellText(cell))) {
@@ -344,8 +352,15 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
   // what the row holds is the one to mend.
   std::string missing;
   std::string_view missing_kind;
-  if (!settings_.empty_as_initial && empty_fields != 0) {
+  if (!settings_.empty_as_initial && (empty_fields & missing_masks_.v) != 0) {
     missing = MissingInput(empty_fields, line, missing_kind);
+  } else if (!settings_.empty_as_initial) {
+    for (const unsigned colour : missing_masks_.colours) {
+      if ((empty_fields & colour) == colour && colour != 0) {
+        missing = MissingInput(empty_fields, line, missing_kind);
+        break;
+      }
+    }
   }
   try {
     if (layout_->kind == CatalogueKind::kPair) {

@@ -142,6 +142,13 @@ class BatchRun {
   std::optional<std::vector<TableColumn>> expected_columns_;
   TableFormat input_format_ = TableFormat::kCsv;
   std::vector<ColumnOrigin> origins_;
+  unsigned initially_empty_ = 0;  // the fields whose initial text is empty, by bit
+  // A row lacks a star's V when it has no value in a field of `v`, its colour when it has none
+  // in both fields of one of `colours` (a star each).
+  struct {
+    unsigned v = 0;
+    unsigned colours[2] = {0, 0};
+  } missing_masks_;
   std::unique_ptr<TypedOutput> typed_;  // the output in VOTable or FITS
   std::vector<TableCell> typed_cells_;  // the row being written to it
   std::string header_place_ = "line 1";  // where messages about the header say it is

@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+"""Times rimag-cli batch on one catalogue of pairs in every input format against today's CSV to
+CSV, in alternating runs, and prints each format's median ratio (time of the format / time of
+CSV, each run against the CSV runs just before and after it) and its peak memory; then gzip's
+cost, FITS to FITS, and STILTS tpipe over the same calculation where it is installed.
+
+Usage: bench/batch_formats.py [ROWS] [ROUNDS] (defaults 1000000 and 5), after building build/.
+Needs Debian's python3-astropy to write the formats; stilts is optional."""
+import gzip
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CLI = os.path.join(HERE, "..", "build", "cli", "rimag-cli")
+ROWS = int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
+ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+
+
+def make_inputs(folder):
+    import numpy as np
+    from astropy.io import votable
+    from astropy.table import MaskedColumn, Table
+    warnings.simplefilter("ignore")
+    csv_path = os.path.join(folder, "pairs.csv")
+    with open(csv_path, "w") as out:
+        subprocess.run([sys.executable, os.path.join(HERE, "make_catalogue.py"), str(ROWS)],
+                       stdout=out, check=True)
+    with open(csv_path) as f, open(os.path.join(folder, "pairs.tsv"), "w") as out:
+        for line in f:
+            out.write(line.replace(",", "\t"))
+    with open(csv_path, "rb") as f, gzip.open(csv_path + ".gz", "wb", compresslevel=6) as out:
+        shutil.copyfileobj(f, out)
+    t = Table.read(csv_path, format="ascii.csv")
+    # Magnitudes as the archives hand them out: float32.
+    for name in ["V1", "B1", "B-V1", "V2", "B2", "B-V2"]:
+        column = t[name]
+        mask = column.mask if hasattr(column, "mask") else np.zeros(len(column), bool)
+        data = column.filled(0) if hasattr(column, "filled") else column
+        t[name] = MaskedColumn(np.array(data, dtype=np.float32), mask=mask)
+    t.write(os.path.join(folder, "pairs.ecsv"), format="ascii.ecsv")
+    t.write(os.path.join(folder, "pairs.fits"))
+    for serialisation in ["tabledata", "binary2"]:
+        document = votable.from_table(t)
+        document.version = "1.4"
+        document.to_xml(os.path.join(folder, f"pairs_{serialisation}.vot"),
+                        tabledata_format=serialisation)
+
+
+def run(command, output):
+    """Wall seconds and peak memory (MiB) of one run, its output to `output`."""
+    if os.path.exists(output):
+        os.remove(output)
+    with open(output, "wb") as out:
+        start = time.monotonic()
+        process = subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) not in (0, 3):
+        raise SystemExit(f"failed: {' '.join(command)}")
+    return seconds, usage.ru_maxrss / 1024
+
+
+def compare(name, command, baseline, folder):
+    """The median over the rounds of each run of `command` against the baseline runs on either
+    side of it, and the median peak memory of `command`."""
+    ratios, peaks = [], []
+    before, _ = run(baseline, os.path.join(folder, "base.out"))
+    for _ in range(ROUNDS):
+        seconds, peak = run(command, os.path.join(folder, "run.out"))
+        after, _ = run(baseline, os.path.join(folder, "base.out"))
+        ratios.append(seconds / ((before + after) / 2))
+        peaks.append(peak)
+        before = after
+    print(f"{name:34} {statistics.median(ratios):6.2f}x   peak {statistics.median(peaks):6.1f} MiB"
+          f"   (rounds: {', '.join(f'{r:.2f}' for r in ratios)})", flush=True)
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="rimag-formats-")
+    try:
+        make_inputs(folder)
+        path = lambda name: os.path.join(folder, name)
+        csv = [CLI, "batch", path("pairs.csv"), "-q"]
+        print(f"rows {ROWS}; time of each against CSV to CSV, alternating, median of {ROUNDS}")
+        compare("CSV to CSV (itself)", csv, csv, folder)
+        for name, file in [("TSV to CSV", "pairs.tsv"), ("ECSV to CSV", "pairs.ecsv"),
+                           ("FITS to CSV", "pairs.fits"),
+                           ("VOTable TABLEDATA to CSV", "pairs_tabledata.vot"),
+                           ("VOTable BINARY2 to CSV", "pairs_binary2.vot"),
+                           ("CSV gzip to CSV", "pairs.csv.gz")]:
+            compare(name, [CLI, "batch", path(file), "-q"], csv, folder)
+        compare("FITS to FITS", [CLI, "batch", path("pairs.fits"), "-q", "--to", "fits"], csv,
+                folder)
+        compare("CSV to ECSV", csv + ["--to", "ecsv"], csv, folder)
+        compare("CSV to VOTable", csv + ["--to", "votable"], csv, folder)
+        stilts = shutil.which("stilts")
+        if stilts:
+            # A lighter workload than rimag's (nine columns of its 23: B, B-V, R, I for each
+            # star and the combined V), so the ratio flatters STILTS.
+            expressions = []
+            for s in "12":
+                expressions += [f"addcol star{s}_B \"NULL_B{s} ? V{s}+B_V{s} : B{s}\"",
+                                f"addcol star{s}_BV \"NULL_B{s} ? B_V{s} : B{s}-V{s}\"",
+                                f"addcol star{s}_R \"V{s}-0.04-0.5*(star{s}_BV-0.3)*0.4\"",
+                                f"addcol star{s}_I \"V{s}-0.051-(star{s}_BV)*0.8\""]
+            expressions.append("addcol combined_V \"-2.5*log10(pow(10,-0.4*V1)+pow(10,-0.4*V2))\"")
+            command = [stilts, "tpipe", f"in={path('pairs.csv')}", "ifmt=csv", "ofmt=csv",
+                       "cmd=" + "; ".join(expressions), "out=-"]
+            compare("STILTS tpipe CSV to CSV", command, csv, folder)
+    finally:
+        shutil.rmtree(folder)
+
+
+main()
