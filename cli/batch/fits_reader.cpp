@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <string_view>
 
 #include <fitsio.h>
 
@@ -66,6 +69,89 @@ void AppendInteger(T value, std::string& out) {
   char text[24];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   out.append(text, end);
+}
+
+
+// An integer keyword's value in a header card ("NAXIS1  =                   29 / ..."), or
+// nullopt when the card is not that keyword or its value is no integer.
+std::optional<long long> CardInteger(std::string_view card, std::string_view name) {
+  if (card.substr(0, 8).substr(0, name.size()) != name ||
+      card.substr(name.size(), 8 - name.size()).find_first_not_of(' ') != std::string_view::npos ||
+      card.substr(8, 2) != "= ") {
+    return std::nullopt;
+  }
+  std::string_view value = card.substr(10);
+  value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+  long long number = 0;
+  const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (result.ec != std::errc()) return std::nullopt;
+  return number;
+}
+
+// cfitsio trusts a header's bytes: some that are not printable ASCII, which no FITS header may
+// hold, overrun its buffers. So the headers it will parse on the way to the table (each one
+// up to the table asked for, or up to the first binary table) are checked here first. Returns
+// the fault, or "" when the headers are sound or end before the table (cfitsio then says so).
+std::string CheckHeaders(const std::string& path, int hdu) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "";
+  constexpr long long kBlock = 2880;
+  constexpr long long kMaxHeaderBlocks = 1000;
+  char block[kBlock];
+  for (int number = 0;; ++number) {
+    long long bitpix = 0;
+    long long naxis = 0;
+    long long pcount = 0;
+    long long gcount = 1;
+    std::vector<long long> axes;
+    bool binary_table = false;
+    bool ended = false;
+    for (long long b = 0; !ended; ++b) {
+      if (b == kMaxHeaderBlocks) {
+        return "header " + std::to_string(number) + " of " + path + " has no END in its first " +
+               std::to_string(kMaxHeaderBlocks * kBlock) + " bytes";
+      }
+      if (!file.read(block, kBlock)) return "";
+      for (long long c = 0; c < kBlock / 80 && !ended; ++c) {
+        const std::string_view card(block + 80 * c, 80);
+        for (std::size_t k = 0; k < card.size(); ++k) {
+          const auto byte = static_cast<unsigned char>(card[k]);
+          if (byte < 0x20 || byte > 0x7E) {
+            return "header " + std::to_string(number) + " of " + path +
+                   " holds a byte that is not printable ASCII (" + std::to_string(byte) +
+                   ") in its card " + std::to_string(b * 36 + c + 1);
+          }
+        }
+        if (card.substr(0, 8) == "END     ") ended = true;
+        if (card.substr(0, 20) == "XTENSION= 'BINTABLE'") binary_table = true;
+        if (auto v = CardInteger(card, "BITPIX")) bitpix = *v;
+        if (auto v = CardInteger(card, "NAXIS")) naxis = *v;
+        if (auto v = CardInteger(card, "PCOUNT")) pcount = *v;
+        if (auto v = CardInteger(card, "GCOUNT")) gcount = *v;
+        if (card.substr(0, 5) == "NAXIS" && card[5] >= '1' && card[5] <= '9') {
+          const auto digits = card.substr(5, 3);
+          const auto name = std::string("NAXIS") + std::string(digits.substr(0, digits.find(' ')));
+          if (auto v = CardInteger(card, name)) axes.push_back(*v);
+        }
+      }
+    }
+    if ((hdu >= 0 && number >= hdu) || (hdu < 0 && binary_table)) return "";
+    // The data's size, to the next header: |BITPIX| / 8 * GCOUNT * (PCOUNT + the axes'
+    // product), in whole blocks; random groups leave out a first axis of 0.
+    long long elements = naxis > 0 ? 1 : 0;
+    for (std::size_t a = 0; a < axes.size() && a < static_cast<std::size_t>(std::max(naxis, 0LL)); ++a) {
+      if (a == 0 && axes[a] == 0 && naxis > 1) continue;
+      if (axes[a] < 0 || __builtin_mul_overflow(elements, axes[a], &elements)) return "";
+    }
+    long long bytes = 0;
+    if (pcount < 0 || gcount < 0 || __builtin_add_overflow(elements, pcount, &elements) ||
+        __builtin_mul_overflow(elements, gcount, &elements) ||
+        __builtin_mul_overflow(elements, std::llabs(bitpix) / 8, &bytes)) {
+      return "";
+    }
+    const long long skip = (bytes + kBlock - 1) / kBlock * kBlock;
+    if (!file.seekg(static_cast<std::streamoff>(skip), std::ios::cur)) return "";
+  }
 }
 
 }  // namespace
@@ -180,6 +266,10 @@ FitsReader::FitsReader(std::string path, FitsReadOptions options)
 FitsReader::~FitsReader() = default;
 
 bool FitsReader::Read(const TableHandlers& handlers) {
+  if (const std::string fault = CheckHeaders(path_, options_.hdu); !fault.empty()) {
+    handlers.on_fault(fault, 0);
+    return false;
+  }
   int status = 0;
   fitsfile* raw_file = nullptr;
   if (fits_open_diskfile(&raw_file, path_.c_str(), READONLY, &status) != 0) {

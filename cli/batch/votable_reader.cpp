@@ -382,6 +382,11 @@ struct VotableReader::State {
       const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes_used;
       const std::size_t available = bytes.size() - bytes_used;
       if (available == 0 || !BinaryRow(p, available, used)) break;
+      if (used == 0) {
+        Fault("the table's binary rows hold no bytes (no FIELD, or only empty arrays), at " +
+              Where());
+        return;
+      }
       bytes_used += used;
       handlers.on_row(cells, ++rows);
     }

@@ -214,9 +214,25 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
     fits_close_file(file, &status);
     ASSERT_EQ(status, 0);
   }
-  for (const auto& path : {folder_ / "missing.fits", text, image}) {
+  // A header byte that no FITS header may hold, which overruns cfitsio's buffers.
+  const auto non_ascii = folder_ / "non_ascii.fits";
+  test::WriteFitsFixture(non_ascii, 1, {{"Vmag", "1E", "", {}, std::vector<float>{9.1f}}});
+  {
+    std::FILE* file = std::fopen(non_ascii.c_str(), "r+b");
+    std::fseek(file, 2880 + 8 * 80 + 12, SEEK_SET);  // inside TTYPE1's value
+    std::fputc(0xF6, file);
+    std::fclose(file);
+  }
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {folder_ / "missing.fits", "cannot open"},
+      {text, "cannot open"},
+      {image, "holds no binary table"},
+      {non_ascii, "not printable ASCII (246) in its card 9"},
+  };
+  for (const auto& [path, message] : cases) {
     const CollectedTable table = Read(path);
     EXPECT_NE(table.fault.find(path.filename().string()), std::string::npos) << table.fault;
+    EXPECT_NE(table.fault.find(message), std::string::npos) << table.fault;
     EXPECT_EQ(table.fault_position, 0);
     EXPECT_TRUE(table.rows.empty());
   }

@@ -207,6 +207,10 @@ TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
       {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"real\"/>", "not a VOTable datatype", 0},
       {head + "<TABLEDATA>" + two_rows + "<!--" + std::string(kMaxVotableMarkupBytes + 10, 'x'),
        "longer than", 2},
+      {"<VOTABLE><RESOURCE><TABLE><DATA><BINARY2><STREAM encoding=\"base64\">AAAA</STREAM>",
+       "hold no bytes", 0},
+      {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"int\" arraysize=\"0\"/><DATA>"
+       "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>", "hold no bytes", 0},
       {"not XML", "not well-formed", 0},
       {"", "no element found", 0},
       {"<VOTABLE/>", "no TABLE 0", 0},
