@@ -99,54 +99,84 @@ std::string CheckHeaders(const std::string& path, int hdu) {
   constexpr long long kMaxHeaderBlocks = 1000;
   char block[kBlock];
   for (int number = 0;; ++number) {
-    long long bitpix = 0;
-    long long naxis = 0;
+    std::optional<long long> bitpix;
+    std::optional<long long> naxis;
+    std::optional<long long> tfields;
     long long pcount = 0;
     long long gcount = 1;
-    std::vector<long long> axes;
+    std::vector<std::optional<long long>> axes(999);
     bool binary_table = false;
     bool ended = false;
+    const std::string header = "header " + std::to_string(number) + " of " + path;
     for (long long b = 0; !ended; ++b) {
       if (b == kMaxHeaderBlocks) {
-        return "header " + std::to_string(number) + " of " + path + " has no END in its first " +
-               std::to_string(kMaxHeaderBlocks * kBlock) + " bytes";
+        return header + " has no END in its first " + std::to_string(kMaxHeaderBlocks * kBlock) +
+               " bytes";
       }
-      if (!file.read(block, kBlock)) return "";
+      file.read(block, kBlock);
+      if (number == 0 && b == 0) {
+        if (file.gcount() >= 2 && block[0] == '\x1F' && block[1] == '\x8B') {
+          return path + " is compressed with gzip; the FITS reader reads it once inflated";
+        }
+        if (file.gcount() < 9 || std::string_view(block, 9) != "SIMPLE  =") {
+          return path + " is not a FITS file: it does not start with SIMPLE";
+        }
+      }
+      if (file.gcount() != kBlock) return "";
       for (long long c = 0; c < kBlock / 80 && !ended; ++c) {
         const std::string_view card(block + 80 * c, 80);
         for (std::size_t k = 0; k < card.size(); ++k) {
           const auto byte = static_cast<unsigned char>(card[k]);
           if (byte < 0x20 || byte > 0x7E) {
-            return "header " + std::to_string(number) + " of " + path +
-                   " holds a byte that is not printable ASCII (" + std::to_string(byte) +
-                   ") in its card " + std::to_string(b * 36 + c + 1);
+            return header + " holds a byte that is not printable ASCII (" +
+                   std::to_string(byte) + ") in its card " + std::to_string(b * 36 + c + 1);
           }
         }
         if (card.substr(0, 8) == "END     ") ended = true;
         if (card.substr(0, 20) == "XTENSION= 'BINTABLE'") binary_table = true;
-        if (auto v = CardInteger(card, "BITPIX")) bitpix = *v;
-        if (auto v = CardInteger(card, "NAXIS")) naxis = *v;
+        if (auto v = CardInteger(card, "BITPIX")) bitpix = v;
+        if (auto v = CardInteger(card, "NAXIS")) naxis = v;
+        if (auto v = CardInteger(card, "TFIELDS")) tfields = v;
         if (auto v = CardInteger(card, "PCOUNT")) pcount = *v;
         if (auto v = CardInteger(card, "GCOUNT")) gcount = *v;
         if (card.substr(0, 5) == "NAXIS" && card[5] >= '1' && card[5] <= '9') {
-          const auto digits = card.substr(5, 3);
-          const auto name = std::string("NAXIS") + std::string(digits.substr(0, digits.find(' ')));
-          if (auto v = CardInteger(card, name)) axes.push_back(*v);
+          const std::string_view digits = card.substr(5, 3);
+          const std::string_view index = digits.substr(0, digits.find(' '));
+          const auto name = "NAXIS" + std::string(index);
+          std::size_t n = 0;
+          std::from_chars(index.data(), index.data() + index.size(), n);
+          if (auto v = CardInteger(card, name); v && n >= 1 && n <= axes.size()) axes[n - 1] = v;
         }
+      }
+    }
+    // The keywords from which cfitsio works out sizes, within the standard's bounds: others
+    // make it ask for absurd amounts of memory.
+    const bool valid_bitpix = bitpix && (*bitpix == 8 || *bitpix == 16 || *bitpix == 32 ||
+                                         *bitpix == 64 || *bitpix == -32 || *bitpix == -64);
+    if (!valid_bitpix || !naxis || *naxis < 0 || *naxis > 999 || pcount < 0 || gcount < 0 ||
+        (binary_table && (*bitpix != 8 || *naxis != 2 || gcount != 1 || !tfields ||
+                          *tfields < 0 || *tfields > 999))) {
+      return header + " has a BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS that is missing or out "
+                      "of the FITS standard's range";
+    }
+    for (long long a = 0; a < *naxis; ++a) {
+      if (!axes[static_cast<std::size_t>(a)] || *axes[static_cast<std::size_t>(a)] < 0) {
+        return header + " has no valid NAXIS" + std::to_string(a + 1);
       }
     }
     if ((hdu >= 0 && number >= hdu) || (hdu < 0 && binary_table)) return "";
     // The data's size, to the next header: |BITPIX| / 8 * GCOUNT * (PCOUNT + the axes'
     // product), in whole blocks; random groups leave out a first axis of 0.
-    long long elements = naxis > 0 ? 1 : 0;
-    for (std::size_t a = 0; a < axes.size() && a < static_cast<std::size_t>(std::max(naxis, 0LL)); ++a) {
-      if (a == 0 && axes[a] == 0 && naxis > 1) continue;
-      if (axes[a] < 0 || __builtin_mul_overflow(elements, axes[a], &elements)) return "";
+    long long elements = *naxis > 0 ? 1 : 0;
+    for (long long a = 0; a < *naxis; ++a) {
+      const long long axis = *axes[static_cast<std::size_t>(a)];
+      if (a == 0 && axis == 0 && *naxis > 1) continue;
+      if (__builtin_mul_overflow(elements, axis, &elements)) return "";
     }
     long long bytes = 0;
-    if (pcount < 0 || gcount < 0 || __builtin_add_overflow(elements, pcount, &elements) ||
+    if (__builtin_add_overflow(elements, pcount, &elements) ||
         __builtin_mul_overflow(elements, gcount, &elements) ||
-        __builtin_mul_overflow(elements, std::llabs(bitpix) / 8, &bytes)) {
+        __builtin_mul_overflow(elements, std::llabs(*bitpix) / 8, &bytes)) {
       return "";
     }
     const long long skip = (bytes + kBlock - 1) / kBlock * kBlock;

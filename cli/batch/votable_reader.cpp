@@ -256,6 +256,10 @@ struct VotableReader::State {
       return;
     }
     if (name == "FIELD" && depth == table_depth + 1) {
+      if (header_sent) {
+        Fault("a FIELD after the table's DATA, at " + Where());
+        return;
+      }
       AddField(attributes);
     } else if (name == "VALUES" && in_field) {
       SetNull(attributes);
@@ -281,6 +285,7 @@ struct VotableReader::State {
         in_stream = true;
       }
     } else if (name == "TR" && mode == Mode::kTableData) {
+      SendHeader();
       in_row = true;
       cell_index = 0;
       for (auto& cell : cells) {

@@ -223,11 +223,24 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
     std::fputc(0xF6, file);
     std::fclose(file);
   }
+  // A BITPIX that is no number, from which cfitsio works out absurd sizes.
+  const auto bad_bitpix = folder_ / "bad_bitpix.fits";
+  std::filesystem::copy_file(non_ascii, bad_bitpix);
+  {
+    std::FILE* file = std::fopen(bad_bitpix.c_str(), "r+b");
+    std::fseek(file, 2880 + 8 * 80 + 12, SEEK_SET);  // TTYPE1's value printable again
+    std::fputc('x', file);
+    std::fseek(file, 2880 + 1 * 80 + 19, SEEK_SET);  // inside BITPIX's value
+    std::fputc('(', file);
+    std::fclose(file);
+  }
   const std::pair<std::filesystem::path, std::string> cases[] = {
       {folder_ / "missing.fits", "cannot open"},
-      {text, "cannot open"},
+      {text, "not a FITS file"},
       {image, "holds no binary table"},
       {non_ascii, "not printable ASCII (246) in its card 9"},
+      {bad_bitpix, "header 1 of"},
+      {bad_bitpix, "BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS"},
   };
   for (const auto& [path, message] : cases) {
     const CollectedTable table = Read(path);

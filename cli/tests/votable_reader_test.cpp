@@ -211,6 +211,7 @@ TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
        "hold no bytes", 0},
       {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"int\" arraysize=\"0\"/><DATA>"
        "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>", "hold no bytes", 0},
+      {head + "<TABLEDATA>" + two_rows + "</TABLEDATA></DATA>" + field, "a FIELD after", 2},
       {"not XML", "not well-formed", 0},
       {"", "no element found", 0},
       {"<VOTABLE/>", "no TABLE 0", 0},
