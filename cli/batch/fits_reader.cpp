@@ -122,7 +122,10 @@ std::string CheckHeaders(const std::string& path, int hdu) {
           return path + " is not a FITS file: it does not start with SIMPLE";
         }
       }
-      if (file.gcount() != kBlock) return "";
+      if (file.gcount() == 0 && number > 0 && b == 0) return "";  // no more extensions
+      if (file.gcount() != kBlock) {
+        return header + " ends before its END: the file is cut short";
+      }
       for (long long c = 0; c < kBlock / 80 && !ended; ++c) {
         const std::string_view card(block + 80 * c, 80);
         for (std::size_t k = 0; k < card.size(); ++k) {

@@ -234,6 +234,10 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
     std::fputc('(', file);
     std::fclose(file);
   }
+  // A file that ends inside a header: cfitsio, given the partial block, reads garbage sizes.
+  const auto cut_header = folder_ / "cut_header.fits";
+  std::filesystem::copy_file(bad_bitpix, cut_header);
+  std::filesystem::resize_file(cut_header, 2880 + 1000);
   const std::pair<std::filesystem::path, std::string> cases[] = {
       {folder_ / "missing.fits", "cannot open"},
       {text, "not a FITS file"},
@@ -241,6 +245,8 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
       {non_ascii, "not printable ASCII (246) in its card 9"},
       {bad_bitpix, "header 1 of"},
       {bad_bitpix, "BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS"},
+      {cut_header, "header 1 of"},
+      {cut_header, "ends before its END"},
   };
   for (const auto& [path, message] : cases) {
     const CollectedTable table = Read(path);
