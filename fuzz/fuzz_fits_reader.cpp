@@ -2,13 +2,12 @@
 // one header, then rows numbered 1, 2, 3 ... of the header's width, then at most one fault,
 // which it also returns. The reader reads paths, so the bytes go to a file in a folder of the
 // process's own, removed at exit.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "cli/batch/fits_reader.h"
@@ -17,11 +16,14 @@ namespace {
 
 std::filesystem::path folder;
 
+// A new folder of the process's own in the temporary folder, removed at exit.
 const std::filesystem::path& InputPath() {
   static const std::filesystem::path path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rimag_fuzz_fits_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder = pattern;
+    std::random_device random;
+    const auto temporary = std::filesystem::temp_directory_path();
+    do {
+      folder = temporary / ("rimag_fuzz_fits_" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(folder));
     std::atexit([] { std::filesystem::remove_all(folder); });
     return folder / "input.fits";
   }();
@@ -33,7 +35,7 @@ const std::filesystem::path& InputPath() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto& path = InputPath();
   {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
     if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
   }
   long headers = 0;

@@ -135,6 +135,14 @@ std::string CheckHeaders(const std::string& path, int hdu) {
                    std::to_string(byte) + ") in its card " + std::to_string(b * 36 + c + 1);
           }
         }
+        // A size keyword whose value is no integer: cfitsio reads some number out of it.
+        const std::string_view name = card.substr(0, card.substr(0, 8).find_last_not_of(' ') + 1);
+        const bool size_keyword = name == "BITPIX" || name == "NAXIS" || name == "PCOUNT" ||
+                                  name == "GCOUNT" || name == "TFIELDS" || name == "THEAP" ||
+                                  (name.size() > 5 && name.substr(0, 5) == "NAXIS");
+        if (size_keyword && !CardInteger(card, name)) {
+          return header + " has a " + std::string(name) + " that is not a whole number";
+        }
         if (card.substr(0, 8) == "END     ") ended = true;
         if (card.substr(0, 20) == "XTENSION= 'BINTABLE'") binary_table = true;
         if (auto v = CardInteger(card, "BITPIX")) bitpix = v;
@@ -378,6 +386,13 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       return false;
     }
     column.repeat = static_cast<long>(repeat);
+    if (repeat < 0 || repeat > row_bytes * 8) {
+      handlers.on_fault("column " + index + " of " + path_ + " claims " + std::to_string(repeat) +
+                            " elements, more than its rows of " + std::to_string(row_bytes) +
+                            " bytes hold",
+                        0);
+      return false;
+    }
     if (code < 0) {
       info.not_a_number = "a variable-length array";
       continue;
