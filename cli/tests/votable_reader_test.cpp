@@ -162,6 +162,19 @@ TEST(VotableReader, BinaryCellsAreTheStoredValuesTexts) {
   }
 }
 
+// A single bit is set by any bit of its byte (the standard's highest, astropy's fourth); an
+// array of bits is read highest first.
+TEST(VotableReader, BitsAreZeroOrOne) {
+  const std::string fields =
+      "<FIELD name=\"one\" datatype=\"bit\"/><FIELD name=\"three\" datatype=\"bit\" "
+      "arraysize=\"3\"/>";
+  const Rows expected = {{"0", "000"}, {"1", "101"}, {"1", "011"}};
+  const std::string bytes = std::string("\x00\x00\x80\xA0\x08\x60", 6);
+  const std::string data =
+      "<BINARY><STREAM encoding=\"base64\">" + Base64(bytes) + "</STREAM></BINARY>";
+  EXPECT_EQ(Read(Document(fields, data)).rows, expected);
+}
+
 TEST(VotableReader, TheTableIsTheFirstOrTheOneAsked) {
   const std::string first =
       "<TABLE><FIELD name=\"a\" datatype=\"int\"/><DATA><TABLEDATA><TR><TD>1</TD></TR>"
