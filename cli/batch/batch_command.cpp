@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/batch/batch_output.h"
+#include "cli/batch/catalogue_input.h"
 #include "cli/batch/file_system.h"
 
 namespace rimag::cli {
@@ -92,7 +93,10 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   // line can be cleared before they are printed.
   std::ostringstream row_messages;
   BatchRun run(
-      options.on_error,
+      BatchSettings{.on_error = options.on_error,
+                    .empty_as_initial = options.empty_as_initial,
+                    .columns = options.columns,
+                    .to = options.to},
       [&output, &row_messages](std::string_view bytes) {
         if (output.Write(bytes)) return true;
         row_messages << kBatchMessagePrefix << output.error() << '\n';
@@ -101,6 +105,9 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       row_messages, options.quiet ? 0 : kListedBadRows);
   // The progress line goes to a terminal, and never to the one the rows go to, where it would
   // be glued into them.
+  CatalogueInput input(run, InputSettings{options.from, options.hdu, options.table,
+                                          from_stdin ? std::string() : options.input,
+                                          S_ISREG(input_status.st_mode) && !from_stdin});
   Progress progress(!options.quiet && isatty(2) && !isatty(output.fd()) &&
                         S_ISREG(input_status.st_mode),
                     input_status.st_size);
@@ -113,6 +120,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
 
   std::vector<char> buffer(kReadBytes);
   bool read_failed = false;
+  std::size_t raw_bytes = 0;  // as read from the input, before any gzip
   while (true) {
     const ssize_t got = read(input_fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
@@ -123,14 +131,18 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       break;
     }
     if (got == 0) break;
-    const bool going_on = run.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    const bool going_on =
+        input.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     pass_on_messages();
     if (!going_on) break;
-    progress.Update(run.counts().read, run.bytes_read());
+    raw_bytes += static_cast<std::size_t>(got);
+    progress.Update(run.counts().read, raw_bytes);
   }
   if (!from_stdin) close(input_fd);
   progress.Clear();
 
+  input.Finish(!read_failed);
+  pass_on_messages();
   int status = run.Finish(!read_failed);
   pass_on_messages();
   const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;

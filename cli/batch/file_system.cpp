@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -273,5 +274,13 @@ bool RemoveFile(const char* path) {
 void UseBinaryStandardStreams() {}
 
 #endif
+
+std::string TemporaryFolder() {
+  for (const char* variable : {"TMPDIR", "TEMP", "TMP"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "/tmp";
+}
 
 }  // namespace rimag::cli

@@ -61,6 +61,9 @@ bool SyncFolderOf(const std::string& path);
 
 bool RemoveFile(const char* path);
 
+// The folder for temporary files: $TMPDIR, %TEMP% or %TMP%, else /tmp.
+std::string TemporaryFolder();
+
 // Standard input and output carry bytes, unchanged (on Windows they default to text mode).
 void UseBinaryStandardStreams();
 

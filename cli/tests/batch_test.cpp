@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/batch/batch_command.h"
+#include "batch_in_memory.h"
 #include "cli/batch/batch_run.h"
 #include "cli/batch/csv_reader.h"
 #include "cli/batch/csv_writer.h"
@@ -29,30 +30,6 @@ namespace rimag::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct BatchResult {
-  int status;
-  std::string out;
-  std::string messages;
-};
-
-// The batch code in memory, fed in pieces of `chunk` bytes.
-BatchResult RunInMemory(const std::string& input, OnError on_error, std::size_t chunk = 1 << 20) {
-  std::string out;
-  std::ostringstream messages;
-  BatchRun run(
-      on_error,
-      [&out](std::string_view bytes) {
-        out.append(bytes);
-        return true;
-      },
-      messages);
-  for (std::size_t at = 0; at < input.size(); at += chunk) {
-    if (!run.Feed(std::string_view(input).substr(at, chunk))) break;
-  }
-  const int status = run.Finish();
-  return {status, out, messages.str()};
-}
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
@@ -210,8 +187,15 @@ TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
 }
 
 TEST(Batch, SingleStarsRunOnlyTheStarPass) {
+  // An empty B-V without a B column is the empty text, as in the window, only when asked for.
+  const std::string input = "\xEF\xBB\xBFStar,V,BV\r\nA,10.5,0.3\r\nB,9,\r\n";
+  const BatchResult no_colour = RunInMemory(input, OnError::kStop);
+  EXPECT_EQ(no_colour.status, kBatchExitStopped);
+  EXPECT_NE(no_colour.messages.find("line 3: no colour: B and B-V are both empty"),
+            std::string::npos)
+      << no_colour.messages;
   const BatchResult run =
-      RunInMemory("\xEF\xBB\xBFStar,V,BV\r\nA,10.5,0.3\r\nB,9,\r\n", OnError::kStop);
+      RunInMemory(input, BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true});
   EXPECT_EQ(run.status, kBatchExitDone);
   EXPECT_EQ(run.out,
             "Star,V,BV,B_out,BV_out,R,I,Rc,IcVI,U,Ic236\n"
@@ -433,7 +417,7 @@ TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
   std::string input = "V1,B1,B-V1,V2,B2,B-V2\n";
   for (int k = 0; k < 150; ++k) input += "x,,,1,,\n";
   for (int k = 0; k < 3; ++k) input += "1,1\n";
-  input += "1,,,1,,\n";
+  input += "1,,0,1,,0\n";
   std::string listed;
   for (int k = 0; k < 100; ++k) {
     listed +=

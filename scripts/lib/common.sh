@@ -7,7 +7,7 @@ build_dir="$repo_root/build"
 # Packages every build needs: the compiler and libraries (cfitsio and expat for the FITS and
 # VOTable catalogues), Qt 6 Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev libdragonbox-dev
-                libcfitsio-dev libexpat1-dev qt6-base-dev libxcb1-dev fonts-noto-cjk)
+                libcfitsio-dev libexpat1-dev zlib1g-dev qt6-base-dev libxcb1-dev fonts-noto-cjk)
 # And for the benchmarks (-DRIMAG_BUILD_BENCH=ON): Google Benchmark, X-Resource for the timer.
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
