@@ -18,20 +18,53 @@ namespace {
 
 constexpr int kMaxExponent = 400;
 
+// Lays out significant digits (no leading or trailing zeros) times 10^exponent as std::to_chars
+// lays out the shortest text of a number: fixed notation or exponent form, whichever is
+// shorter, fixed on a tie.
+std::string ShortestLayout(bool negative, std::string_view digits, int exponent) {
+  const int count = static_cast<int>(digits.size());
+  const int whole = count + exponent;  // digits before the point, if above 0
+  const int first_exponent = whole - 1;
+  const int magnitude = std::abs(first_exponent);
+  const int exponent_length = (count > 1 ? count + 1 : count) + 2 + (magnitude >= 100 ? 3 : 2);
+  const int fixed_length = exponent >= 0 ? whole : whole > 0 ? count + 1 : 2 - exponent;
+  std::string text = negative ? "-" : "";
+  if (fixed_length > exponent_length) {
+    text += digits[0];
+    if (count > 1) {
+      text += '.';
+      text.append(digits.substr(1));
+    }
+    char power[16];
+    std::snprintf(power, sizeof power, "e%c%02d", first_exponent < 0 ? '-' : '+', magnitude);
+    text += power;
+  } else if (exponent >= 0) {
+    text.append(digits);
+    text.append(static_cast<std::size_t>(exponent), '0');
+  } else if (whole > 0) {
+    text.append(digits.substr(0, static_cast<std::size_t>(whole)));
+    text += '.';
+    text.append(digits.substr(static_cast<std::size_t>(whole)));
+  } else {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-whole), '0');
+    text.append(digits);
+  }
+  return text;
+}
+
 }  // namespace
 
-// Dragonbox gives the float's shortest digits; the double nearest to those digits (nine at
-// most, so they read back from the double unchanged) is then written as any double is.
+// Dragonbox gives the float's shortest digits, without trailing zeros; they are laid out as
+// the shortest text of any double is, so that the text reads, as a double, as the double
+// nearest to those digits.
 std::string Float32Text(float x) {
   if (!std::isfinite(x) || x == 0) return NumberToText(static_cast<double>(x));
-  namespace policy = jkj::dragonbox::policy;
-  const auto decimal = jkj::dragonbox::to_decimal(x, policy::sign::ignore);
-  char text[32];
-  const int size = std::snprintf(text, sizeof text, "%s%ue%d", std::signbit(x) ? "-" : "",
-                                 static_cast<unsigned>(decimal.significand), decimal.exponent);
-  double nearest = 0;
-  std::from_chars(text, text + size, nearest);
-  return NumberToText(nearest);
+  const auto decimal = jkj::dragonbox::to_decimal(x, jkj::dragonbox::policy::sign::ignore);
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, decimal.significand).ptr;
+  return ShortestLayout(std::signbit(x), std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                        decimal.exponent);
 }
 
 std::string Float64Text(double x) {
@@ -217,35 +250,7 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
 
 std::string Decimal::Text() const {
   if (is_zero()) return "0";
-  const int count = static_cast<int>(digits_.size());
-  const int whole = count + exponent_;  // digits before the point, if above 0
-  const int first_exponent = whole - 1;
-  const int magnitude = std::abs(first_exponent);
-  const int exponent_length = (count > 1 ? count + 1 : count) + 2 + (magnitude >= 100 ? 3 : 2);
-  const int fixed_length = exponent_ >= 0 ? whole : whole > 0 ? count + 1 : 2 - exponent_;
-  std::string text = negative_ ? "-" : "";
-  if (fixed_length > exponent_length) {
-    text += digits_[0];
-    if (count > 1) {
-      text += '.';
-      text.append(digits_, 1);
-    }
-    char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "e%c%02d", first_exponent < 0 ? '-' : '+', magnitude);
-    text += exponent;
-  } else if (exponent_ >= 0) {
-    text += digits_;
-    text.append(static_cast<std::size_t>(exponent_), '0');
-  } else if (whole > 0) {
-    text.append(digits_, 0, static_cast<std::size_t>(whole));
-    text += '.';
-    text.append(digits_, static_cast<std::size_t>(whole));
-  } else {
-    text += "0.";
-    text.append(static_cast<std::size_t>(-whole), '0');
-    text += digits_;
-  }
-  return text;
+  return ShortestLayout(negative_, digits_, exponent_);
 }
 
 std::string ScaledText(const Decimal& raw, const Decimal& scale, const Decimal& zero) {

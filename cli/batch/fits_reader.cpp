@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <string_view>
 
 #include <fitsio.h>
 
@@ -66,6 +69,130 @@ void AppendInteger(T value, std::string& out) {
   char text[24];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   out.append(text, end);
+}
+
+
+// An integer keyword's value in a header card ("NAXIS1  =                   29 / ..."), or
+// nullopt when the card is not that keyword or its value is no integer.
+std::optional<long long> CardInteger(std::string_view card, std::string_view name) {
+  if (card.substr(0, 8).substr(0, name.size()) != name ||
+      card.substr(name.size(), 8 - name.size()).find_first_not_of(' ') != std::string_view::npos ||
+      card.substr(8, 2) != "= ") {
+    return std::nullopt;
+  }
+  std::string_view value = card.substr(10);
+  value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+  long long number = 0;
+  const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (result.ec != std::errc()) return std::nullopt;
+  return number;
+}
+
+// cfitsio trusts a header's bytes: some that are not printable ASCII, which no FITS header may
+// hold, overrun its buffers. So the headers it will parse on the way to the table (each one
+// up to the table asked for, or up to the first binary table) are checked here first. Returns
+// the fault, or "" when the headers are sound or end before the table (cfitsio then says so).
+std::string CheckHeaders(const std::string& path, int hdu) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "";
+  constexpr long long kBlock = 2880;
+  constexpr long long kMaxHeaderBlocks = 1000;
+  char block[kBlock];
+  for (int number = 0;; ++number) {
+    std::optional<long long> bitpix;
+    std::optional<long long> naxis;
+    std::optional<long long> tfields;
+    long long pcount = 0;
+    long long gcount = 1;
+    std::vector<std::optional<long long>> axes(999);
+    bool binary_table = false;
+    bool ended = false;
+    const std::string header = "header " + std::to_string(number) + " of " + path;
+    for (long long b = 0; !ended; ++b) {
+      if (b == kMaxHeaderBlocks) {
+        return header + " has no END in its first " + std::to_string(kMaxHeaderBlocks * kBlock) +
+               " bytes";
+      }
+      file.read(block, kBlock);
+      if (number == 0 && b == 0) {
+        if (file.gcount() >= 2 && block[0] == '\x1F' && block[1] == '\x8B') {
+          return path + " is compressed with gzip; the FITS reader reads it once inflated";
+        }
+        if (file.gcount() < 9 || std::string_view(block, 9) != "SIMPLE  =") {
+          return path + " is not a FITS file: it does not start with SIMPLE";
+        }
+      }
+      if (file.gcount() == 0 && number > 0 && b == 0) return "";  // no more extensions
+      if (file.gcount() != kBlock) {
+        return header + " ends before its END: the file is cut short";
+      }
+      for (long long c = 0; c < kBlock / 80 && !ended; ++c) {
+        const std::string_view card(block + 80 * c, 80);
+        for (std::size_t k = 0; k < card.size(); ++k) {
+          const auto byte = static_cast<unsigned char>(card[k]);
+          if (byte < 0x20 || byte > 0x7E) {
+            return header + " holds a byte that is not printable ASCII (" +
+                   std::to_string(byte) + ") in its card " + std::to_string(b * 36 + c + 1);
+          }
+        }
+        // A size keyword whose value is no integer: cfitsio reads some number out of it.
+        const std::string_view name = card.substr(0, card.substr(0, 8).find_last_not_of(' ') + 1);
+        const bool size_keyword = name == "BITPIX" || name == "NAXIS" || name == "PCOUNT" ||
+                                  name == "GCOUNT" || name == "TFIELDS" || name == "THEAP" ||
+                                  (name.size() > 5 && name.substr(0, 5) == "NAXIS");
+        if (size_keyword && !CardInteger(card, name)) {
+          return header + " has a " + std::string(name) + " that is not a whole number";
+        }
+        if (card.substr(0, 8) == "END     ") ended = true;
+        if (card.substr(0, 20) == "XTENSION= 'BINTABLE'") binary_table = true;
+        if (auto v = CardInteger(card, "BITPIX")) bitpix = v;
+        if (auto v = CardInteger(card, "NAXIS")) naxis = v;
+        if (auto v = CardInteger(card, "TFIELDS")) tfields = v;
+        if (auto v = CardInteger(card, "PCOUNT")) pcount = *v;
+        if (auto v = CardInteger(card, "GCOUNT")) gcount = *v;
+        if (card.substr(0, 5) == "NAXIS" && card[5] >= '1' && card[5] <= '9') {
+          const std::string_view digits = card.substr(5, 3);
+          const std::string_view index = digits.substr(0, digits.find(' '));
+          const auto name = "NAXIS" + std::string(index);
+          std::size_t n = 0;
+          std::from_chars(index.data(), index.data() + index.size(), n);
+          if (auto v = CardInteger(card, name); v && n >= 1 && n <= axes.size()) axes[n - 1] = v;
+        }
+      }
+    }
+    // The keywords from which cfitsio works out sizes, within the standard's bounds: others
+    // make it ask for absurd amounts of memory.
+    const bool valid_bitpix = bitpix && (*bitpix == 8 || *bitpix == 16 || *bitpix == 32 ||
+                                         *bitpix == 64 || *bitpix == -32 || *bitpix == -64);
+    if (!valid_bitpix || !naxis || *naxis < 0 || *naxis > 999 || pcount < 0 || gcount < 0 ||
+        (binary_table && (*bitpix != 8 || *naxis != 2 || gcount != 1 || !tfields ||
+                          *tfields < 0 || *tfields > 999))) {
+      return header + " has a BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS that is missing or out "
+                      "of the FITS standard's range";
+    }
+    for (long long a = 0; a < *naxis; ++a) {
+      if (!axes[static_cast<std::size_t>(a)] || *axes[static_cast<std::size_t>(a)] < 0) {
+        return header + " has no valid NAXIS" + std::to_string(a + 1);
+      }
+    }
+    if ((hdu >= 0 && number >= hdu) || (hdu < 0 && binary_table)) return "";
+    // The data's size, to the next header: |BITPIX| / 8 * GCOUNT * (PCOUNT + the axes'
+    // product), in whole blocks; random groups leave out a first axis of 0.
+    long long elements = *naxis > 0 ? 1 : 0;
+    for (long long a = 0; a < *naxis; ++a) {
+      const long long axis = *axes[static_cast<std::size_t>(a)];
+      if (a == 0 && axis == 0 && *naxis > 1) continue;
+      if (__builtin_mul_overflow(elements, axis, &elements)) return "";
+    }
+    long long bytes = 0;
+    if (__builtin_add_overflow(elements, pcount, &elements) ||
+        __builtin_mul_overflow(elements, gcount, &elements) ||
+        __builtin_mul_overflow(elements, std::llabs(*bitpix) / 8, &bytes)) {
+      return "";
+    }
+    const long long skip = (bytes + kBlock - 1) / kBlock * kBlock;
+    if (!file.seekg(static_cast<std::streamoff>(skip), std::ios::cur)) return "";
+  }
 }
 
 }  // namespace
@@ -180,6 +307,10 @@ FitsReader::FitsReader(std::string path, FitsReadOptions options)
 FitsReader::~FitsReader() = default;
 
 bool FitsReader::Read(const TableHandlers& handlers) {
+  if (const std::string fault = CheckHeaders(path_, options_.hdu); !fault.empty()) {
+    handlers.on_fault(fault, 0);
+    return false;
+  }
   int status = 0;
   fitsfile* raw_file = nullptr;
   if (fits_open_diskfile(&raw_file, path_.c_str(), READONLY, &status) != 0) {
@@ -255,6 +386,13 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       return false;
     }
     column.repeat = static_cast<long>(repeat);
+    if (repeat < 0 || repeat > row_bytes * 8) {
+      handlers.on_fault("column " + index + " of " + path_ + " claims " + std::to_string(repeat) +
+                            " elements, more than its rows of " + std::to_string(row_bytes) +
+                            " bytes hold",
+                        0);
+      return false;
+    }
     if (code < 0) {
       info.not_a_number = "a variable-length array";
       continue;

@@ -22,14 +22,22 @@
 // caller that must refuse such a column as a magnitude.
 //
 // Memory: the rows of one range (cfitsio's fits_get_rowsize, at most kMaxRowsPerRange) as
-// binary and as one row of text. A truncated file is a fault at the first row that cannot be
-// read, the rows before it handed on.
+// binary and as one row of text; about 12 MiB in all for a million rows of five columns. A
+// truncated file is a fault at the first row that cannot be read, the rows before it handed
+// on (cfitsio reads whole 2880-byte blocks, so the rows of a last, partial block are lost).
+//
+// Before cfitsio sees a header, the headers on the way to the table are checked here: only
+// printable ASCII, an END within 2.88 MB, and BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT and TFIELDS
+// whole numbers within the standard's bounds. cfitsio trusts those, and fuzzing found headers
+// that made it overrun a buffer or ask for petabytes. Each failed check is a fault at 0.
 //
 // Paths: opened as a plain file (fits_open_diskfile), so brackets or "+" in a name are not
-// taken for cfitsio's filename syntax. A gzip-compressed file (.fits.gz) is refused by that
-// call; cfitsio's fits_open_file would inflate it whole into memory (the table's full size),
-// so a caller reads gzip through a temporary file instead. Standard input is likewise copied
-// to a temporary file by the caller: cfitsio's "-" also reads it whole into memory.
+// taken for cfitsio's filename syntax; on Windows the path goes through the ANSI code page.
+// A gzip-compressed file (.fits.gz) is a fault saying so: cfitsio's fits_open_file would inflate
+// it whole into memory (measured: a 28 MB table, 12 MB gzipped, read in 37 MiB against 10 MiB
+// uncompressed), so a caller inflates gzip into a temporary file and reads that. Standard
+// input is likewise copied to a temporary file by the caller: cfitsio's "-" also reads it
+// whole into memory.
 #pragma once
 
 #include <memory>

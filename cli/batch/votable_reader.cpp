@@ -256,6 +256,10 @@ struct VotableReader::State {
       return;
     }
     if (name == "FIELD" && depth == table_depth + 1) {
+      if (header_sent) {
+        Fault("a FIELD after the table's DATA, at " + Where());
+        return;
+      }
       AddField(attributes);
     } else if (name == "VALUES" && in_field) {
       SetNull(attributes);
@@ -281,6 +285,7 @@ struct VotableReader::State {
         in_stream = true;
       }
     } else if (name == "TR" && mode == Mode::kTableData) {
+      SendHeader();
       in_row = true;
       cell_index = 0;
       for (auto& cell : cells) {
@@ -382,6 +387,11 @@ struct VotableReader::State {
       const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes_used;
       const std::size_t available = bytes.size() - bytes_used;
       if (available == 0 || !BinaryRow(p, available, used)) break;
+      if (used == 0) {
+        Fault("the table's binary rows hold no bytes (no FIELD, or only empty arrays), at " +
+              Where());
+        return;
+      }
       bytes_used += used;
       handlers.on_row(cells, ++rows);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +33,20 @@ TEST(Float32Text, IsTheFloatsShortestTextNotTheWidenedDouble) {
   for (const auto& c : cases) EXPECT_EQ(Float32Text(c.value), c.text) << c.text;
 }
 
-TEST(Float32Text, ReadsBackAsTheSameFloat) {
+TEST(Float32Text, ReadsBackAsTheSameFloatAndIsTheShortestText) {
   // Every 9973rd float32 bit pattern: the text, read as a float, is the float again.
   for (std::uint32_t bits = 0; bits < 0x7F800000u; bits += 9973u * 1024u + 7u) {
     float x;
     std::memcpy(&x, &bits, sizeof x);
     const std::string text = Float32Text(x);
     EXPECT_EQ(std::strtof(text.c_str(), nullptr), x) << text;
+    // The very text the standard library gives a float: the shortest, laid out alike. (From
+    // 2^24 on, it writes a whole number with all its exact digits instead: 93510536, where
+    // the shortest is 93510540.)
+    if (std::fabs(x) >= 16777216.0f) continue;
+    char expected[32];
+    const auto end = std::to_chars(expected, expected + sizeof expected, x).ptr;
+    EXPECT_EQ(text, std::string(expected, end));
   }
 }
 

@@ -35,9 +35,9 @@ void WriteFitsFixture(const std::filesystem::path& path, long rows,
   int status = 0;
   fitsfile* file = nullptr;
   if (append) {
-    fits_open_diskfile(&file, path.c_str(), READWRITE, &status);
+    fits_open_diskfile(&file, path.string().c_str(), READWRITE, &status);
   } else {
-    fits_create_diskfile(&file, path.c_str(), &status);
+    fits_create_diskfile(&file, path.string().c_str(), &status);
   }
   Check(status, "open");
   if (status != 0) return;

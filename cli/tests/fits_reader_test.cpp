@@ -27,6 +27,19 @@ constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
+// A copy of `from` at `to` with the bytes at the given offsets changed.
+void CopyWithBytes(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const std::vector<std::pair<long, char>>& bytes) {
+  if (from != to) std::filesystem::copy_file(from, to);
+  std::FILE* file = std::fopen(to.string().c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  for (const auto& [offset, byte] : bytes) {
+    std::fseek(file, offset, SEEK_SET);
+    std::fputc(byte, file);
+  }
+  std::fclose(file);
+}
+
 class FitsReaderTest : public ::testing::Test {
  protected:
   void SetUp() override { folder_ = test_support::CreateTestFolder("fits_reader"); }
@@ -200,7 +213,7 @@ TEST_F(FitsReaderTest, TheTableIsTheFirstBinaryTableOrTheExtensionAsked) {
 TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
   const auto text = folder_ / "text.fits";
   {
-    std::FILE* file = std::fopen(text.c_str(), "w");
+    std::FILE* file = std::fopen(text.string().c_str(), "w");
     std::fputs("HIP,Vmag\n1,9.1\n", file);
     std::fclose(file);
   }
@@ -208,15 +221,42 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
   {
     int status = 0;
     fitsfile* file = nullptr;
-    fits_create_diskfile(&file, image.c_str(), &status);
+    fits_create_diskfile(&file, image.string().c_str(), &status);
     long size[] = {2, 2};
     fits_create_img(file, SHORT_IMG, 2, size, &status);
     fits_close_file(file, &status);
     ASSERT_EQ(status, 0);
   }
-  for (const auto& path : {folder_ / "missing.fits", text, image}) {
+  // A header byte that no FITS header may hold, which overruns cfitsio's buffers.
+  const auto non_ascii = folder_ / "non_ascii.fits";
+  test::WriteFitsFixture(non_ascii, 1, {{"Vmag", "1E", "", {}, std::vector<float>{9.1f}}});
+  constexpr long kTtype1 = 2880 + 8 * 80 + 12;  // inside TTYPE1's value
+  constexpr long kBitpix = 2880 + 1 * 80;       // the extension's BITPIX card
+  CopyWithBytes(non_ascii, non_ascii, {{kTtype1, '\xF6'}});
+  // A BITPIX that is no number, or none that FITS allows: cfitsio works out absurd sizes.
+  const auto bad_bitpix = folder_ / "bad_bitpix.fits";
+  CopyWithBytes(non_ascii, bad_bitpix, {{kTtype1, 'x'}, {kBitpix + 19, '('}});
+  const auto odd_bitpix = folder_ / "odd_bitpix.fits";
+  CopyWithBytes(non_ascii, odd_bitpix, {{kTtype1, 'x'}, {kBitpix + 29, '7'}});
+  // A file that ends inside a header: cfitsio, given the partial block, reads garbage sizes.
+  const auto cut_header = folder_ / "cut_header.fits";
+  std::filesystem::copy_file(bad_bitpix, cut_header);
+  std::filesystem::resize_file(cut_header, 2880 + 1000);
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {folder_ / "missing.fits", "cannot open"},
+      {text, "not a FITS file"},
+      {image, "holds no binary table"},
+      {non_ascii, "not printable ASCII (246) in its card 9"},
+      {bad_bitpix, "header 1 of"},
+      {bad_bitpix, "a BITPIX that is not a whole number"},
+      {odd_bitpix, "BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS that is missing or out of"},
+      {cut_header, "header 1 of"},
+      {cut_header, "ends before its END"},
+  };
+  for (const auto& [path, message] : cases) {
     const CollectedTable table = Read(path);
     EXPECT_NE(table.fault.find(path.filename().string()), std::string::npos) << table.fault;
+    EXPECT_NE(table.fault.find(message), std::string::npos) << table.fault;
     EXPECT_EQ(table.fault_position, 0);
     EXPECT_TRUE(table.rows.empty());
   }

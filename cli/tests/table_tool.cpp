@@ -82,7 +82,8 @@ struct Printer {
 
   int Print(double seconds) {
     if (count_only) {
-      std::printf("%ld rows in %.3f s\n", rows, seconds);
+      std::printf("%ld rows in %.3f s%s%s\n", rows, seconds, fault.empty() ? "" : "; fault: ",
+                  fault.c_str());
     } else {
       if (out.empty()) out = "{\"header\": [], \"rows\": [";
       out += "],\n\"fault\": " + Json(fault) + ", \"fault_position\": " +

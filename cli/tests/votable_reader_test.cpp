@@ -162,6 +162,19 @@ TEST(VotableReader, BinaryCellsAreTheStoredValuesTexts) {
   }
 }
 
+// A single bit is set by any bit of its byte (the standard's highest, astropy's fourth); an
+// array of bits is read highest first.
+TEST(VotableReader, BitsAreZeroOrOne) {
+  const std::string fields =
+      "<FIELD name=\"one\" datatype=\"bit\"/><FIELD name=\"three\" datatype=\"bit\" "
+      "arraysize=\"3\"/>";
+  const Rows expected = {{"0", "000"}, {"1", "101"}, {"1", "011"}};
+  const std::string bytes = std::string("\x00\x00\x80\xA0\x08\x60", 6);
+  const std::string data =
+      "<BINARY><STREAM encoding=\"base64\">" + Base64(bytes) + "</STREAM></BINARY>";
+  EXPECT_EQ(Read(Document(fields, data)).rows, expected);
+}
+
 TEST(VotableReader, TheTableIsTheFirstOrTheOneAsked) {
   const std::string first =
       "<TABLE><FIELD name=\"a\" datatype=\"int\"/><DATA><TABLEDATA><TR><TD>1</TD></TR>"
@@ -207,6 +220,11 @@ TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
       {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"real\"/>", "not a VOTable datatype", 0},
       {head + "<TABLEDATA>" + two_rows + "<!--" + std::string(kMaxVotableMarkupBytes + 10, 'x'),
        "longer than", 2},
+      {"<VOTABLE><RESOURCE><TABLE><DATA><BINARY2><STREAM encoding=\"base64\">AAAA</STREAM>",
+       "hold no bytes", 0},
+      {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"int\" arraysize=\"0\"/><DATA>"
+       "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>", "hold no bytes", 0},
+      {head + "<TABLEDATA>" + two_rows + "</TABLEDATA></DATA>" + field, "a FIELD after", 2},
       {"not XML", "not well-formed", 0},
       {"", "no element found", 0},
       {"<VOTABLE/>", "no TABLE 0", 0},

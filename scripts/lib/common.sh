@@ -68,9 +68,9 @@ build_project() {
 }
 
 # Packages for building and testing rimag for Windows here: the cross compiler, Ninja and a
-# source-package toolchain for Qt for Windows, Wine, the installer builder.
+# source-package toolchain for Qt for Windows, Wine, the installer builder, zlib for cfitsio.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest ninja-build dpkg-dev xz-utils
-                  patch nsis)
+                  patch nsis libz-mingw-w64-dev)
 # And for the tests of the real window under Wine: keys, clipboard, screenshots, resources.
 windows_test_packages=(xvfb xauth xdotool xclip imagemagick icoutils)
 
