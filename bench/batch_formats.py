@@ -82,9 +82,15 @@ def compare(name, command, baseline, folder):
 
 
 def main():
+    if len(sys.argv) > 3 and sys.argv[3] == "--make-inputs":
+        make_inputs(sys.argv[4])
+        return
     folder = tempfile.mkdtemp(prefix="rimag-formats-")
     try:
-        make_inputs(folder)
+        # In a process of its own: a child forked from a process that holds the converted tables
+        # would count their memory in its peak.
+        subprocess.run([sys.executable, __file__, str(ROWS), str(ROUNDS), "--make-inputs", folder],
+                       check=True)
         path = lambda name: os.path.join(folder, name)
         csv = [CLI, "batch", path("pairs.csv"), "-q"]
         print(f"rows {ROWS}; time of each against CSV to CSV, alternating, median of {ROUNDS}")

@@ -71,9 +71,12 @@ std::string JoinNames(CatalogueKind kind) {
 }
 
 std::string BatchDescription() {
-  return "Runs the calculation over every row of a CSV catalogue (RFC 4180, a header row, comma "
-         "separated, LF, CRLF or CR, a UTF-8 byte-order mark ignored) and writes every input "
-         "column unchanged, then the result columns.\n\n"
+  return "Runs the calculation over every row of a catalogue and writes every input column "
+         "unchanged, then the result columns. The catalogue is CSV (RFC 4180, a header row, "
+         "comma separated, LF, CRLF or CR, a UTF-8 byte-order mark ignored), TSV (VizieR's "
+         "form too), ECSV, VOTable (TABLEDATA, BINARY, BINARY2) or a FITS binary table, any of "
+         "them gzipped, told from its content or name (or --from); the output is CSV unless "
+         "--to says otherwise.\n\n"
          "Input columns, by header name (case-insensitive, blanks ignored):\n"
          "  single stars: V (or Vmag), B (or Bmag), B-V (or BV)\n"
          "  pairs:        V1, B1, B-V1 (or BV1), V2, B2, B-V2 (or BV2); also Vmag1, Vmag_1, "
@@ -137,7 +140,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       });
 
   BatchOptions batch_options;
-  CLI::App* batch = app.add_subcommand("batch", "Run the calculation over a CSV catalogue");
+  CLI::App* batch = app.add_subcommand("batch", "Run the calculation over a catalogue (CSV, TSV, ECSV, VOTable, FITS)");
   batch->description(BatchDescription());
   batch->footer(kBatchFooter);
   batch->add_option("INPUT", batch_options.input, "The catalogue; standard input when absent or -")

@@ -519,6 +519,23 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     return 0;
   };
 
+  // cfitsio reads the last block of a file cut short as if it were padded with zeros, so the
+  // rows missing from it would come out as rows of zeros: only the rows the file holds whole
+  // are read, and the first row after them is a fault.
+  LONGLONG rows_present = row_count;
+  {
+    LONGLONG header_start = 0;
+    LONGLONG data_start = 0;
+    LONGLONG data_end = 0;
+    int address_status = 0;
+    const LONGLONG file_bytes = file.get()->Fptr->filesize;
+    if (fits_get_hduaddrll(file.get(), &header_start, &data_start, &data_end, &address_status) ==
+            0 &&
+        row_bytes > 0) {
+      rows_present = std::clamp<LONGLONG>((file_bytes - data_start) / row_bytes, 0, row_count);
+    }
+  }
+
   std::vector<TableCell> cells(static_cast<std::size_t>(column_count));
   auto hand_on = [&](LONGLONG first, long count) {
     for (long r = 0; r < count; ++r) {
@@ -526,8 +543,8 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       handlers.on_row(cells, static_cast<long>(first + r));
     }
   };
-  for (LONGLONG first = 1; first <= row_count; first += range) {
-    const long count = static_cast<long>(std::min<LONGLONG>(range, row_count - first + 1));
+  for (LONGLONG first = 1; first <= rows_present; first += range) {
+    const long count = static_cast<long>(std::min<LONGLONG>(range, rows_present - first + 1));
     if (read_rows(first, count) == 0) {
       hand_on(first, count);
       continue;
@@ -544,6 +561,12 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       }
       hand_on(first + r, 1);
     }
+  }
+  if (rows_present < row_count) {
+    handlers.on_fault(path_ + " is cut short: it holds " + std::to_string(rows_present) +
+                          " of its table's " + std::to_string(row_count) + " rows whole",
+                      static_cast<long>(rows_present + 1));
+    return false;
   }
   return true;
 }

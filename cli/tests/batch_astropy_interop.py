@@ -226,6 +226,48 @@ def reading_cases(folder):
         check(got == want, f"{what}: results {got} != {want}")
 
 
+def fault_cases(folder):
+    """Tables that cannot be read to their end, and columns that cannot be magnitudes: exit 2,
+    saying where or which, with the rows before a fault written."""
+    fits_path = os.path.join(folder, "astropy.fits")
+    with open(fits_path, "rb") as f:
+        whole = f.read()
+    cut = os.path.join(folder, "cut.fits")
+    with open(cut, "wb") as f:
+        f.write(whole[:2 * 2880 + 100])  # both headers, and the first rows of the table
+    vot_path = os.path.join(folder, "astropy_tabledata.vot")
+    with open(vot_path) as f:
+        text = f.read()
+    broken = os.path.join(folder, "broken.vot")
+    at = text.index("<TR>", text.index("<TR>", text.index("<TR>") + 1) + 1)  # the third row
+    with open(broken, "w") as f:
+        f.write(text[:at] + "<TR><TD>x</TD></TX>" + text[at:])
+    for what, path, message in [("a FITS file cut short", cut, ""),
+                                ("malformed XML", broken, "line ")]:
+        status, out, err = rimag([path, "--on-error=mark", "-q"])
+        check(status == 2, f"{what}: status {status}: {err}")
+        check(message in err and err.count("\n") >= 1, f"{what}: message {err!r}")
+        rows = list(csv.reader(io.StringIO(out)))
+        check(len(rows) >= 2, f"{what}: the rows before the fault are not written: {out!r}")
+
+    # A magnitude column that holds no one number a row: named, with its type.
+    t = Table()
+    t["name"] = ["HIP 1", "HIP 2"]
+    t["Vmag"] = np.array([[9.1, 9.2], [9.3, 9.4]], dtype=np.float32)
+    t["B-V"] = [0.5, 0.6]
+    array_path = os.path.join(folder, "array.fits")
+    t.write(array_path)
+    for arguments, column in [([array_path], "Vmag"),
+                              ([array_path, "--column", "V=name"], "name")]:
+        status, _, err = rimag(arguments + ["-q"])
+        check(status == 2 and f'"{column}"' in err and "cannot be a magnitude" in err,
+              f"{arguments}: status {status}: {err}")
+    vot = os.path.join(folder, "array.vot")
+    votable.from_table(t).to_xml(vot)
+    status, _, err = rimag([vot, "-q"])
+    check(status == 2 and '"Vmag"' in err and "an array" in err, f"VOTable array: {status} {err}")
+
+
 def same(a, b):
     return (a != a and b != b) or (a == b and np.signbit(a) == np.signbit(b))
 
@@ -296,6 +338,7 @@ def main():
     try:
         reading_cases(folder)
         writing_cases(folder)
+        fault_cases(folder)
     finally:
         shutil.rmtree(folder)
     for failure in failures:
