@@ -81,6 +81,26 @@ def compare(name, command, baseline, folder):
           f"   (rounds: {', '.join(f'{r:.2f}' for r in ratios)})", flush=True)
 
 
+def stilts_command(stilts, csv_path):
+    """STILTS tpipe adding 23 columns of the same shapes as rimag's: for each star B and B-V
+    (completed from whichever is given), six linear colour transformations, and seven combined
+    magnitudes, each the logarithm of a sum of powers. The coefficients are not rimag's: the
+    work per row is alike, the digits are not compared."""
+    expressions = []
+    for s, bv in (("1", "$4"), ("2", "$7")):
+        expressions += [f'addcol star{s}_B "NULL_B{s} ? V{s}+{bv} : B{s}"',
+                        f'addcol star{s}_BV "NULL_B{s} ? {bv} : B{s}-V{s}"']
+        for k, name in enumerate(["R", "I", "Ic236", "IcVI", "Rc", "U"]):
+            expressions.append(f'addcol star{s}_{name} "V{s}-0.0{k + 1}-0.{k + 3}*star{s}_BV"')
+    for name in ["V", "B", "R", "I", "IcVI", "Rc", "U"]:
+        a = "V1" if name == "V" else f"star1_{name}"
+        b = "V2" if name == "V" else f"star2_{name}"
+        expressions.append(f'addcol combined_{name} '
+                           f'"-2.5*log10(pow(10,-0.4*{a})+pow(10,-0.4*{b}))"')
+    return [stilts, "tpipe", f"in={csv_path}", "ifmt=csv", "ofmt=csv",
+            "cmd=" + "; ".join(expressions), "out=-"]
+
+
 def main():
     if len(sys.argv) > 3 and sys.argv[3] == "--make-inputs":
         make_inputs(sys.argv[4])
@@ -107,18 +127,8 @@ def main():
         compare("CSV to VOTable", csv + ["--to", "votable"], csv, folder)
         stilts = shutil.which("stilts")
         if stilts:
-            # A lighter workload than rimag's (nine columns of its 23: B, B-V, R, I for each
-            # star and the combined V), so the ratio flatters STILTS.
-            expressions = []
-            for s in "12":
-                expressions += [f"addcol star{s}_B \"NULL_B{s} ? V{s}+B_V{s} : B{s}\"",
-                                f"addcol star{s}_BV \"NULL_B{s} ? B_V{s} : B{s}-V{s}\"",
-                                f"addcol star{s}_R \"V{s}-0.04-0.5*(star{s}_BV-0.3)*0.4\"",
-                                f"addcol star{s}_I \"V{s}-0.051-(star{s}_BV)*0.8\""]
-            expressions.append("addcol combined_V \"-2.5*log10(pow(10,-0.4*V1)+pow(10,-0.4*V2))\"")
-            command = [stilts, "tpipe", f"in={path('pairs.csv')}", "ifmt=csv", "ofmt=csv",
-                       "cmd=" + "; ".join(expressions), "out=-"]
-            compare("STILTS tpipe CSV to CSV", command, csv, folder)
+            compare("STILTS tpipe CSV to CSV", stilts_command(stilts, path("pairs.csv")), csv,
+                    folder)
     finally:
         shutil.rmtree(folder)
 

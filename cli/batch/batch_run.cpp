@@ -490,7 +490,10 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   // the error column, which stays last. Room for the
   // whole row is made once, from each cell's largest quoted size.
   const std::size_t width = layout_->header.size();
-  const std::size_t cell_count = cells.size();
+  // ECSV's header types every column: the extra cells of a long ragged row have a place only
+  // in CSV.
+  const std::size_t cell_count =
+      settings_.to == TableFormat::kCsv ? cells.size() : std::min(cells.size(), width);
   const std::size_t result_columns = layout_->results.size();
   const std::size_t result_count = with_results ? result_columns : 0;
   results_.resize(result_count);

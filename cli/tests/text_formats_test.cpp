@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -346,6 +347,33 @@ TEST(CatalogueInput, WhatTheTextFormatsWriteReadsBackAsTheSameTable) {
   for (std::size_t k = 0; k < expected[0].size(); ++k) EXPECT_EQ(table.header[k].name, expected[0][k]);
   ASSERT_FALSE(table.rows.empty());
   EXPECT_EQ(table.rows[0], expected[1]);
+}
+
+// A long ragged row's extra cells follow the results in CSV only: in TSV and ECSV every row
+// has the header's width, so that the table reads back.
+TEST(CatalogueInput, ARaggedRowKeepsTheHeadersWidthOutsideCsv) {
+  const std::string csv = "V,B-V\n9.1,0.5\n9.2,0.5,extra\n";
+  const auto mark = [](TableFormat to) {
+    return BatchSettings{.on_error = OnError::kMark, .to = to};
+  };
+  const InputResult as_csv = RunInput(csv, {}, 1 << 20, mark(TableFormat::kCsv));
+  EXPECT_NE(as_csv.out.find(",extra,"), std::string::npos) << as_csv.out;
+  for (const TableFormat to : {TableFormat::kTsv, TableFormat::kEcsv}) {
+    const InputResult run = RunInput(csv, {}, 1 << 20, mark(to));
+    EXPECT_EQ(run.status, kBatchExitRowsLeftOutOrMarked);
+    const char separator = to == TableFormat::kTsv ? '\t' : ',';
+    // From the line of names on (ECSV's header comes before it).
+    const std::size_t names = ("\n" + run.out).find("\nV" + std::string(1, separator) + "B-V");
+    ASSERT_NE(names, std::string::npos) << run.out;
+    std::istringstream lines(run.out.substr(names));
+    std::size_t width = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const auto cells = static_cast<std::size_t>(std::count(line.begin(), line.end(), separator));
+      if (width == 0) width = cells;
+      EXPECT_EQ(cells, width) << line;
+    }
+    EXPECT_EQ(run.out.find("extra"), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace
