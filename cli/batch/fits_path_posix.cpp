@@ -14,7 +14,9 @@ FitsCreation::FitsCreation(std::string utf8_path)
 
 FitsCreation::~FitsCreation() = default;
 
+// The file already has its own name.
 bool FitsCreation::Finish(std::string&) {
+  renamed_ = true;
   return true;
 }
 
