@@ -13,6 +13,7 @@
 #include <fitsio.h>
 
 #include "cli/batch/binary_number_text.h"
+#include "cli/batch/fits_path.h"
 
 namespace rimag::cli {
 
@@ -92,8 +93,8 @@ std::optional<long long> CardInteger(std::string_view card, std::string_view nam
 // hold, overrun its buffers. So the headers it will parse on the way to the table (each one
 // up to the table asked for, or up to the first binary table) are checked here first. Returns
 // the fault, or "" when the headers are sound or end before the table (cfitsio then says so).
-std::string CheckHeaders(const std::string& path, int hdu) {
-  std::ifstream file(path, std::ios::binary);
+std::string CheckHeaders(const std::string& native_path, const std::string& path, int hdu) {
+  std::ifstream file(native_path, std::ios::binary);
   if (!file) return "";
   constexpr long long kBlock = 2880;
   constexpr long long kMaxHeaderBlocks = 1000;
@@ -307,13 +308,14 @@ FitsReader::FitsReader(std::string path, FitsReadOptions options)
 FitsReader::~FitsReader() = default;
 
 bool FitsReader::Read(const TableHandlers& handlers) {
-  if (const std::string fault = CheckHeaders(path_, options_.hdu); !fault.empty()) {
+  const std::string native_path = FitsNativePath(path_);
+  if (const std::string fault = CheckHeaders(native_path, path_, options_.hdu); !fault.empty()) {
     handlers.on_fault(fault, 0);
     return false;
   }
   int status = 0;
   fitsfile* raw_file = nullptr;
-  if (fits_open_diskfile(&raw_file, path_.c_str(), READONLY, &status) != 0) {
+  if (fits_open_diskfile(&raw_file, native_path.c_str(), READONLY, &status) != 0) {
     handlers.on_fault(FitsError(status, "cannot open " + path_ + " as FITS"), 0);
     return false;
   }

@@ -32,7 +32,8 @@
 // that made it overrun a buffer or ask for petabytes. Each failed check is a fault at 0.
 //
 // Paths: opened as a plain file (fits_open_diskfile), so brackets or "+" in a name are not
-// taken for cfitsio's filename syntax; on Windows the path goes through the ANSI code page.
+// taken for cfitsio's filename syntax; paths are UTF-8, and on Windows one that the ANSI code
+// page cannot hold is given to cfitsio in its short form (fits_path.h).
 // A gzip-compressed file (.fits.gz) is a fault saying so: cfitsio's fits_open_file would inflate
 // it whole into memory (measured: a 28 MB table, 12 MB gzipped, read in 37 MiB against 10 MiB
 // uncompressed), so a caller inflates gzip into a temporary file and reads that. Standard

@@ -12,6 +12,7 @@
 #include <fitsio.h>
 
 #include "cli/batch/binary_number_text.h"
+#include "cli/batch/fits_path.h"
 
 namespace rimag::cli {
 
@@ -179,7 +180,8 @@ FitsWriter::~FitsWriter() = default;
 bool FitsWriter::Open(std::string& error) {
   int status = 0;
   file_ = std::make_unique<File>();
-  if (fits_create_diskfile(&file_->handle, path_.c_str(), &status) != 0) {
+  creation_ = std::make_unique<FitsCreation>(path_);
+  if (fits_create_diskfile(&file_->handle, creation_->native_path().c_str(), &status) != 0) {
     file_->handle = nullptr;
     error = "cannot create " + path_ + ": " + StatusText(status);
     return false;
@@ -366,7 +368,7 @@ bool FitsWriter::Finish(std::string& error) {
     error = "cannot finish " + path_ + ": " + StatusText(status);
     return false;
   }
-  return true;
+  return creation_->Finish(error);
 }
 
 }  // namespace rimag::cli

@@ -19,8 +19,11 @@
 // and the text. Bit fields (X) and variable-length arrays (P, Q) cannot be written.
 //
 // The file is created at the path given, which must not exist yet (the caller writes to a
-// temporary file and renames it); the writer never removes it. Memory: one range of rows
-// (cfitsio's fits_get_rowsize, at most kMaxRowsPerRange) in binary.
+// temporary file and renames it); the writer never removes it. On Windows a path that the
+// ANSI code page cannot hold is created under an ASCII name in its folder and renamed to its
+// own by Finish (fits_path.h); that name is removed if Finish is not reached.
+//
+// Memory: one range of rows (cfitsio's fits_get_rowsize, at most kMaxRowsPerRange) in binary.
 #pragma once
 
 #include <memory>
@@ -31,6 +34,8 @@
 #include "cli/batch/table_source.h"
 
 namespace rimag::cli {
+
+class FitsCreation;
 
 struct FitsOutputColumn {
   TableColumn column;       // datatype: the TFORM, "1D", "1E", "1J", "12A", ...
@@ -61,6 +66,7 @@ class FitsWriter {
   std::string path_;
   std::vector<FitsOutputColumn> spec_;
   std::vector<Column> columns_;
+  std::unique_ptr<FitsCreation> creation_;  // before file_: the file is closed first
   std::unique_ptr<File> file_;
   long range_ = 0;     // rows per range
   long buffered_ = 0;  // rows taken since the last range was written

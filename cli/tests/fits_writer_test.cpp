@@ -153,5 +153,29 @@ TEST_F(FitsWriterTest, StreamsManyRows) {
   EXPECT_EQ(table.rows, rows);
 }
 
+// Paths are UTF-8 whatever they hold: on Windows, where cfitsio's fopen reads paths in the
+// ANSI code page, a Japanese folder and name are given to it in their short form.
+TEST_F(FitsWriterTest, AFolderAndNameOfAnyScriptAreWrittenAndRead) {
+  const std::u8string folder_name = u8"\u661f\u306e\u8868";  // 星の表
+  const std::u8string file_name = u8"\u4e8c\u91cd\u661f.fits";  // 二重星.fits
+  const auto folder = folder_ / std::filesystem::path(folder_name);
+  std::filesystem::create_directory(folder);
+  const auto path = folder / std::filesystem::path(file_name);
+  const std::u8string utf8 = path.u8string();
+  const std::string path_text(utf8.begin(), utf8.end());
+
+  FitsWriter writer(path_text, {{{"V", "mag", "", "1D"}, {}}});
+  std::string error;
+  ASSERT_TRUE(writer.Open(error)) << error;
+  ASSERT_TRUE(writer.WriteRow({{"9.1", false}}, error)) << error;
+  ASSERT_TRUE(writer.Finish(error)) << error;
+  EXPECT_TRUE(std::filesystem::exists(path));
+
+  CollectedTable table;
+  FitsReader reader(path_text, {});
+  EXPECT_TRUE(reader.Read(table.Handlers())) << table.fault;
+  EXPECT_EQ(table.rows, (std::vector<std::vector<std::string>>{{"9.1"}}));
+}
+
 }  // namespace
 }  // namespace rimag::cli
