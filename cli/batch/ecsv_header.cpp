@@ -19,6 +19,13 @@ struct SyntaxError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The line from `indent` on: empty for a line that is shorter (the "-" of an item with
+// nothing after it).
+std::string_view After(std::string_view line, int indent) {
+  const auto at = static_cast<std::size_t>(indent);
+  return at < line.size() ? line.substr(at) : std::string_view();
+}
+
 int Indent(std::string_view line) {
   const auto first = line.find_first_not_of(' ');
   return first == std::string_view::npos ? -1 : static_cast<int>(first);
@@ -181,18 +188,18 @@ class BlockParser {
     SkipEmpty();
     auto value = std::make_unique<Value>();
     if (row_ >= lines_.size()) return value;
-    const std::string_view first = std::string_view(lines_[row_]).substr(indent);
+    const std::string_view first = After(lines_[row_], indent);
     if (first.starts_with("- ") || first == "-") {
       while (row_ < lines_.size() && Indent(lines_[row_]) == indent &&
-             (std::string_view(lines_[row_]).substr(indent).starts_with("- ") ||
-              std::string_view(lines_[row_]).substr(indent) == "-")) {
+             (After(lines_[row_], indent).starts_with("- ") ||
+              After(lines_[row_], indent) == "-")) {
         value->sequence.push_back(ParseItem(indent + 2));
         SkipEmpty();
       }
       return value;
     }
     while (row_ < lines_.size() && Indent(lines_[row_]) == indent) {
-      std::string_view text = std::string_view(lines_[row_]).substr(indent);
+      std::string_view text = After(lines_[row_], indent);
       if (text.starts_with("- ")) break;
       ParseEntry(text, indent, *value);
       SkipEmpty();
@@ -202,7 +209,7 @@ class BlockParser {
 
   // The item after "- ", its first line at `indent` (which the dash took up).
   std::unique_ptr<Value> ParseItem(int indent) {
-    std::string_view text = std::string_view(lines_[row_]).substr(indent);
+    std::string_view text = After(lines_[row_], indent);
     text = Strip(text);
     if (text.empty()) {
       ++row_;
@@ -218,8 +225,8 @@ class BlockParser {
     ParseEntry(text, indent, *value);
     SkipEmpty();
     while (row_ < lines_.size() && Indent(lines_[row_]) == indent &&
-           !std::string_view(lines_[row_]).substr(indent).starts_with("- ")) {
-      ParseEntry(std::string_view(lines_[row_]).substr(indent), indent, *value);
+           !After(lines_[row_], indent).starts_with("- ")) {
+      ParseEntry(After(lines_[row_], indent), indent, *value);
       SkipEmpty();
     }
     return value;
@@ -252,7 +259,7 @@ class BlockParser {
     if (row_ < lines_.size()) {
       const int next = Indent(lines_[row_]);
       const bool sequence_here =
-          next == indent && std::string_view(lines_[row_]).substr(indent).starts_with("- ");
+          next == indent && After(lines_[row_], indent).starts_with("- ");
       if (next > indent || sequence_here) {
         into.mapping.emplace_back(std::move(key), ParseNode(next));
         return;
