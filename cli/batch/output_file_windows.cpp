@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/batch/file_system.h"
 #include "cli/batch/output_file.h"
 #include "cli/batch/temporary_name.h"
 #include "cli/batch/windows_text.h"
@@ -39,21 +40,6 @@ void RemoveTemporaryOnSignals() {
   }
 }
 
-// A new file from `pattern`, whose last six characters are made unique, only for its owner;
-// its name in `pattern`. -1 with errno set when it cannot be made.
-int CreateUniqueFile(std::string& pattern) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = UniqueName(pattern);
-    const int fd = _wopen(Wide(name).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      pattern = name;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
 
 }  // namespace
 
