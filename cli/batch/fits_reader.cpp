@@ -86,6 +86,10 @@ std::optional<long long> CardInteger(std::string_view card, std::string_view nam
   long long number = 0;
   const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
   if (result.ec != std::errc()) return std::nullopt;
+  // Then only blanks, up to a comment or the card's end.
+  std::string_view rest(result.ptr, static_cast<std::size_t>(value.data() + value.size() - result.ptr));
+  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+  if (!rest.empty() && rest[0] != '/') return std::nullopt;
   return number;
 }
 
