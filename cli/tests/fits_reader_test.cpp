@@ -279,6 +279,8 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
   CopyWithBytes(non_ascii, bad_bitpix, {{kTtype1, 'x'}, {kBitpix + 19, '('}});
   const auto odd_bitpix = folder_ / "odd_bitpix.fits";
   CopyWithBytes(non_ascii, odd_bitpix, {{kTtype1, 'x'}, {kBitpix + 29, '7'}});
+  const auto quoted_naxis2 = folder_ / "quoted_naxis2.fits";  // NAXIS2  =     1"
+  CopyWithBytes(non_ascii, quoted_naxis2, {{kTtype1, 'x'}, {kBitpix + 3 * 80 + 30, '"'}});
   // A file that ends inside a header: cfitsio, given the partial block, reads garbage sizes.
   const auto cut_header = folder_ / "cut_header.fits";
   std::filesystem::copy_file(bad_bitpix, cut_header);
@@ -291,6 +293,7 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
       {bad_bitpix, "header 1 of"},
       {bad_bitpix, "a BITPIX that is not a whole number"},
       {odd_bitpix, "BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS that is missing or out of"},
+      {quoted_naxis2, "a NAXIS2 that is not a whole number"},
       {cut_header, "header 1 of"},
       {cut_header, "ends before its END"},
   };
