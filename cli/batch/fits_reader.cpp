@@ -86,6 +86,10 @@ std::optional<long long> CardInteger(std::string_view card, std::string_view nam
   long long number = 0;
   const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
   if (result.ec != std::errc()) return std::nullopt;
+  // Then only blanks, up to a comment or the card's end.
+  std::string_view rest(result.ptr, static_cast<std::size_t>(value.data() + value.size() - result.ptr));
+  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+  if (!rest.empty() && rest[0] != '/') return std::nullopt;
   return number;
 }
 
@@ -196,6 +200,25 @@ std::string CheckHeaders(const std::string& native_path, const std::string& path
   }
 }
 
+// The bytes that a column of cfitsio's type `code` and `repeat` elements takes in a stored row.
+std::size_t StoredBytes(int code, LONGLONG repeat, const std::string& tform) {
+  const auto count = static_cast<std::size_t>(std::max<LONGLONG>(repeat, 0));
+  switch (code) {
+    case TBIT: return (count + 7) / 8;
+    case TSHORT: return 2 * count;
+    case TLONG:
+    case TFLOAT: return 4 * count;
+    case TLONGLONG:
+    case TDOUBLE:
+    case TCOMPLEX: return 8 * count;
+    case TDBLCOMPLEX: return 16 * count;
+    default:
+      // A variable-length array holds a descriptor: two 32-bit integers (P) or 64-bit ones (Q).
+      if (code < 0) return tform.find('Q') != std::string::npos ? 16 : 8;
+      return count;  // strings, logicals, bytes
+  }
+}
+
 }  // namespace
 
 // How one column is read and turned into text.
@@ -204,6 +227,8 @@ struct FitsReader::Column {
   Kind kind = Kind::kNone;
   int read_type = 0;        // cfitsio's type code to read the column with
   std::size_t element = 0;  // bytes of one element in the buffer
+  std::size_t offset = 0;   // where the column's bytes start in a stored row
+  std::size_t stored = 0;   // and how many they are
   long repeat = 1;          // elements per row (1 for strings, read as one text each)
   long width = 0;           // a string's characters
   bool scaled = false;
@@ -259,6 +284,37 @@ struct FitsReader::Column {
       return;
     }
     out += ScaledText(*Decimal::Parse(text), scale, zero);
+  }
+
+  // Puts the column's bytes of one stored row (big-endian, as FITS keeps them) where a read of
+  // one row by cfitsio puts them: the first row of the buffers.
+  void FromStored(const unsigned char* row) {
+    const unsigned char* p = row + offset;
+    switch (kind) {
+      case Kind::kNone:
+        return;
+      case Kind::kString: {
+        char* text = string_rows[0];
+        std::size_t size = 0;
+        while (size < static_cast<std::size_t>(width) && p[size] != 0) ++size;
+        std::memcpy(text, p, size);
+        text[size] = '\0';
+        return;
+      }
+      case Kind::kLogical:
+        buffer[0] = p[0] == 'T' ? 1 : 0;
+        nulls[0] = p[0] != 'T' && p[0] != 'F';
+        return;
+      default:
+        break;
+    }
+    // Each element's bytes reversed into the machine's order.
+    const std::size_t count = stored / element;
+    for (std::size_t k = 0; k < count; ++k) {
+      for (std::size_t b = 0; b < element; ++b) {
+        buffer[k * element + b] = p[k * element + element - 1 - b];
+      }
+    }
   }
 
   // Row `row` (0-based within the range read) as a cell.
@@ -388,6 +444,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       return false;
     }
     column.repeat = static_cast<long>(repeat);
+    column.stored = StoredBytes(code, repeat, head.datatype);
     if (repeat < 0 || repeat > row_bytes * 8) {
       handlers.on_fault("column " + index + " of " + path_ + " claims " + std::to_string(repeat) +
                             " elements, more than its rows of " + std::to_string(row_bytes) +
@@ -466,6 +523,13 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       }
     }
   }
+  // Where each column lies in a stored row, for the rows that only the file's bytes still hold.
+  std::size_t row_layout = 0;
+  for (Column& column : columns) {
+    column.offset = row_layout;
+    row_layout += column.stored;
+  }
+  const bool layout_known = row_layout == static_cast<std::size_t>(row_bytes);
   handlers.on_header(header);
 
   long range = 0;
@@ -521,23 +585,6 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     return 0;
   };
 
-  // cfitsio reads the last block of a file cut short as if it were padded with zeros, so the
-  // rows missing from it would come out as rows of zeros: only the rows the file holds whole
-  // are read, and the first row after them is a fault.
-  LONGLONG rows_present = row_count;
-  {
-    LONGLONG header_start = 0;
-    LONGLONG data_start = 0;
-    LONGLONG data_end = 0;
-    int address_status = 0;
-    const LONGLONG file_bytes = file.get()->Fptr->filesize;
-    if (fits_get_hduaddrll(file.get(), &header_start, &data_start, &data_end, &address_status) ==
-            0 &&
-        row_bytes > 0) {
-      rows_present = std::clamp<LONGLONG>((file_bytes - data_start) / row_bytes, 0, row_count);
-    }
-  }
-
   std::vector<TableCell> cells(static_cast<std::size_t>(column_count));
   auto hand_on = [&](LONGLONG first, long count) {
     for (long r = 0; r < count; ++r) {
@@ -545,8 +592,51 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       handlers.on_row(cells, static_cast<long>(first + r));
     }
   };
-  for (LONGLONG first = 1; first <= rows_present; first += range) {
-    const long count = static_cast<long>(std::min<LONGLONG>(range, rows_present - first + 1));
+  // The rows that the file holds whole: cfitsio, given a file cut short inside a block, may
+  // read zeros for the missing bytes without a word.
+  LONGLONG header_start = 0;
+  LONGLONG data_start = 0;
+  LONGLONG data_end = 0;
+  fits_get_hduaddrll(file.get(), &header_start, &data_start, &data_end, &status);
+  LONGLONG file_size = 0;
+  {
+    std::ifstream in(native_path, std::ios::binary | std::ios::ate);
+    file_size = in ? static_cast<LONGLONG>(in.tellg()) : 0;
+  }
+  const LONGLONG whole_rows =
+      row_bytes <= 0 ? row_count
+                     : std::clamp<LONGLONG>((file_size - data_start) / row_bytes, 0, row_count);
+
+  // cfitsio reads whole 2880-byte blocks, so the rows in a file's last, partial block may fail
+  // through it: those that the file holds whole are read here from its bytes. Returns the first
+  // row that is not there.
+  auto read_stored_rows = [&](LONGLONG from) {
+    std::ifstream in(native_path, std::ios::binary);
+    if (!in || row_bytes <= 0) return from;
+    std::vector<char> bytes(static_cast<std::size_t>(row_bytes));
+    LONGLONG row = from;
+    for (; row <= whole_rows; ++row) {
+      in.seekg(static_cast<std::streamoff>(data_start + (row - 1) * row_bytes));
+      if (!in.read(bytes.data(), row_bytes)) break;
+      for (Column& column : columns) {
+        column.FromStored(reinterpret_cast<const unsigned char*>(bytes.data()));
+      }
+      hand_on(row, 1);
+    }
+    return row;
+  };
+  // The end of the table: true, or a fault at the first row that the file does not hold.
+  auto cut_short = [&] {
+    if (whole_rows == row_count) return true;
+    handlers.on_fault(path_ + " is cut short: it holds " + std::to_string(whole_rows) +
+                          " whole rows of the " + std::to_string(row_count) +
+                          " its header gives, and row " + std::to_string(whole_rows + 1) +
+                          " is missing",
+                      static_cast<long>(whole_rows + 1));
+    return false;
+  };
+  for (LONGLONG first = 1; first <= whole_rows; first += range) {
+    const long count = static_cast<long>(std::min<LONGLONG>(range, whole_rows - first + 1));
     if (read_rows(first, count) == 0) {
       hand_on(first, count);
       continue;
@@ -556,21 +646,17 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       const int row_status = read_rows(first + r, 1);
       if (row_status != 0) {
         fits_clear_errmsg();
-        handlers.on_fault(FitsError(row_status, "cannot read row " + std::to_string(first + r) +
+        const LONGLONG bad = layout_known ? read_stored_rows(first + r) : first + r;
+        if (bad > whole_rows) return cut_short();
+        handlers.on_fault(FitsError(row_status, "cannot read row " + std::to_string(bad) +
                                                     " of " + path_ + " (the file is cut short?)"),
-                          static_cast<long>(first + r));
+                          static_cast<long>(bad));
         return false;
       }
       hand_on(first + r, 1);
     }
   }
-  if (rows_present < row_count) {
-    handlers.on_fault(path_ + " is cut short: it holds " + std::to_string(rows_present) +
-                          " of its table's " + std::to_string(row_count) + " rows whole",
-                      static_cast<long>(rows_present + 1));
-    return false;
-  }
-  return true;
+  return cut_short();
 }
 
 }  // namespace rimag::cli

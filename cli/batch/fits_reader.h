@@ -22,9 +22,13 @@
 // caller that must refuse such a column as a magnitude.
 //
 // Memory: the rows of one range (cfitsio's fits_get_rowsize, at most kMaxRowsPerRange) as
-// binary and as one row of text; about 12 MiB in all for a million rows of five columns. A
-// truncated file is a fault at the first row that cannot be read, the rows before it handed
-// on (cfitsio reads whole 2880-byte blocks, so the rows of a last, partial block are lost).
+// binary and as one row of text; about 12 MiB in all for a million rows of five columns.
+//
+// A truncated file is a fault at the first row that it does not hold whole, every row before
+// it handed on. The rows are counted from the file's size: cfitsio reads whole 2880-byte
+// blocks, and in a last, partial block it either fails (those rows are then read here from the
+// file's bytes) or reads zeros for the missing bytes without a word (which would be rows of
+// magnitude 0).
 //
 // Before cfitsio sees a header, the headers on the way to the table are checked here: only
 // printable ASCII, an END within 2.88 MB, and BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT and TFIELDS

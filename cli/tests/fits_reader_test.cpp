@@ -58,14 +58,15 @@ class FitsReaderTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-// Each column's cells as texts: the four ways of reading with cfitsio that change digits each
-// have a column here that fails if it returns.
-TEST_F(FitsReaderTest, CellsAreTheStoredValuesTexts) {
-  struct Case {
-    FitsFixtureColumn column;
-    std::vector<std::string> texts;
-  };
-  const std::vector<Case> cases = {
+// A column of each kind, with its five rows' stored values and texts: the four ways of reading
+// with cfitsio that change digits each have a column here that fails if it returns.
+struct CellCase {
+  FitsFixtureColumn column;
+  std::vector<std::string> texts;
+};
+
+std::vector<CellCase> CellCases() {
+  return {
       // float32 through its own shortest text, not widened; -0.0 kept; NaN null.
       {{"f32", "1E", "mag", {}, std::vector<float>{9.1f, -0.0f, kFloatNan, 0.482f, 1e20f}},
        {"9.1", "-0", "<null>", "0.482", "1e+20"}},
@@ -95,10 +96,18 @@ TEST_F(FitsReaderTest, CellsAreTheStoredValuesTexts) {
       {{"cplx", "1C", "", {}, std::vector<float>{1.5f, -2, 0, 0, 1, 1, 2, 2, 3, 3}},
        {"1.5 -2", "0 0", "1 1", "2 2", "3 3"}},
   };
+}
+
+std::vector<FitsFixtureColumn> ColumnsOf(const std::vector<CellCase>& cases) {
   std::vector<FitsFixtureColumn> columns;
   for (const auto& c : cases) columns.push_back(c.column);
+  return columns;
+}
+
+TEST_F(FitsReaderTest, CellsAreTheStoredValuesTexts) {
+  const std::vector<CellCase> cases = CellCases();
   const auto path = folder_ / "cells.fits";
-  test::WriteFitsFixture(path, 5, columns);
+  test::WriteFitsFixture(path, 5, ColumnsOf(cases));
 
   std::vector<FitsColumnInfo> info;
   const CollectedTable table = Read(path, {}, &info);
@@ -167,17 +176,49 @@ TEST_F(FitsReaderTest, ATruncatedFileIsAFaultAtTheFirstMissingRow) {
                           ((kRows * 8 + 2879) / 2880) * 2880;
   std::filesystem::resize_file(path, data_start + 3001 * 8 + 4);
   const CollectedTable table = Read(path);
-  EXPECT_NE(table.fault.find("row"), std::string::npos) << table.fault;
+  EXPECT_NE(table.fault.find("cut short: it holds 3001 whole rows of the 5000"),
+            std::string::npos) << table.fault;
   ASSERT_FALSE(table.rows.empty());
   const auto kept = static_cast<long>(table.rows.size());
+  // cfitsio reads whole 2880-byte blocks and fails at row 2881; the rest of the rows that the
+  // file holds whole are read from its bytes.
+  EXPECT_EQ(kept, 3001);
   EXPECT_EQ(table.fault_position, kept + 1);
-  // cfitsio reads whole 2880-byte blocks: the rows of the last, partial block may be lost, the
-  // rows before it never.
-  EXPECT_GE(kept, (3001 * 8 / 2880) * 2880 / 8);
-  EXPECT_LE(kept, 3001);
   for (long r = 0; r < kept; r += 101) {
     EXPECT_EQ(table.rows[static_cast<std::size_t>(r)][0], NumberToText(r + 0.5));
   }
+  EXPECT_EQ(table.rows.back()[0], "3000.5");
+}
+
+// The rows that only the file's bytes hold (all in its one partial block here) are the same
+// cells as when the file is whole, for every kind of column.
+TEST_F(FitsReaderTest, RowsReadFromACutFilesBytesAreTheSameCells) {
+  const auto path = folder_ / "cells.fits";
+  test::WriteFitsFixture(path, 5, ColumnsOf(CellCases()));
+  const CollectedTable whole = Read(path);
+  ASSERT_EQ(whole.rows.size(), 5u);
+  long row_bytes = 0;
+  LONGLONG header_start = 0;
+  LONGLONG data_start = 0;
+  LONGLONG data_end = 0;
+  {
+    int status = 0;
+    fitsfile* file = nullptr;
+    fits_open_diskfile(&file, path.string().c_str(), READONLY, &status);
+    int type = 0;
+    fits_movabs_hdu(file, 2, &type, &status);
+    fits_read_key(file, TLONG, "NAXIS1", &row_bytes, nullptr, &status);
+    fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+    fits_close_file(file, &status);
+    ASSERT_EQ(status, 0);
+  }
+  std::filesystem::resize_file(
+      path, static_cast<std::uintmax_t>(data_start + 3 * row_bytes + row_bytes / 2));
+  const CollectedTable cut = Read(path);
+  EXPECT_EQ(cut.rows, std::vector<std::vector<std::string>>(whole.rows.begin(),
+                                                            whole.rows.begin() + 3));
+  EXPECT_EQ(cut.fault_position, 4);
+  EXPECT_NE(cut.fault.find("row 4 is missing"), std::string::npos) << cut.fault;
 }
 
 TEST_F(FitsReaderTest, TheTableIsTheFirstBinaryTableOrTheExtensionAsked) {
@@ -238,6 +279,8 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
   CopyWithBytes(non_ascii, bad_bitpix, {{kTtype1, 'x'}, {kBitpix + 19, '('}});
   const auto odd_bitpix = folder_ / "odd_bitpix.fits";
   CopyWithBytes(non_ascii, odd_bitpix, {{kTtype1, 'x'}, {kBitpix + 29, '7'}});
+  const auto quoted_naxis2 = folder_ / "quoted_naxis2.fits";  // NAXIS2  =     1"
+  CopyWithBytes(non_ascii, quoted_naxis2, {{kTtype1, 'x'}, {kBitpix + 3 * 80 + 30, '"'}});
   // A file that ends inside a header: cfitsio, given the partial block, reads garbage sizes.
   const auto cut_header = folder_ / "cut_header.fits";
   std::filesystem::copy_file(bad_bitpix, cut_header);
@@ -250,6 +293,7 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
       {bad_bitpix, "header 1 of"},
       {bad_bitpix, "a BITPIX that is not a whole number"},
       {odd_bitpix, "BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS that is missing or out of"},
+      {quoted_naxis2, "a NAXIS2 that is not a whole number"},
       {cut_header, "header 1 of"},
       {cut_header, "ends before its END"},
   };
