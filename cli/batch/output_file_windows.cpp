@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 
 #include "cli/batch/file_system.h"
 #include "cli/batch/output_file.h"
@@ -77,10 +76,15 @@ bool OutputFile::Open(const std::string& name, const std::string& shown, std::st
     return false;
   }
 
-  const std::filesystem::path target(name);
-  const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / TemporaryNamePattern(target.filename().string())).string();
+  // The temporary file goes beside the output: its folder part kept as given, in UTF-8 (a
+  // std::filesystem::path made from a narrow string would read it in the ANSI code page, and
+  // a folder named in any other script would not be found). A drive-relative "C:out.csv" keeps
+  // its drive.
+  const std::size_t separator = name.find_last_of("/\\");
+  std::size_t folder_length = separator == std::string::npos ? 0 : separator + 1;
+  if (folder_length == 0 && name.size() >= 2 && name[1] == ':') folder_length = 2;
+  std::string pattern =
+      name.substr(0, folder_length) + TemporaryNamePattern(name.substr(folder_length));
   const std::wstring wide_pattern = Wide(pattern);
   if (wide_pattern.size() >= std::size(g_temporary_path)) {
     error = "the output path is too long";

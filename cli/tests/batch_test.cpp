@@ -547,6 +547,25 @@ TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
   }
 }
 
+// Paths are UTF-8 whatever script they are in: on Windows the temporary file beside an output
+// in a Japanese folder must be made in that folder, not in one named by the ANSI code page.
+TEST_F(BatchFiles, AnOutputInAFolderOfAnyScriptIsWritten) {
+  const auto folder = folder_ / std::filesystem::path(u8"\u661f\u306e\u8868");  // 星の表
+  std::filesystem::create_directory(folder);
+  const auto output = folder / std::filesystem::path(u8"\u4e8c\u91cd\u661f.csv");  // 二重星.csv
+  const std::u8string output_utf8 = output.u8string();
+  WriteFile(folder_ / "pairs.csv", kFixture);
+  std::ostringstream messages;
+  BatchOptions options{(folder_ / "pairs.csv").string(),
+                       std::string(output_utf8.begin(), output_utf8.end()), OnError::kMark, true};
+  EXPECT_EQ(RunBatchCommand(options, messages), kBatchExitRowsLeftOutOrMarked) << messages.str();
+  ASSERT_TRUE(std::filesystem::exists(output)) << messages.str();
+  // Nothing but the output is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 // The readers of the other formats quote the file in their messages (a FIELD's name and
 // datatype, a delimiter): those texts are escaped as well.
 TEST_F(BatchFiles, FileTextsInTheOtherFormatsMessagesAreEscaped) {
