@@ -36,7 +36,8 @@ inline constexpr StarColumn kStar1{1, 2, 3, 4, 5, 15, 17, 20, 23};
 inline constexpr StarColumn kStar2{6, 7, 8, 9, 10, 16, 18, 21, 24};
 inline constexpr CombinedColumn kCombined{11, 12, 13, 14, 19, 22, 25};
 
-// In a row of the window, the place of a column that has no box.
+// No field: the place of a column that has no box in a row of the window, or the field of a
+// failure that names none.
 inline constexpr int kNoField = 0;
 
 inline constexpr std::array<std::string_view, 3> kColumnNames{"Star 1", "Star 2", "合成等級"};

@@ -15,8 +15,6 @@ std::string_view KindName(FailureKind kind) {
       return "overflow";
     case FailureKind::kNoLogarithm:
       return "no logarithm";
-    case FailureKind::kFloatingPointFault:
-      return "floating-point fault";
   }
   return "run-time failure";
 }
@@ -45,7 +43,7 @@ void RunTimeFailure::AttachField(int field) {
 
 std::string DescribeFailure(const RunTimeFailure& failure) {
   std::string message(KindName(failure.kind()));
-  if (failure.field() != RunTimeFailure::kNoField) {
+  if (failure.field() != kNoField) {
     message += " in ";
     message += FieldLabel(failure.field());
   }

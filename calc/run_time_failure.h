@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "calc/field_map.h"
+
 namespace rimag {
 
 enum class FailureKind {
   kNotANumber,          // a field's text holds no number the calculation can read
   kOverflow,            // a number or a result beyond the range of a double
   kNoLogarithm,         // the logarithm of a sum that has none (both powers of ten underflowed)
-  kFloatingPointFault,  // a division of the window geometry raised invalid, divide-by-zero or
-                        // overflow
 };
 
-// "not a number", "overflow", "no logarithm" or "floating-point fault".
+// "not a number", "overflow" or "no logarithm".
 std::string_view KindName(FailureKind kind);
 
 // Thrown at the step that fails and passed on out of the calculation, which at most names the
@@ -23,8 +23,6 @@ std::string_view KindName(FailureKind kind);
 // keeps its new text and every other field keeps its old one.
 class RunTimeFailure : public std::exception {
  public:
-  static constexpr int kNoField = 0;
-
   RunTimeFailure(FailureKind kind, std::string text, int field = kNoField);
 
   FailureKind kind() const noexcept { return kind_; }

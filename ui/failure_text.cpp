@@ -15,8 +15,6 @@ std::string_view JapaneseKindName(FailureKind kind) {
       return "オーバーフロー";
     case FailureKind::kNoLogarithm:
       return "対数がありません";
-    case FailureKind::kFloatingPointFault:
-      return "浮動小数点例外";
   }
   return "実行時エラー";
 }
@@ -28,13 +26,13 @@ std::string FailureMessageText(const RunTimeFailure& failure) {
   message += JapaneseKindName(failure.kind());
   message += "\nThe calculation stopped: ";
   message += KindName(failure.kind());
-  if (failure.field() != RunTimeFailure::kNoField) {
+  if (failure.field() != kNoField) {
     message += "\n\n欄 / Field: " + FieldLabel(failure.field());
   }
   if (failure.ShowsText()) {
     message += "\n文字列 / Text: " + QuoteText(failure.text());
   }
-  if (failure.field() != RunTimeFailure::kNoField) {
+  if (failure.field() != kNoField) {
     message +=
         "\n\nそれまでに書き込まれた欄は新しい値のままです。\n"
         "The fields written before it keep their new values.";

@@ -3,8 +3,6 @@
 #include <cfenv>
 #include <cmath>
 
-#include "calc/run_time_failure.h"
-
 namespace rimag::ui {
 
 namespace {
@@ -18,11 +16,11 @@ float HalfOf(float screen, float window) {
   std::feclearexcept(FE_ALL_EXCEPT);
   volatile float half = (screen - window) / 2.0f;
   if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0) {
-    throw RunTimeFailure(FailureKind::kFloatingPointFault, {});
+    throw WindowGeometryFault();
   }
 #else
   volatile float half = (screen - window) / 2.0f;
-  if (!std::isfinite(half)) throw RunTimeFailure(FailureKind::kFloatingPointFault, {});
+  if (!std::isfinite(half)) throw WindowGeometryFault();
 #endif
   return half;
 }

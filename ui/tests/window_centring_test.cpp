@@ -5,8 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "calc/run_time_failure.h"
-
 namespace rimag::ui {
 namespace {
 
@@ -29,12 +27,12 @@ TEST(CentredPosition, HalvesTheDifferenceInSinglePrecision) {
   }
 }
 
-TEST(CentredPosition, AFloatingPointFaultIsARunTimeFailure) {
+TEST(CentredPosition, AFloatingPointFaultIsAWindowGeometryFault) {
   constexpr float kMax = std::numeric_limits<float>::max();
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
   for (const auto& [window, screen] : {std::pair{-kMax, kMax}, std::pair{kInfinity, kInfinity}}) {
-    EXPECT_THROW(CentredPosition(window, 0, screen, 0), RunTimeFailure);
-    EXPECT_THROW(CentredPosition(0, window, 0, screen), RunTimeFailure);
+    EXPECT_THROW(CentredPosition(window, 0, screen, 0), WindowGeometryFault);
+    EXPECT_THROW(CentredPosition(0, window, 0, screen), WindowGeometryFault);
   }
 }
 
