@@ -380,14 +380,16 @@ TEST_F(BatchOutputFiles, NamesOfUpTo255BytesWork) {
   EXPECT_EQ(Entries().size(), 4u);  // no temporary file left
 }
 
-TEST_F(BatchOutputFiles, AFullDiskOrTooLargeAFileNamesTheOutputAndTheReason) {
-  if (access("/dev/full", W_OK) == 0) {
-    const ProgramRun full = Run({"-o", "/dev/full"}, true);
-    EXPECT_EQ(full.exit_code(), 2);
-    EXPECT_NE(full.err.find("cannot write \"/dev/full\": No space left on device"),
-              std::string::npos)
-        << full.err;
-  }
+TEST_F(BatchOutputFiles, AFullDiskNamesTheOutputAndTheReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no writable /dev/full";
+  const ProgramRun full = Run({"-o", "/dev/full"}, true);
+  EXPECT_EQ(full.exit_code(), 2);
+  EXPECT_NE(full.err.find("cannot write \"/dev/full\": No space left on device"),
+            std::string::npos)
+      << full.err;
+}
+
+TEST_F(BatchOutputFiles, TooLargeAFileNamesTheOutputAndTheReason) {
   // A file size limit, with SIGXFSZ ignored so that the write itself fails.
   WriteFile(work_ / "out.csv", "an earlier result\n");
   const ProgramRun too_large = Run({"-o", "out.csv"}, false, [] {

@@ -185,37 +185,35 @@ TEST(RimagCli, TheProgramExitsWithTheStatusItReports) {
   EXPECT_NE(output.find("overflow in Text17"), std::string::npos);
 }
 
-// Results that cannot be written are a failure with its reason, in every format: a full disk
-// and a closed standard output.
-TEST(RimagCli, OutputThatCannotBeWrittenIsExitTwo) {
-  const struct {
-    const char* redirect;
-    const char* reason;
-  } cases[] = {
-      {">/dev/full", "No space left on device"},
-      {">&-", "Bad file descriptor"},
-  };
-  for (const auto& c : cases) {
-    if (std::string(c.redirect) == ">/dev/full" && access("/dev/full", W_OK) != 0) continue;
-    for (const char* format : {"grid", "fields", "json"}) {
-      // Standard error is read through the pipe; standard output is what the case makes it.
-      const std::string shell = "sh -c '" + std::string(RIMAG_CLI_PATH) + " --v1 1 --format " +
-                                format + " 2>&3 " + c.redirect + "' 3>&1";
-      FILE* pipe = popen(shell.c_str(), "r");
-      ASSERT_NE(pipe, nullptr);
-      std::string messages;
-      std::array<char, 256> chunk;
-      while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) {
-        messages.append(chunk.data(), n);
-      }
-      const int status = pclose(pipe);
-      EXPECT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), kExitOutputFailed) << c.redirect << ' ' << format;
-      EXPECT_EQ(messages, std::string("rimag-cli: the output cannot be written: ") + c.reason +
-                              "\n")
-          << c.redirect << ' ' << format;
+// Results that cannot be written are a failure with its reason, in every format: standard
+// output redirected as `redirect` gives `reason`.
+void ExpectOutputFailure(const std::string& redirect, const std::string& reason) {
+  for (const char* format : {"grid", "fields", "json"}) {
+    // Standard error is read through the pipe; standard output is what the case makes it.
+    const std::string shell = "sh -c '" + std::string(RIMAG_CLI_PATH) + " --v1 1 --format " +
+                              format + " 2>&3 " + redirect + "' 3>&1";
+    FILE* pipe = popen(shell.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string messages;
+    std::array<char, 256> chunk;
+    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) {
+      messages.append(chunk.data(), n);
     }
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitOutputFailed) << redirect << ' ' << format;
+    EXPECT_EQ(messages, "rimag-cli: the output cannot be written: " + reason + "\n")
+        << redirect << ' ' << format;
   }
+}
+
+TEST(RimagCli, AClosedStandardOutputIsExitTwo) {
+  ExpectOutputFailure(">&-", "Bad file descriptor");
+}
+
+TEST(RimagCli, AFullDiskIsExitTwo) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no writable /dev/full";
+  ExpectOutputFailure(">/dev/full", "No space left on device");
 }
 #endif
 
