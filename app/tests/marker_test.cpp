@@ -151,7 +151,7 @@ TEST_P(InstalledProgram, EndsBeforeAnyWindowOnlyForAnOrdinaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MarkerKinds, InstalledProgram, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 

@@ -64,9 +64,9 @@ TEST(Program, OpensItsWindowCentredWithItsCaptionAndIgnoresArguments) {
   // Not mirrored by -reverse: the V row's label is at the left, so the left edge of the first
   // row holds dark text pixels and the far right of that row does not.
   auto has_ink = [&shot](int x0, int x1, int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        if (qGray(shot.pixel(x, y)) < 100) return true;
+    for (int row = y0; row < y1; ++row) {
+      for (int column = x0; column < x1; ++column) {
+        if (qGray(shot.pixel(column, row)) < 100) return true;
       }
     }
     return false;

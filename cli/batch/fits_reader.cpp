@@ -158,10 +158,10 @@ std::string CheckHeaders(const std::string& native_path, const std::string& path
         if (card.substr(0, 5) == "NAXIS" && card[5] >= '1' && card[5] <= '9') {
           const std::string_view digits = card.substr(5, 3);
           const std::string_view index = digits.substr(0, digits.find(' '));
-          const auto name = "NAXIS" + std::string(index);
+          const auto keyword = "NAXIS" + std::string(index);
           std::size_t n = 0;
           std::from_chars(index.data(), index.data() + index.size(), n);
-          if (auto v = CardInteger(card, name); v && n >= 1 && n <= axes.size()) axes[n - 1] = v;
+          if (auto v = CardInteger(card, keyword); v && n >= 1 && n <= axes.size()) axes[n - 1] = v;
         }
       }
     }

@@ -84,22 +84,22 @@ struct FitsWriter::Column {
   }
 
   // One number of a cell into place `at` of the range's buffer; "" on success, else why not.
-  std::string Element(std::string_view text, bool null, std::size_t at) {
+  std::string Element(std::string_view text, bool is_null, std::size_t at) {
     switch (kind) {
       case Kind::kDouble: {
         double x = std::numeric_limits<double>::quiet_NaN();
-        if (!null && !ReadFloating(text, x)) return "is not a number";
+        if (!is_null && !ReadFloating(text, x)) return "is not a number";
         doubles[at] = Unscaled(x);
         return "";
       }
       case Kind::kFloat: {
         float x = std::numeric_limits<float>::quiet_NaN();
-        if (!null && !ReadFloating(text, x)) return "is not a number";
+        if (!is_null && !ReadFloating(text, x)) return "is not a number";
         floats[at] = scaled ? static_cast<float>(Unscaled(x)) : x;
         return "";
       }
       case Kind::kInteger: {
-        if (null) {
+        if (is_null) {
           if (!this->null) return "is null, and the column has no TNULL";
           integers[at] = *this->null;
           return "";
@@ -132,17 +132,17 @@ struct FitsWriter::Column {
   std::string Cell(const TableCell& cell, long row) {
     const std::string_view text = kind == Kind::kString ? std::string_view(cell.text)
                                                         : Trimmed(cell.text);
-    const bool null = cell.is_null || (kind != Kind::kString && text.empty());
+    const bool is_null = cell.is_null || (kind != Kind::kString && text.empty());
     const auto r = static_cast<std::size_t>(row);
     if (kind == Kind::kString) {
       if (static_cast<long>(text.size()) > width) {
         return "is longer than the column's " + std::to_string(width) + " characters";
       }
-      strings[r].assign(null ? std::string_view() : text);
+      strings[r].assign(is_null ? std::string_view() : text);
       return "";
     }
     if (kind == Kind::kLogical) {
-      if (null) {
+      if (is_null) {
         logicals[r] = 2;
       } else if (EqualsIgnoringCase(text, "T") || EqualsIgnoringCase(text, "true")) {
         logicals[r] = 1;
@@ -154,7 +154,7 @@ struct FitsWriter::Column {
       return "";
     }
     const std::size_t first = r * static_cast<std::size_t>(elements);
-    if (elements == 1) return Element(text, null, first);
+    if (elements == 1) return Element(text, is_null, first);
     // An array: its elements separated by blanks, a null cell all nulls.
     std::string_view rest = text;
     for (long k = 0; k < elements; ++k) {
@@ -162,8 +162,8 @@ struct FitsWriter::Column {
       rest = start == std::string_view::npos ? std::string_view() : rest.substr(start);
       const std::string_view element = rest.substr(0, rest.find(' '));
       rest.remove_prefix(element.size());
-      if (!null && element.empty()) return "has fewer than " + std::to_string(elements) + " elements";
-      const bool element_null = null || EqualsIgnoringCase(element, "nan");
+      if (!is_null && element.empty()) return "has fewer than " + std::to_string(elements) + " elements";
+      const bool element_null = is_null || EqualsIgnoringCase(element, "nan");
       auto problem = Element(element, element_null, first + static_cast<std::size_t>(k));
       if (!problem.empty()) return problem;
     }
