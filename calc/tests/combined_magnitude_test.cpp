@@ -17,9 +17,9 @@
 namespace rimag {
 namespace {
 
-using testing::ReferenceNaturalLogarithm;
-using testing::ReferencePowerOfTen;
-using testing::SameDouble;
+using test_support::ReferenceNaturalLogarithm;
+using test_support::ReferencePowerOfTen;
+using test_support::SameDouble;
 
 TEST(CombinedMagnitude, GivesTheMagnitudeOfTheSummedLight) {
   const struct {
@@ -101,8 +101,8 @@ TEST(CombinedMagnitude, IsTheRelationBitForBit) {
     if (expected.failure) ++failures;
     if ((actual.failure != expected.failure || !SameDouble(actual.value, expected.value)) &&
         ++wrong <= 10) {
-      ADD_FAILURE() << testing::Digits(m1) << ", " << testing::Digits(m2) << ": the relation gives "
-                    << (expected.failure ? "a failure" : testing::Digits(expected.value));
+      ADD_FAILURE() << test_support::Digits(m1) << ", " << test_support::Digits(m2) << ": the relation gives "
+                    << (expected.failure ? "a failure" : test_support::Digits(expected.value));
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -174,7 +174,7 @@ TEST(CombinedMagnitude, TiesAreDecidedByTheCorrectlyRoundedRelation) {
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(SameDouble(CombinedMagnitude(c.m1, c.m2), c.expected))
-        << testing::Digits(c.m1) << ", " << testing::Digits(c.m2);
+        << test_support::Digits(c.m1) << ", " << test_support::Digits(c.m2);
   }
 }
 
@@ -184,7 +184,7 @@ TEST(IntegerPart, RoundsTowardMinusInfinity) {
     double expected;
   } cases[] = {{-2.3, -3}, {-0.5, -1}, {2.7, 2}, {3, 3}, {-3, -3}, {0.9999999999999999, 0}};
   for (const auto& c : cases) {
-    EXPECT_TRUE(SameDouble(IntegerPart(c.value), c.expected)) << testing::Digits(c.value);
+    EXPECT_TRUE(SameDouble(IntegerPart(c.value), c.expected)) << test_support::Digits(c.value);
   }
 }
 
@@ -197,7 +197,7 @@ TEST(CombinedMagnitude, RoundsHalfUpToThousandths) {
       {1.2345, 1.235}, {-0.0001, 0},      {9.2474, 9.247},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(SameDouble(RoundToThousandths(c.c), c.expected)) << testing::Digits(c.c);
+    EXPECT_TRUE(SameDouble(RoundToThousandths(c.c), c.expected)) << test_support::Digits(c.c);
   }
 }
 

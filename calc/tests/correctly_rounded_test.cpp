@@ -12,10 +12,10 @@
 namespace rimag {
 namespace {
 
-using testing::Digits;
-using testing::ReferenceNaturalLogarithm;
-using testing::ReferencePowerOfTen;
-using testing::SameDouble;
+using test_support::Digits;
+using test_support::ReferenceNaturalLogarithm;
+using test_support::ReferencePowerOfTen;
+using test_support::SameDouble;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

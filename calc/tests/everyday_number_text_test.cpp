@@ -50,7 +50,7 @@ void Compare(Writer write, Reference reference, double x, Comparison& counts) {
   const auto result = reference(general, general + sizeof general, x);
   const std::string_view expected(general, static_cast<std::size_t>(result.ptr - general));
   if (std::string_view(fast, size) != expected && ++counts.wrong <= 10) {
-    ADD_FAILURE() << testing::Digits(x) << ": wrote " << std::string_view(fast, size)
+    ADD_FAILURE() << test_support::Digits(x) << ": wrote " << std::string_view(fast, size)
                   << ", std::to_chars writes " << expected;
   }
 }
@@ -192,10 +192,10 @@ TEST(EverydayNumberText, DeclinesOutsideItsRange) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   for (const double x : {std::ldexp(1.0, 53), -std::ldexp(1.0, 53), 1e20, -1e300, kInfinity,
                          -kInfinity, std::numeric_limits<double>::quiet_NaN()}) {
-    EXPECT_EQ(WriteShortestEveryday(x, text), 0U) << testing::Digits(x);
+    EXPECT_EQ(WriteShortestEveryday(x, text), 0U) << test_support::Digits(x);
   }
   for (const double x : {std::ldexp(1.0, 43), -1e20, 1e300}) {
-    EXPECT_EQ(WriteThousandthsEveryday(x, text), 0U) << testing::Digits(x);
+    EXPECT_EQ(WriteThousandthsEveryday(x, text), 0U) << test_support::Digits(x);
   }
 }
 

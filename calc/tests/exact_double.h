@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-namespace rimag::testing {
+namespace rimag::test_support {
 
 inline std::string Digits(double x) {
   char text[40];
@@ -25,4 +25,4 @@ inline ::testing::AssertionResult SameDouble(double actual, double expected) {
          << "got " << Digits(actual) << ", expected " << Digits(expected);
 }
 
-}  // namespace rimag::testing
+}  // namespace rimag::test_support

@@ -19,7 +19,7 @@
 namespace rimag {
 namespace {
 
-using testing::SameDouble;
+using test_support::SameDouble;
 
 TEST(TextToNumber, ReadsEveryAcceptedForm) {
   const struct {
@@ -247,7 +247,7 @@ TEST(NumberToText, EveryFiniteDoubleReadsBackBitForBit) {
     ++checked;
     const double back = TextToNumber(NumberToText(x));
     if (std::bit_cast<std::uint64_t>(back) != std::bit_cast<std::uint64_t>(x)) {
-      FAIL() << NumberToText(x) << " read back as " << testing::Digits(back);
+      FAIL() << NumberToText(x) << " read back as " << test_support::Digits(back);
     }
   }
 }
@@ -302,8 +302,8 @@ TEST(TextToNumber, ShortDecimalsReadExactlyAsFromChars) {
     std::from_chars(text.data(), text.data() + text.size(), expected);
     const double actual = TextToNumber(text);
     if (std::bit_cast<std::uint64_t>(actual) != std::bit_cast<std::uint64_t>(expected)) {
-      FAIL() << '"' << text << "\" read as " << testing::Digits(actual) << ", not "
-             << testing::Digits(expected);
+      FAIL() << '"' << text << "\" read as " << test_support::Digits(actual) << ", not "
+             << test_support::Digits(expected);
     }
   }
 }

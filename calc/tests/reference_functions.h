@@ -4,7 +4,7 @@
 
 #include <mpfr.h>
 
-namespace rimag::testing {
+namespace rimag::test_support {
 
 namespace reference_detail {
 
@@ -33,4 +33,4 @@ inline double ReferenceNaturalLogarithm(double x) {
   return reference_detail::At256Bits(mpfr_log, x);
 }
 
-}  // namespace rimag::testing
+}  // namespace rimag::test_support

@@ -7,7 +7,7 @@
 namespace rimag {
 namespace {
 
-using testing::SameDouble;
+using test_support::SameDouble;
 
 struct RelationCase {
   const char* name;
@@ -62,7 +62,7 @@ const RelationCase kRelationCases[] = {
 TEST(Relations, GiveTheDoublesOfTheirGrouping) {
   for (const RelationCase& c : kRelationCases) {
     EXPECT_TRUE(SameDouble(c.relation(c.first, c.second), c.expected))
-        << c.name << "(" << testing::Digits(c.first) << ", " << testing::Digits(c.second) << ")";
+        << c.name << "(" << test_support::Digits(c.first) << ", " << test_support::Digits(c.second) << ")";
   }
 }
 
@@ -85,7 +85,7 @@ TEST(Relations, UMinusBTakesOnePieceBySign) {
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(SameDouble(UMinusB(c.b_minus_v), c.expected))
-        << "B-V " << testing::Digits(c.b_minus_v);
+        << "B-V " << test_support::Digits(c.b_minus_v);
   }
 }
 
