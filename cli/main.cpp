@@ -2,38 +2,12 @@
 #include <iostream>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "calc/escaped_text.h"
 #include "cli/batch/file_system.h"
 #include "cli/run_cli.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include <shellapi.h>  // after windows.h, which it needs
-
-namespace {
-
-// Windows hands main its arguments in the ANSI code page, which cannot hold every text a field
-// may get (fullwidth digits, U+2212); they are taken from the wide command line as UTF-8.
-std::vector<std::string> Utf8Arguments() {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> arguments;
-  for (int k = 0; k < count; ++k) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, nullptr, 0, nullptr, nullptr);
-    std::string argument(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, argument.data(), size, nullptr, nullptr);
-    arguments.push_back(std::move(argument));
-  }
-  LocalFree(wide);
-  return arguments;
-}
-
-}  // namespace
-#endif
+#include "cli/utf8_arguments.h"
 
 namespace {
 
@@ -41,17 +15,11 @@ namespace {
 constexpr int kExitCannotGoOn = 2;
 
 int Run(int argc, char** argv) {
-#ifdef _WIN32
-  const std::vector<std::string> arguments = Utf8Arguments();
+  const std::vector<std::string> arguments = rimag::cli::Utf8Arguments(argc, argv);
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-  (void)argc;
-  (void)argv;
   return rimag::cli::RunCli(static_cast<int>(pointers.size()), pointers.data(), std::cout,
                             std::cerr);
-#else
-  return rimag::cli::RunCli(argc, argv, std::cout, std::cerr);
-#endif
 }
 
 }  // namespace

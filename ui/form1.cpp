@@ -70,7 +70,7 @@ Form1::Form1(QWidget* parent)
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        if (control.name == "Label10") {
+        if (control.role == ControlRole::kReferenceCaption) {
           label->setText(FromUtf8(kLabel10FirstLine) + QLatin1Char('\n') +
                          Label10SecondLine(font()));
           label->setToolTip(
@@ -86,10 +86,10 @@ Form1::Form1(QWidget* parent)
         button->setAutoDefault(false);
         button->setDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);
-        if (control.name == "Command1") {
+        if (control.role == ControlRole::kCalculateButton) {
           connect(button, &QPushButton::clicked, this,
                   [this] { RunHandler(this, [this] { Command1_Click(); }); });
-        } else {
+        } else if (control.role == ControlRole::kHelpButton) {
           connect(button, &QPushButton::clicked, this,
                   [this] { RunHandler(this, [this] { Command2_Click(); }); });
         }

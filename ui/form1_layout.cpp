@@ -8,6 +8,9 @@ namespace {
 constexpr ControlKind kText = ControlKind::kTextBox;
 constexpr ControlKind kLabel = ControlKind::kLabel;
 constexpr ControlKind kButton = ControlKind::kPushButton;
+constexpr ControlRole kCalculate = ControlRole::kCalculateButton;
+constexpr ControlRole kHelp = ControlRole::kHelpButton;
+constexpr ControlRole kReference = ControlRole::kReferenceCaption;
 }  // namespace
 
 // clang-format off
@@ -18,12 +21,12 @@ const std::array<ControlSpec, 42> kForm1Controls{{
     {"Label1", kLabel, kNoField, "V =", 240, 480, 375, 255},
     {"Label2", kLabel, kNoField, "B =", 240, 840, 375, 255},
     {"Label3", kLabel, kNoField, "B-V =", 240, 1200, 615, 255},
-    {"Command1", kButton, kNoField, "計算", 4560, 480, 1095, 375},
+    {"Command1", kButton, kNoField, "計算", 4560, 480, 1095, 375, kCalculate},
     {"Label4", kLabel, kNoField, "R =", 240, 1920, 375, 255},
     {"Label5", kLabel, kNoField, "I =", 240, 2280, 375, 255},
     {"Text4", kText, kStar1.r, "", 840, 1920, 975, 270},
     {"Text5", kText, kStar1.i, "", 840, 2280, 975, 270},
-    {"Command2", kButton, kNoField, "Help", 4560, 960, 1095, 375},
+    {"Command2", kButton, kNoField, "Help", 4560, 960, 1095, 375, kHelp},
     {"Label6", kLabel, kNoField, "Star 1", 1080, 240, 615, 255},
     {"Label7", kLabel, kNoField, "Star 2", 2280, 240, 615, 255},
     {"Text6", kText, kStar2.v, "0", 2040, 480, 975, 270},
@@ -39,7 +42,7 @@ const std::array<ControlSpec, 42> kForm1Controls{{
     {"Label9", kLabel, kNoField, "Ic =", 240, 4440, 495, 255},
     {"Text15", kText, kStar1.ic236, "", 840, 4440, 1095, 270},
     {"Text16", kText, kStar2.ic236, "", 2040, 4440, 1095, 270},
-    {"Label10", kLabel, kNoField, kLabel10Caption, 240, 4800, 5295, 375},
+    {"Label10", kLabel, kNoField, kLabel10Caption, 240, 4800, 5295, 375, kReference},
     {"Label11", kLabel, kNoField, "Ic =", 240, 3360, 615, 255},
     {"Text17", kText, kStar1.ic_vi, "", 840, 3360, 975, 270},
     {"Text18", kText, kStar2.ic_vi, "", 2040, 3360, 975, 270},

@@ -14,8 +14,16 @@ inline constexpr int kClientHeightTwips = 5280;
 
 enum class ControlKind { kTextBox, kLabel, kPushButton };
 
+// What a control does beyond what its kind gives it.
+enum class ControlRole {
+  kOrdinary,          // a field's text box, or a label showing its caption as it is
+  kCalculateButton,   // runs the calculation
+  kHelpButton,        // shows the help message
+  kReferenceCaption,  // the two-line caption citing the source of Ic (kLabel10Caption)
+};
+
 struct ControlSpec {
-  std::string_view name;
+  std::string_view name;  // the control's object name; its role, not its name, says what it does
   ControlKind kind;
   int field;                 // a text box's field number (Text<field>); kNoField for the others
   std::string_view caption;  // the caption, or the initial text of a text box
@@ -23,6 +31,7 @@ struct ControlSpec {
   int top;
   int width;
   int height;
+  ControlRole role = ControlRole::kOrdinary;
 };
 
 // Label10's caption: two lines joined by a carriage return and a line feed. The second line

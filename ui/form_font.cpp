@@ -27,7 +27,7 @@ bool ControlFits(const ControlSpec& control, const QFontMetrics& metrics, const 
              metrics.height() <= height - 2 * frame;
     }
     case ControlKind::kLabel: {
-      if (control.name == "Label10") {
+      if (control.role == ControlRole::kReferenceCaption) {
         return metrics.horizontalAdvance(FromUtf8(kLabel10FirstLine)) <= width &&
                metrics.lineSpacing() + metrics.height() <= height;
       }
@@ -42,19 +42,19 @@ namespace {
 
 constexpr int kSmallestPixelSize = 7;
 
-// The control that stops the larger sizes in the usual interface fonts: Label10, whose box must
-// hold two lines. Testing it first ends a failing pass before any Japanese caption is measured,
+// The control that stops the larger sizes in the usual interface fonts: the two-line caption,
+// whose box must hold two lines. Testing it first ends a failing pass before any Japanese caption is measured,
 // so the sizes that do not fit never load the font engines for the Japanese text. The order
 // changes nothing else: a size fits when every control fits.
-constexpr std::string_view kLimitingControl = "Label10";
+constexpr ControlRole kLimitingControl = ControlRole::kReferenceCaption;
 
 bool EverythingFits(const QFont& font, const QStyle& style) {
   const QFontMetrics metrics(font);
   for (const ControlSpec& control : kForm1Controls) {
-    if (control.name == kLimitingControl && !ControlFits(control, metrics, style)) return false;
+    if (control.role == kLimitingControl && !ControlFits(control, metrics, style)) return false;
   }
   for (const ControlSpec& control : kForm1Controls) {
-    if (control.name != kLimitingControl && !ControlFits(control, metrics, style)) return false;
+    if (control.role != kLimitingControl && !ControlFits(control, metrics, style)) return false;
   }
   return true;
 }
@@ -75,7 +75,7 @@ QString Label10SecondLine(const QFont& font) {
   const QFontMetrics metrics(font);
   const QString full = FromUtf8(kLabel10Reference);
   for (const ControlSpec& control : kForm1Controls) {
-    if (control.name == "Label10" &&
+    if (control.role == ControlRole::kReferenceCaption &&
         metrics.horizontalAdvance(full) <= TwipsToPixels(control.width)) {
       return full;
     }

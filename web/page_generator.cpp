@@ -21,6 +21,7 @@
 namespace {
 
 using rimag::ui::ControlKind;
+using rimag::ui::ControlRole;
 using rimag::ui::ControlSpec;
 using rimag::ui::TwipsToPixels;
 
@@ -79,7 +80,7 @@ std::string ControlElement(const ControlSpec& control) {
     case ControlKind::kLabel:
       break;
   }
-  if (control.name == "Label10") {
+  if (control.role == ControlRole::kReferenceCaption) {
     // Two lines; the second is the full reference where it fits the label, else the journal
     // reference alone (the page's script decides once the font is known).
     return "<div class=\"label\" id=\"" + id + "\" style=\"" + place + "\" title=\"" +

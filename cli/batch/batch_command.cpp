@@ -1,14 +1,5 @@
 #include "cli/batch/batch_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -73,23 +64,23 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
              << std::strerror(errno) << '\n';
     return kBatchExitCannotRun;
   }
-  struct stat input_status {};
-  if (fstat(input_fd, &input_status) != 0) {
+  DescriptorStatus input_status;
+  if (!QueryDescriptor(input_fd, input_status)) {
     messages << kBatchMessagePrefix << "cannot read the input " << shown_input << ": "
              << std::strerror(errno) << '\n';
-    if (!from_stdin) close(input_fd);
+    if (!from_stdin) CloseDescriptor(input_fd);
     return kBatchExitCannotRun;
   }
-  if (S_ISDIR(input_status.st_mode)) {
+  if (input_status.folder) {
     messages << kBatchMessagePrefix << "the input " << shown_input << " is a folder\n";
-    if (!from_stdin) close(input_fd);
+    if (!from_stdin) CloseDescriptor(input_fd);
     return kBatchExitCannotRun;
   }
 
   BatchOutput output;
   if (std::string error; !output.Open(options.output, error)) {
     messages << kBatchMessagePrefix << error << '\n';
-    if (!from_stdin) close(input_fd);
+    if (!from_stdin) CloseDescriptor(input_fd);
     return kBatchExitCannotRun;
   }
 
@@ -98,9 +89,9 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   std::ostringstream row_messages;
   // The progress line goes to a terminal, and never to the one the rows go to, where it would
   // be glued into them.
-  Progress progress(!options.quiet && isatty(2) && !isatty(output.fd()) &&
-                        S_ISREG(input_status.st_mode),
-                    input_status.st_size);
+  Progress progress(!options.quiet && IsTerminal(2) && !IsTerminal(output.fd()) &&
+                        input_status.regular_file,
+                    input_status.size);
   auto pass_on_messages = [&] {
     if (row_messages.tellp() <= 0) return;
     progress.Clear();
@@ -127,12 +118,12 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
         row_messages, options.quiet ? 0 : kListedBadRows);
     input.emplace(*run, InputSettings{options.from, options.hdu, options.table,
                                       from_stdin ? std::string() : options.input,
-                                      S_ISREG(input_status.st_mode) && !from_stdin});
+                                      input_status.regular_file && !from_stdin});
     std::vector<char> buffer(kReadBytes);
     bool read_failed = false;
     std::size_t raw_bytes = 0;  // as read from the input, before any gzip
     while (true) {
-      const ssize_t got = read(input_fd, buffer.data(), buffer.size());
+      const long long got = ReadSome(input_fd, buffer.data(), buffer.size());
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         read_failed = true;
@@ -156,13 +147,13 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   } catch (const std::bad_alloc&) {
     progress.Clear();
     pass_on_messages();
-    if (!from_stdin) close(input_fd);
+    if (!from_stdin) CloseDescriptor(input_fd);
     output.Discard();
     messages << kBatchMessagePrefix << "out of memory at line " << (run ? run->line() : 1)
              << " of the input " << shown_input << "; the run is stopped\n";
     return kBatchExitCannotRun;
   }
-  if (!from_stdin) close(input_fd);
+  if (!from_stdin) CloseDescriptor(input_fd);
 
   const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
   if (!complete) {

@@ -1,13 +1,5 @@
 #include "cli/batch/catalogue_input.h"
 
-#include <fcntl.h>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +16,7 @@ namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const auto written = write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
+    const long long written = WriteSome(fd, bytes);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -38,7 +30,7 @@ CatalogueInput::CatalogueInput(BatchRun& run, InputSettings settings)
     : run_(run), settings_(std::move(settings)) {}
 
 CatalogueInput::~CatalogueInput() {
-  if (spool_fd_ >= 0) close(spool_fd_);
+  if (spool_fd_ >= 0) CloseDescriptor(spool_fd_);
   if (!spool_path_.empty()) RemoveFile(spool_path_.c_str());
 }
 
@@ -197,7 +189,7 @@ void CatalogueInput::Finish(bool complete) {
       if (!ecsv_table_) StartEcsvTable();
       return;
     case TableFormat::kFits:
-      close(spool_fd_);
+      CloseDescriptor(spool_fd_);
       spool_fd_ = -1;
       ReadFits(spool_path_);
       return;

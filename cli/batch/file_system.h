@@ -2,6 +2,7 @@
 // Windows. Paths are UTF-8 on both; descriptors are the C runtime's.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,23 @@ namespace rimag::cli {
 
 // A descriptor for reading `path` as bytes, or -1 with errno set.
 int OpenForReading(const std::string& path);
+
+// What a descriptor refers to, as far as the batch command asks.
+struct DescriptorStatus {
+  bool folder = false;
+  bool regular_file = false;
+  long long size = 0;  // in bytes; meaningful for a regular file
+};
+
+// The status of `fd`, or false with errno set when the system cannot tell it.
+bool QueryDescriptor(int fd, DescriptorStatus& status);
+
+// Whether `fd` is a terminal.
+bool IsTerminal(int fd);
+
+// Reads what the system gives of up to `size` bytes in one call: the count read (0 at the end),
+// or -1 with errno set.
+long long ReadSome(int fd, char* buffer, std::size_t size);
 
 // Writes what the system takes of `bytes` in one call: the count written, or -1 with errno set.
 long long WriteSome(int fd, std::string_view bytes);
@@ -31,6 +49,10 @@ int CreateUniqueFile(std::string& pattern);
 
 // Removes the file at `path`. False with errno set when it cannot.
 bool RemoveFile(const char* path);
+
+// Whether a file may be removed while it is open and still be read through its descriptors
+// (POSIX systems); on Windows an open file keeps its name until it is closed.
+bool OpenFilesOutliveTheirName();
 
 // The folder for temporary files: $TMPDIR, %TEMP% or %TMP%, else /tmp.
 std::string TemporaryFolder();

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,23 @@ namespace rimag::cli {
 
 int OpenForReading(const std::string& path) {
   return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool QueryDescriptor(int fd, DescriptorStatus& status) {
+  struct stat file_status {};
+  if (fstat(fd, &file_status) != 0) return false;
+  status.folder = S_ISDIR(file_status.st_mode);
+  status.regular_file = S_ISREG(file_status.st_mode);
+  status.size = file_status.st_size;
+  return true;
+}
+
+bool IsTerminal(int fd) {
+  return isatty(fd) != 0;
+}
+
+long long ReadSome(int fd, char* buffer, std::size_t size) {
+  return read(fd, buffer, size);
 }
 
 long long WriteSome(int fd, std::string_view bytes) {
@@ -42,6 +60,10 @@ int CreateUniqueFile(std::string& pattern) {
 
 bool RemoveFile(const char* path) {
   return unlink(path) == 0;
+}
+
+bool OpenFilesOutliveTheirName() {
+  return true;
 }
 
 void UseBinaryStandardStreams() {}

@@ -14,6 +14,23 @@ int OpenForReading(const std::string& path) {
   return _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY);
 }
 
+bool QueryDescriptor(int fd, DescriptorStatus& status) {
+  struct _stat64 file_status {};
+  if (_fstat64(fd, &file_status) != 0) return false;
+  status.folder = (file_status.st_mode & _S_IFMT) == _S_IFDIR;
+  status.regular_file = (file_status.st_mode & _S_IFMT) == _S_IFREG;
+  status.size = file_status.st_size;
+  return true;
+}
+
+bool IsTerminal(int fd) {
+  return _isatty(fd) != 0;
+}
+
+long long ReadSome(int fd, char* buffer, std::size_t size) {
+  return _read(fd, buffer, static_cast<unsigned>(size));
+}
+
 long long WriteSome(int fd, std::string_view bytes) {
   return _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
 }
@@ -44,6 +61,10 @@ int CreateUniqueFile(std::string& pattern) {
 
 bool RemoveFile(const char* path) {
   return _wunlink(Wide(path).c_str()) == 0;
+}
+
+bool OpenFilesOutliveTheirName() {
+  return false;
 }
 
 void UseBinaryStandardStreams() {

@@ -1,13 +1,5 @@
 #include "cli/batch/typed_output.h"
 
-#include <fcntl.h>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -55,7 +47,7 @@ class FitsOutput : public TypedOutput {
 
   ~FitsOutput() override {
     writer_.reset();
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) CloseDescriptor(fd_);
     if (!path_.empty()) RemoveFile(path_.c_str());
   }
 
@@ -69,7 +61,7 @@ class FitsOutput : public TypedOutput {
       path_.clear();
       return false;
     }
-    close(made);
+    CloseDescriptor(made);
     RemoveFile(path_.c_str());
     std::vector<FitsOutputColumn> fits;
     for (const OutputColumn& column : columns_) fits.push_back(FitsColumn(column));
@@ -81,12 +73,12 @@ class FitsOutput : public TypedOutput {
       error = "cannot read back the temporary FITS file " + path_ + ": " + std::strerror(errno);
       return false;
     }
-#ifndef _WIN32
-    // Without a name, the file goes with the program however it ends; both descriptors keep
-    // it until then.
-    RemoveFile(path_.c_str());
-    path_.clear();
-#endif
+    if (OpenFilesOutliveTheirName()) {
+      // Without a name, the file goes with the program however it ends; both descriptors keep
+      // it until then.
+      RemoveFile(path_.c_str());
+      path_.clear();
+    }
     return true;
   }
 
@@ -98,7 +90,7 @@ class FitsOutput : public TypedOutput {
     if (!writer_->Finish(error)) return false;
     std::vector<char> buffer(1 << 20);
     while (true) {
-      const auto got = read(fd_, buffer.data(), static_cast<unsigned>(buffer.size()));
+      const long long got = ReadSome(fd_, buffer.data(), buffer.size());
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         error = "cannot read back the temporary FITS file " + path_ + ": " + std::strerror(errno);
