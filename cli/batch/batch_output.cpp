@@ -12,18 +12,6 @@ namespace {
 
 constexpr long long kHandToDiskBytes = 8 << 20;
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const long long written = WriteSome(fd, bytes);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 bool BatchOutput::Open(const std::optional<std::string>& name, std::string& error) {

@@ -12,20 +12,6 @@
 
 namespace rimag::cli {
 
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const long long written = WriteSome(fd, bytes);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
-
 CatalogueInput::CatalogueInput(BatchRun& run, InputSettings settings)
     : run_(run), settings_(std::move(settings)) {}
 

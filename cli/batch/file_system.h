@@ -31,6 +31,10 @@ long long ReadSome(int fd, char* buffer, std::size_t size);
 // Writes what the system takes of `bytes` in one call: the count written, or -1 with errno set.
 long long WriteSome(int fd, std::string_view bytes);
 
+// Writes all of `bytes`, again after an interrupted call. False with errno set when the system
+// reports a failure, or takes nothing (EIO).
+bool WriteAll(int fd, std::string_view bytes);
+
 // Closes `fd`. False with errno set when the system reports a failure (of a delayed write, say).
 bool CloseDescriptor(int fd);
 

@@ -467,6 +467,8 @@ TEST_F(BatchOutputFiles, FailedPermissionsAndAFailedFolderSyncAreReported) {
        "rimag-cli batch: the rows are in \"out.csv\", but its folder could not be written to "
        "the disk: Input/output error\n",
        true},
+      // Asked again and again, such a file would hold the run for ever.
+      {"write-nothing", "rimag-cli batch: cannot write \"out.csv\": Input/output error\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);

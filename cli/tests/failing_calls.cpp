@@ -4,6 +4,8 @@
 //   fchmod        every fchmod fails with EPERM;
 //   fsync-folder  every fsync of a folder fails with EIO;
 //   acl_set_fd    every acl_set_fd fails with ENOTSUP, as on a file system without ACLs;
+//   write-nothing every write of some bytes to a regular file other than the three standard
+//                 streams takes none of them and returns 0, as no disk should but a device may;
 //   signal-after-create  SIGTERM arrives as the call that makes the temporary file returns;
 //   other-creates / other-replaces  right after the temporary file is made, another user's
 //     file (uid RIMAG_RACE_UID, mode 0666, "theirs\n") is made at RIMAG_RACE_FILE, where nothing
@@ -87,6 +89,15 @@ extern "C" int fsync(int fd) {
     return -1;
   }
   return Next<int (*)(int)>("fsync")(fd);
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
+  struct stat status {};
+  if (Failing("write-nothing") && fd > 2 && count > 0 && fstat(fd, &status) == 0 &&
+      S_ISREG(status.st_mode)) {
+    return 0;
+  }
+  return Next<ssize_t (*)(int, const void*, size_t)>("write")(fd, bytes, count);
 }
 
 extern "C" int acl_set_fd(int fd, void* acl) {
