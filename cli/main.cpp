@@ -11,9 +11,6 @@
 
 namespace {
 
-// The status of a run that could not be completed, as for an input that cannot be read.
-constexpr int kExitCannotGoOn = 2;
-
 int Run(int argc, char** argv) {
   const std::vector<std::string> arguments = rimag::cli::Utf8Arguments(argc, argv);
   std::vector<const char*> pointers;
@@ -40,5 +37,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::cerr << "rimag-cli: stopped by an unexpected failure\n";
   }
-  return kExitCannotGoOn;
+  return rimag::cli::kExitCannotRun;
 }

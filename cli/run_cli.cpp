@@ -196,10 +196,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     err << "rimag-cli: " << (extras.size() > 1 ? "the arguments" : "the argument");
     for (const std::string& extra : extras) err << ' ' << QuoteText(extra, kWholeText);
     err << (extras.size() > 1 ? " were" : " was") << " not expected\n\n" << app.help();
-    return kExitUsage;
+    return kExitCannotRun;
   } catch (const CLI::ParseError& error) {
     err << "rimag-cli: " << EscapeControlCharacters(error.what()) << "\n\n" << app.help();
-    return kExitUsage;
+    return kExitCannotRun;
   }
 
   if (batch->parsed()) {
@@ -208,7 +208,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (single_pair_options) {
       err << "rimag-cli: --v1, --b1, --bv1, --v2, --b2, --bv2 and --format are for one pair, "
              "not for batch\n";
-      return kExitUsage;
+      return kExitCannotRun;
     }
     batch_options.on_error = on_error == "skip"   ? OnError::kSkip
                              : on_error == "mark" ? OnError::kMark
@@ -241,7 +241,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (!out) {
     err << "rimag-cli: the output cannot be written"
         << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
-    return kExitOutputFailed;
+    return kExitCannotRun;
   }
   return status;
 }

@@ -3,12 +3,9 @@
 
 #include <ostream>
 
-namespace rimag::cli {
+#include "cli/exit_status.h"
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitRunTimeFailure = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitOutputFailed = 2;  // the results could not be written
+namespace rimag::cli {
 
 // Parses the command line, runs the calculation and prints to `out`; messages go to `err`.
 // Returns the program's exit status.

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!reader.Finish(unclosed)) std::abort();  // the output is always well-formed CSV
 
   const rimag::cli::BatchCounts& counts = run.counts();
-  if (status == rimag::cli::kBatchExitCannotRun) {
+  if (status == rimag::cli::kExitCannotRun) {
     if (!out.empty() || counts.read != 0) std::abort();  // header problems: no output at all
     return 0;
   }

@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   catalogue.Finish(true);
   const int status = run.Finish();
   const rimag::cli::BatchCounts& counts = run.counts();
-  if (status != rimag::cli::kBatchExitCannotRun && counts.written != counts.read) std::abort();
+  if (status != rimag::cli::kExitCannotRun && counts.written != counts.read) std::abort();
   return 0;
 }

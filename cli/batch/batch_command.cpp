@@ -62,26 +62,26 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   if (input_fd < 0) {
     messages << kBatchMessagePrefix << "cannot open the input " << shown_input << ": "
              << std::strerror(errno) << '\n';
-    return kBatchExitCannotRun;
+    return kExitCannotRun;
   }
   DescriptorStatus input_status;
   if (!QueryDescriptor(input_fd, input_status)) {
     messages << kBatchMessagePrefix << "cannot read the input " << shown_input << ": "
              << std::strerror(errno) << '\n';
     if (!from_stdin) CloseDescriptor(input_fd);
-    return kBatchExitCannotRun;
+    return kExitCannotRun;
   }
   if (input_status.folder) {
     messages << kBatchMessagePrefix << "the input " << shown_input << " is a folder\n";
     if (!from_stdin) CloseDescriptor(input_fd);
-    return kBatchExitCannotRun;
+    return kExitCannotRun;
   }
 
   BatchOutput output;
   if (std::string error; !output.Open(options.output, error)) {
     messages << kBatchMessagePrefix << error << '\n';
     if (!from_stdin) CloseDescriptor(input_fd);
-    return kBatchExitCannotRun;
+    return kExitCannotRun;
   }
 
   // Messages about rows are held for the length of one piece of input, so that the progress
@@ -103,7 +103,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   // being read are known; the output is left as it was.
   std::optional<BatchRun> run;
   std::optional<CatalogueInput> input;
-  int status = kBatchExitCannotRun;
+  int status = kExitCannotRun;
   try {
     run.emplace(
         BatchSettings{.on_error = options.on_error,
@@ -151,7 +151,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
     output.Discard();
     messages << kBatchMessagePrefix << "out of memory at line " << (run ? run->line() : 1)
              << " of the input " << shown_input << "; the run is stopped\n";
-    return kBatchExitCannotRun;
+    return kExitCannotRun;
   }
   if (!from_stdin) CloseDescriptor(input_fd);
 
@@ -160,7 +160,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
     output.Discard();
   } else if (!output.Commit()) {
     messages << kBatchMessagePrefix << output.error() << '\n';
-    status = kBatchExitCannotRun;
+    status = kExitCannotRun;
   }
   return status;
 }

@@ -105,7 +105,7 @@ void BatchRun::Fail(const std::string& message) {
   // The message may quote the file or a path (an ECSV header's text, a temporary folder):
   // escaped as every text in a message is.
   NewMessage() << EscapeControlCharacters(message) << '\n';
-  Stop(kBatchExitCannotRun);
+  Stop(kExitCannotRun);
 }
 
 std::string BatchRun::Position(long position) const {
@@ -118,7 +118,7 @@ void BatchRun::OnTableFault(const std::string& message, long position) {
   // text in a message is.
   NewMessage() << (position > 0 ? Position(position) + ": " : std::string())
                << EscapeControlCharacters(message) << '\n';
-  Stop(kBatchExitCannotRun);
+  Stop(kExitCannotRun);
 }
 
 bool BatchRun::Feed(std::string_view bytes) {
@@ -138,20 +138,20 @@ int BatchRun::Finish(bool input_complete) {
   }
   if (!stopped_ && input_complete && !header_seen_) {
     NewMessage() << "the input is empty: there is no header row\n";
-    Stop(kBatchExitCannotRun);
+    Stop(kExitCannotRun);
   }
   // A typed table is ended whether the run completed or not: a run that stops keeps the
   // complete rows before the bad one, in a well-formed table.
   if (typed_ && (!stopped_ || *stopped_ == kBatchExitStopped)) {
     if (std::string error; !typed_->End(error)) {
       if (!error.empty()) NewMessage() << EscapeControlCharacters(error) << '\n';
-      Stop(kBatchExitCannotRun);
+      Stop(kExitCannotRun);
     }
   }
   // A run that stops keeps the complete rows before the bad one.
-  if (!Flush() && !stopped_) Stop(kBatchExitCannotRun);
+  if (!Flush() && !stopped_) Stop(kExitCannotRun);
   if (stopped_) return *stopped_;
-  if (!input_complete) return kBatchExitCannotRun;
+  if (!input_complete) return kExitCannotRun;
   if (on_error_ != OnError::kStop) {
     SumUpUnlisted();
     NewMessage() << counts_.read << " rows read, " << counts_.written << " written, "
@@ -188,7 +188,7 @@ void BatchRun::OnRecord(const std::vector<std::string>& cells, long line) {
         NewMessage() << LinePrefix(line)
                      << ": the line of column names does not match the names of the header "
                         "above it\n";
-        Stop(kBatchExitCannotRun);
+        Stop(kExitCannotRun);
         return;
       }
       OnHeader(expected);
@@ -206,7 +206,7 @@ void BatchRun::OnRecord(const std::vector<std::string>& cells, long line) {
 void BatchRun::FlushWhenFull() {
   // Handed on by the megabyte, so that a chunk of input that holds many rows never makes the
   // output wait in memory.
-  if (!stopped_ && pending_.size() >= kFlushBytes && !Flush()) Stop(kBatchExitCannotRun);
+  if (!stopped_ && pending_.size() >= kFlushBytes && !Flush()) Stop(kExitCannotRun);
 }
 
 void BatchRun::SumUpUnlisted() {
@@ -221,7 +221,7 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
   const std::string_view what = DescribeCsvFault(fault);
   if (!header_seen_) {
     NewMessage() << LinePrefix(line) << ", the header: " << what << '\n';
-    Stop(kBatchExitCannotRun);
+    Stop(kExitCannotRun);
     return;
   }
   ++counts_.read;
@@ -245,7 +245,7 @@ void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
   LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark, NotANumber());
   if (!plan.layout) {
     NewMessage() << header_place_ << ": " << plan.error << '\n';
-    Stop(kBatchExitCannotRun);
+    Stop(kExitCannotRun);
     return;
   }
   for (const std::string& warning : plan.warnings) NewMessage() << header_place_ << ": " << warning << '\n';
@@ -449,7 +449,7 @@ void BatchRun::AppendTypedRow(const std::vector<Cell>& cells, bool with_results,
   }
   if (std::string message; !typed_->Row(typed_cells_, message)) {
     if (!message.empty()) Fail(message);
-    Stop(kBatchExitCannotRun);
+    Stop(kExitCannotRun);
   }
 }
 

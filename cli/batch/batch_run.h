@@ -21,6 +21,7 @@
 #include "cli/batch/table_format.h"
 #include "cli/batch/table_source.h"
 #include "cli/batch/typed_output.h"
+#include "cli/exit_status.h"
 
 namespace rimag::cli {
 
@@ -30,11 +31,9 @@ enum class OnError {
   kMark,  // a bad row is written with empty results and its message in a last column "error"
 };
 
+// A catalogue's statuses beside cli/exit_status.h's kExitCannotRun (2).
 inline constexpr int kBatchExitDone = 0;
-inline constexpr int kBatchExitStopped = 1;
-// The run could not be made: the input could not be read or has no usable header, or the
-// output could not be written.
-inline constexpr int kBatchExitCannotRun = 2;
+inline constexpr int kBatchExitStopped = 1;  // a bad row stopped the run
 inline constexpr int kBatchExitRowsLeftOutOrMarked = 3;
 
 // Every message of a run starts with it, so that it stands out among other programs' messages.
@@ -102,7 +101,7 @@ class BatchRun {
   // Ends the input, writes what is left, and gives the exit status (kBatchExit...). When the
   // input could not be read to its end (`input_complete` false) the complete rows read are
   // written, nothing is said about the input's end, which was not seen, nor is the run summed
-  // up, and the status is kBatchExitCannotRun unless a bad row stopped the run before.
+  // up, and the status is kExitCannotRun unless a bad row stopped the run before.
   int Finish(bool input_complete = true);
 
   const BatchCounts& counts() const { return counts_; }

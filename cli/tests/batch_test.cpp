@@ -177,12 +177,12 @@ TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(c.input, OnError::kMark);
-    EXPECT_EQ(run.status, kBatchExitCannotRun) << c.input;
+    EXPECT_EQ(run.status, kExitCannotRun) << c.input;
     EXPECT_EQ(run.out, "") << c.input;
     EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
   }
   const BatchResult error_column = RunInMemory("V1,V2,error\n1,2,3\n", OnError::kMark);
-  EXPECT_EQ(error_column.status, kBatchExitCannotRun);
+  EXPECT_EQ(error_column.status, kExitCannotRun);
   EXPECT_EQ(RunInMemory("V1,V2,error\n1,2,3\n", OnError::kStop).status, kBatchExitDone);
 }
 
@@ -217,7 +217,7 @@ TEST(Batch, HeaderNamesAndCellsInMessagesAreEscaped) {
   // A header refused for two columns of one input: the names may differ only in blanks, a
   // tab among them.
   const BatchResult refused = RunInMemory("V1,V2,B-V1\t,BV1\n", OnError::kStop);
-  EXPECT_EQ(refused.status, kBatchExitCannotRun);
+  EXPECT_EQ(refused.status, kExitCannotRun);
   ExpectOneLineEach(refused.messages, 1, "the columns \"B-V1\\t\" and \"BV1\" give the same input");
 }
 
@@ -326,7 +326,7 @@ TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
     }
   }
   const BatchResult header = RunInMemory("name,\"V\"1\na,1\n", OnError::kMark);
-  EXPECT_EQ(header.status, kBatchExitCannotRun);
+  EXPECT_EQ(header.status, kExitCannotRun);
   EXPECT_EQ(header.out, "");
   EXPECT_TRUE(header.messages.starts_with(
       "rimag-cli batch: line 1, the header: text after the closing quote"))
@@ -415,7 +415,7 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
 
 TEST(Batch, MissingColumnsOfAPairOrAStar) {
   const BatchResult no_v2 = RunInMemory("name,V1,B1,V_2,B2\nx,10.5,11,10,10.2\n", OnError::kMark);
-  EXPECT_EQ(no_v2.status, kBatchExitCannotRun);
+  EXPECT_EQ(no_v2.status, kExitCannotRun);
   EXPECT_EQ(no_v2.out, "");
   EXPECT_EQ(no_v2.messages,
             "rimag-cli batch: line 1: the header has a V1 column but no V2 column; a catalogue of "
@@ -512,17 +512,17 @@ TEST_F(BatchFiles, OutputFileIsReplacedOnlyBySuccessfulRuns) {
 TEST_F(BatchFiles, AMissingInputOrAnUnwritableFolderFailsBeforeReading) {
   std::ostringstream messages;
   BatchOptions missing{(folder_ / "nowhere.csv").string(), std::nullopt, OnError::kStop, true};
-  EXPECT_EQ(RunBatchCommand(missing, messages), kBatchExitCannotRun);
+  EXPECT_EQ(RunBatchCommand(missing, messages), kExitCannotRun);
   EXPECT_NE(messages.str().find("cannot open the input"), std::string::npos);
 
   WriteFile(folder_ / "pairs.csv", kFixture);
   BatchOptions no_folder{(folder_ / "pairs.csv").string(),
                          (folder_ / "no-such-folder" / "out.csv").string(), OnError::kStop, true};
-  EXPECT_EQ(RunBatchCommand(no_folder, messages), kBatchExitCannotRun);
+  EXPECT_EQ(RunBatchCommand(no_folder, messages), kExitCannotRun);
   EXPECT_NE(messages.str().find("cannot write to the folder"), std::string::npos);
 
   BatchOptions folder_input{folder_.string(), std::nullopt, OnError::kStop, true};
-  EXPECT_EQ(RunBatchCommand(folder_input, messages), kBatchExitCannotRun);
+  EXPECT_EQ(RunBatchCommand(folder_input, messages), kExitCannotRun);
 }
 
 TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
@@ -542,7 +542,7 @@ TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
   for (const auto& c : cases) {
     std::ostringstream messages;
     BatchOptions options{c.input, c.output, OnError::kStop, true};
-    EXPECT_EQ(RunBatchCommand(options, messages), kBatchExitCannotRun);
+    EXPECT_EQ(RunBatchCommand(options, messages), kExitCannotRun);
     ExpectOneLineEach(messages.str(), 1, shown);
   }
 }
@@ -593,7 +593,7 @@ TEST_F(BatchFiles, FileTextsInTheOtherFormatsMessagesAreEscaped) {
     WriteFile(folder_ / c.name, contents);
     std::ostringstream messages;
     BatchOptions options{(folder_ / c.name).string(), std::nullopt, OnError::kStop, true};
-    EXPECT_EQ(RunBatchCommand(options, messages), kBatchExitCannotRun) << messages.str();
+    EXPECT_EQ(RunBatchCommand(options, messages), kExitCannotRun) << messages.str();
     // One line, the file's text in it escaped: no forged line, no escape sequence.
     const std::string said = messages.str();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -637,7 +637,7 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
                                 c.arguments + " > /dev/null 2> '" + err + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
-    EXPECT_EQ(WEXITSTATUS(status), kBatchExitCannotRun) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), kExitCannotRun) << c.arguments;
     const std::string messages = ReadFile(err);
     EXPECT_TRUE(messages.starts_with(c.message)) << messages;
     EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;

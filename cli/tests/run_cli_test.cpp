@@ -120,7 +120,7 @@ TEST(RimagCli, TextsInMessagesAreEscapedAsInTheFields) {
   EXPECT_TRUE(csi.out.starts_with("Text1=\\xc2\\x9b2J\n"));
 
   const CliRun extra = RunWith({"x\nrimag-cli: forged\x1b[2J"});
-  EXPECT_EQ(extra.status, kExitUsage);
+  EXPECT_EQ(extra.status, kExitCannotRun);
   EXPECT_TRUE(extra.err.starts_with(
       "rimag-cli: the argument \"x\\nrimag-cli: forged\\x1b[2J\" was not expected\n"))
       << extra.err;
@@ -154,7 +154,7 @@ TEST(RimagCli, UsageErrorsExitTwoWithTheUsage) {
   for (const auto& args : std::vector<std::vector<const char*>>{
            {"--v3", "1"}, {"--format", "xml"}, {"--v1"}, {"extra"}}) {
     const CliRun run = RunWith(args);
-    EXPECT_EQ(run.status, kExitUsage) << args[0];
+    EXPECT_EQ(run.status, kExitCannotRun) << args[0];
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("--format"), std::string::npos) << run.err;
   }
@@ -201,7 +201,7 @@ void ExpectOutputFailure(const std::string& redirect, const std::string& reason)
     }
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kExitOutputFailed) << redirect << ' ' << format;
+    EXPECT_EQ(WEXITSTATUS(status), kExitCannotRun) << redirect << ' ' << format;
     EXPECT_EQ(messages, "rimag-cli: the output cannot be written: " + reason + "\n")
         << redirect << ' ' << format;
   }

@@ -296,7 +296,7 @@ TEST(CatalogueInput, ABrokenHeaderOrGzipEndsTheRunWithTheReason) {
   };
   for (const auto& c : cases) {
     const InputResult run = RunInput(c.bytes, {}, 1 << 20);
-    EXPECT_EQ(run.status, kBatchExitCannotRun) << c.message;
+    EXPECT_EQ(run.status, kExitCannotRun) << c.message;
     EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
   }
 }
