@@ -1,4 +1,5 @@
-# A fresh minimal Debian 12 to install the package into, for scripts/test-package: made by
+# A fresh minimal Debian 12 to install the package into, for packaging/tests/package_test.sh:
+# made by
 # debootstrap from the mirror this machine's apt is configured with, kept as a tarball for the
 # day, unpacked into a temporary folder for each run. Sourced, not run; needs root.
 
