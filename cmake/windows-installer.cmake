@@ -1,7 +1,8 @@
 # The Windows installer (cpack -G NSIS, with Debian's nsis) and the portable folder
-# (cpack -G ZIP): rimag.exe and rimag-cli.exe in bin\, README and LICENSE beside it, a
-# Start-menu entry with the program's Japanese name and icon, an uninstaller registered with
-# Windows. Included before CPack when building for Windows.
+# (cpack -G ZIP): rimag.exe and rimag-cli.exe in bin\, README and LICENSE beside it (and the
+# browser page rimag.html, which web/ installs when it was built), a Start-menu entry with the
+# program's Japanese name and icon, an uninstaller registered with Windows. Included before
+# CPack when building for Windows.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
 set(CPACK_GENERATOR NSIS ZIP)

@@ -7,8 +7,6 @@ class QWidget;
 
 namespace rimag::ui {
 
-inline constexpr char16_t kHelpTitle[] = u"Ｒ，Ｉ等級計算";
-
 // The instruction and the R and I relations: three texts and three separators, each a single
 // carriage return (instruction, CR, CR, R relation, CR, I relation), 101 characters, no line
 // feed.

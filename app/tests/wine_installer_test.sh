@@ -15,7 +15,7 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\rimag'
 
 wine "$installer" /S
 wineserver -w
-for file in bin/rimag.exe bin/rimag-cli.exe README.md LICENSE Uninstall.exe; do
+for file in bin/rimag.exe bin/rimag-cli.exe README.md LICENSE rimag.html Uninstall.exe; do
   [ -f "$folder/$file" ] || fail "not installed: $file"
 done
 for file in README.md LICENSE; do

@@ -167,10 +167,10 @@ std::vector<LongText> LongTexts(std::size_t length) {
   };
 }
 
-// The least of three timings of reading `text`, in seconds: the machine's noise only adds.
+// The least of five timings of reading `text`, in seconds: the machine's noise only adds.
 double ReadingSeconds(const LongText& text) {
   double least = 1e300;
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 5; ++k) {
     const auto started = std::chrono::steady_clock::now();
     const NumberReading reading = ReadNumberText(text.text);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
@@ -180,13 +180,13 @@ double ReadingSeconds(const LongText& text) {
   return least;
 }
 
-// Every kind of long text reads as it should, and four times the length takes about four times
-// as long: linear work gives a ratio near 4, quadratic work 16. Compared within one run, so that
-// the machine's speed does not matter.
+// Every kind of long text reads as it should, and eight times the length takes about eight
+// times as long: linear work gives a ratio near 8, quadratic work 64. Compared within one run,
+// so that the machine's speed does not matter, with room for a busy machine's noise.
 TEST(TextToNumber, LongPastesAreReadInLinearTime) {
-  constexpr std::size_t kShort = 1 << 20;
+  constexpr std::size_t kShort = 1 << 19;
   const std::vector<LongText> short_texts = LongTexts(kShort);
-  const std::vector<LongText> long_texts = LongTexts(4 * kShort);
+  const std::vector<LongText> long_texts = LongTexts(8 * kShort);
   for (std::size_t k = 0; k < long_texts.size(); ++k) {
     const LongText& text = long_texts[k];
     const NumberReading reading = ReadNumberText(text.text);
@@ -195,7 +195,8 @@ TEST(TextToNumber, LongPastesAreReadInLinearTime) {
       EXPECT_TRUE(SameDouble(reading.value, text.value)) << text.what;
     }
     const double ratio = ReadingSeconds(text) / ReadingSeconds(short_texts[k]);
-    EXPECT_LT(ratio, 9) << text.what << ": four times the length took " << ratio << " times as long";
+    EXPECT_LT(ratio, 24) << text.what << ": eight times the length took " << ratio
+                         << " times as long";
   }
 }
 

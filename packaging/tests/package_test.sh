@@ -4,8 +4,9 @@
 # --variant=minbase) the package installs with apt, rimag-cli computes, rimag starts offscreen
 # and stays up, the manual page renders, and the marker rule holds for that root's /ms_dos.txt
 # (this machine's own is never touched), with no window manager and under each of those the
-# window tests use, on the X server in $DISPLAY. Needs root for debootstrap, mount and chroot.
-# Usage: package_test.sh BUILD_DIR (built, with rimag_marker_tests)
+# window tests use, on the X server in $DISPLAY; the package carries the browser page as
+# scripts/build-web built it. Needs root for debootstrap, mount and chroot.
+# Usage: package_test.sh BUILD_DIR (a native build, built, configured with RIMAG_WEB_DIR)
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
@@ -62,6 +63,11 @@ appstreamcli validate --no-net --strict --pedantic "$contents"/usr/share/metainf
   fatal "appstreamcli validate failed"
 appstreamcli validate-tree --no-net --strict "$contents" >"$work/validate-tree.log" 2>&1 ||
   { cat "$work/validate-tree.log"; fatal "appstreamcli validate-tree failed"; }
+
+echo "== the browser page"
+cmp -s "$repo_root/build-web/rimag.html" "$contents/usr/share/rimag/rimag.html" ||
+  fatal "the package's /usr/share/rimag/rimag.html is not the page scripts/build-web built"
+echo "(usr/share/rimag/rimag.html)"
 
 echo "== a fresh Debian $debian_suite"
 prepare_root "$root"

@@ -3,6 +3,9 @@
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build_dir="$repo_root/build"
+# What the scripts build or fetch once and keep between runs (Qt, GMP and MPFR for Windows and
+# WebAssembly, the Debian root, npm's downloads).
+rimag_cache_dir="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
 
 # Packages every build needs: the compiler and libraries (libacl for the output file's access
 # ACL), Qt 6 Widgets and a Japanese font.
@@ -21,6 +24,9 @@ window_manager_packages=(openbox icewm)
 # And for the package test: cpack's dependency computation, the checkers of Debian packages,
 # desktop entries and AppStream metadata, and debootstrap for a fresh Debian to install into.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream debootstrap)
+# And for the tests of the browser page: the browser, its Japanese font, and Python for the
+# catalogue generator.
+web_test_packages=(chromium fonts-noto-cjk python3)
 # And for bench/startup: the X server, an idle client to keep it from resetting, the statistics.
 startup_bench_packages=(xvfb x11-utils python3)
 
@@ -106,7 +112,7 @@ fetch_debian_source() {
                  -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
   apt-get "${options[@]}" update -qq &&
     (cd "$dest" && apt-get "${options[@]}" source --download-only -qq "$package") || {
-    echo "rimag: cannot fetch the source package $package for the Windows build" >&2
+    echo "rimag: cannot fetch the source package $package for a cross build" >&2
     exit 1
   }
 }
@@ -119,4 +125,66 @@ fetch_libcsv_source() {
   fetch_debian_source libcsv "$dest"
   tar -xzf "$dest"/libcsv_*.orig.tar.gz -C "$dest"
   mv "$dest"/libcsv-*/ "$dest/src"
+}
+
+# Building GMP and MPFR from Debian's sources, for Windows (windows-mpfr.sh) and for WebAssembly
+# (web-libs.sh).
+
+# Unpacks Debian's source package $2, fetched into $1, into $1/src (with its debian/ folder in
+# $1/debian) and applies the patches named in $3...; fails when the package's series holds a
+# patch the caller does not name, so that a new Debian revision is looked at before it is built.
+prepare_debian_source() {
+  local dest=$1 name=$2 patch
+  shift 2
+  tar -xJf "$dest/${name}"_*.debian.tar.xz -C "$dest"
+  mkdir "$dest/src"
+  tar -xJf "$dest/${name}"_*.orig.tar.xz -C "$dest/src" --strip-components=1
+  if [ -f "$dest/debian/patches/series" ]; then
+    while read -r patch; do
+      case " $* " in
+        *" $patch "*) ;;
+        *) echo "rimag: Debian's $name has a patch $patch that the build script does not name" >&2
+           exit 1 ;;
+      esac
+    done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$dest/debian/patches/series")
+  fi
+  for patch in "$@"; do
+    patch -d "$dest/src" -p1 --quiet --forward < "$dest/debian/patches/$patch"
+  done
+}
+
+# The generated side of Exclude-doc-Makefile.patch, in GMP's sources in $1: doc leaves
+# configure's output files and the top Makefile's SUBDIRS. Checked, since a sed that matches
+# nothing would pass silently.
+drop_gmp_doc_folder() {
+  local src=$1
+  [ -d "$src/doc" ] && return 0
+  sed -i '/^ac_config_files=/s| doc/Makefile||' "$src/configure"
+  sed -i 's|^\(SUBDIRS = .*\) doc$|\1|' "$src/Makefile.in"
+  if grep -q '^ac_config_files=.* doc/Makefile' "$src/configure" ||
+     grep -q '^SUBDIRS = .* doc$' "$src/Makefile.in"; then
+    echo "rimag: cannot take doc out of GMP's configure and Makefile.in" >&2
+    exit 1
+  fi
+}
+
+# Runs configure ($2..., the configure script and its options, after a wrapper such as
+# emconfigure where one is needed) in a new build folder $1, then make and make install into the
+# staging root $RIMAG_STAGE; the logs stay in the build folder and their end is shown on failure.
+# RIMAG_MPFR_JOBS sets the parallel jobs.
+build_autotools_part() {
+  local build=$1
+  shift
+  mkdir "$build"
+  (cd "$build" && "$@" > configure.log 2>&1) || {
+    tail -n 40 "$build/configure.log" >&2
+    echo "rimag: configuring in $build failed" >&2
+    exit 1
+  }
+  (cd "$build" && make -j "${RIMAG_MPFR_JOBS:-$(nproc)}" > make.log 2>&1 &&
+     make install DESTDIR="$RIMAG_STAGE" > install.log 2>&1) || {
+    tail -n 40 "$build/make.log" "$build/install.log" >&2
+    echo "rimag: building in $build failed" >&2
+    exit 1
+  }
 }

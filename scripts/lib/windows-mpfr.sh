@@ -46,64 +46,8 @@ windows_mpfr_key() {
     # GMP compiles its table generators with the build machine's compiler.
     gcc -v 2>&1 | tail -n 1
     cat "${BASH_SOURCE[0]}"
+    declare -f prepare_debian_source drop_gmp_doc_folder build_autotools_part
   } | sha256sum | cut -c1-16
-}
-
-# Unpacks Debian's source package $2, fetched into $1, into $1/src (with its debian/ folder in
-# $1/debian) and applies the patches named in $3...; fails when the package's series holds a
-# patch this script does not name, so that a new Debian revision is looked at before it is built.
-prepare_windows_mpfr_source() {
-  local dest=$1 name=$2 patch
-  shift 2
-  tar -xJf "$dest/${name}"_*.debian.tar.xz -C "$dest"
-  mkdir "$dest/src"
-  tar -xJf "$dest/${name}"_*.orig.tar.xz -C "$dest/src" --strip-components=1
-  if [ -f "$dest/debian/patches/series" ]; then
-    while read -r patch; do
-      case " $* " in
-        *" $patch "*) ;;
-        *) echo "rimag: Debian's $name has a patch $patch that windows-mpfr.sh does not name" >&2
-           exit 1 ;;
-      esac
-    done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$dest/debian/patches/series")
-  fi
-  for patch in "$@"; do
-    patch -d "$dest/src" -p1 --quiet --forward < "$dest/debian/patches/$patch"
-  done
-}
-
-# The generated side of Exclude-doc-Makefile.patch, in GMP's sources in $1: doc leaves
-# configure's output files and the top Makefile's SUBDIRS. Checked, since a sed that matches
-# nothing would pass silently.
-drop_gmp_doc_folder() {
-  local src=$1
-  [ -d "$src/doc" ] && return 0
-  sed -i '/^ac_config_files=/s| doc/Makefile||' "$src/configure"
-  sed -i 's|^\(SUBDIRS = .*\) doc$|\1|' "$src/Makefile.in"
-  if grep -q '^ac_config_files=.* doc/Makefile' "$src/configure" ||
-     grep -q '^SUBDIRS = .* doc$' "$src/Makefile.in"; then
-    echo "rimag: cannot take doc out of GMP's configure and Makefile.in" >&2
-    exit 1
-  fi
-}
-
-# Runs configure ($2...) in a new build folder $1, then make and make install into the staging
-# root $RIMAG_STAGE; the logs stay in the build folder and their end is shown on failure.
-build_windows_mpfr_part() {
-  local build=$1
-  shift
-  mkdir "$build"
-  (cd "$build" && "$@" > configure.log 2>&1) || {
-    tail -n 40 "$build/configure.log" >&2
-    echo "rimag: configuring in $build failed" >&2
-    exit 1
-  }
-  (cd "$build" && make -j "${RIMAG_MPFR_JOBS:-$(nproc)}" > make.log 2>&1 &&
-     make install DESTDIR="$RIMAG_STAGE" > install.log 2>&1) || {
-    tail -n 40 "$build/make.log" "$build/install.log" >&2
-    echo "rimag: building in $build failed" >&2
-    exit 1
-  }
 }
 
 # Sets windows_mpfr_dir to the cached GMP and MPFR for Windows (include/ and lib/), building
@@ -111,7 +55,7 @@ build_windows_mpfr_part() {
 # when both are installed, so an interrupted build is never taken for a finished one.
 # RIMAG_MPFR_JOBS sets the parallel jobs.
 ensure_windows_mpfr() {
-  local cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
+  local cache_root=$rimag_cache_dir
   windows_mpfr_dir="$cache_root/mpfr-windows-$(windows_mpfr_key)"
   if [ -f "$windows_mpfr_dir/lib/libmpfr.a" ] && [ -f "$windows_mpfr_dir/lib/libgmp.a" ]; then
     echo "rimag: reusing GMP and MPFR for Windows in $windows_mpfr_dir" >&2
@@ -133,14 +77,14 @@ ensure_windows_mpfr() {
     build_type=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
 
     fetch_debian_source "gmp=$windows_gmp_version" "$work/gmp"
-    prepare_windows_mpfr_source "$work/gmp" gmp "${windows_gmp_patches[@]}"
+    prepare_debian_source "$work/gmp" gmp "${windows_gmp_patches[@]}"
     drop_gmp_doc_folder "$work/gmp/src"
-    build_windows_mpfr_part "$work/gmp/build" "$work/gmp/src/configure" --build="$build_type" \
+    build_autotools_part "$work/gmp/build" "$work/gmp/src/configure" --build="$build_type" \
       --prefix="$windows_mpfr_dir" "${windows_gmp_configure_options[@]}" CC="$windows_mpfr_cc"
 
     fetch_debian_source "mpfr4=$windows_mpfr_version" "$work/mpfr"
-    prepare_windows_mpfr_source "$work/mpfr" mpfr4 "${windows_mpfr_patches[@]}"
-    build_windows_mpfr_part "$work/mpfr/build" "$work/mpfr/src/configure" --build="$build_type" \
+    prepare_debian_source "$work/mpfr" mpfr4 "${windows_mpfr_patches[@]}"
+    build_autotools_part "$work/mpfr/build" "$work/mpfr/src/configure" --build="$build_type" \
       --prefix="$windows_mpfr_dir" "${windows_mpfr_configure_options[@]}" CC="$windows_mpfr_cc" \
       --with-gmp-include="$stage_prefix/include" --with-gmp-lib="$stage_prefix/lib"
 

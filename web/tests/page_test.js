@@ -1,0 +1,409 @@
+// The page in headless Chromium, used by key events alone: every case's 25 boxes against
+// `rimag-cli --format fields` for the same texts, the failure and help dialogs, the Tab cycle,
+// typing into a result box, an input method's composition, and that the page asks for nothing
+// but its own files and keeps nothing. PAGE is the single file, loaded from disk, or the folder
+// form, served from 127.0.0.1.
+//   node page_test.js PAGE RIMAG_CLI [--screenshot PNG]
+"use strict";
+const { execFileSync } = require("child_process");
+const fs = require("fs");
+const { launchChromium, openPage, pageUrl } = require("./browser");
+const { Check } = require("./check");
+const { serveFolder } = require("./static_host");
+
+const [pageArgument, rimagCli] = process.argv.slice(2, 4);
+const isSite = fs.statSync(pageArgument).isDirectory();
+// The files each form reads: the page alone, or the page, its script and its module.
+const siteFiles = ["", "rimag_web.js", "rimag_web.wasm"];
+let pageFile = pageArgument;
+const screenshotAt = process.argv.indexOf("--screenshot");
+const screenshotFile = screenshotAt > 0 ? process.argv[screenshotAt + 1] : null;
+
+// rimag-cli's options for the six inputs, and the boxes they are.
+const inputBoxes = {
+  v1: "Text1",
+  b1: "Text2",
+  bv1: "Text3",
+  v2: "Text6",
+  b2: "Text7",
+  bv2: "Text8",
+};
+
+// The window's Tab cycle, from its description: after star 1's inputs the Calculate button.
+const tabCycle = [
+  "Text1",
+  "Text2",
+  "Text3",
+  "Command1",
+  "Text4",
+  "Text5",
+  "Command2",
+  "Text6",
+  "Text7",
+  "Text8",
+  "Text9",
+  "Text10",
+  "Text11",
+  "Text12",
+  "Text13",
+  "Text14",
+  "Text15",
+  "Text16",
+  "Text17",
+  "Text18",
+  "Text19",
+  "Text20",
+  "Text21",
+  "Text22",
+  "Text23",
+  "Text24",
+  "Text25",
+];
+
+// The help message as the window shows it: four lines, the second empty.
+const helpLines = [
+  "V等級とB等級かB-Vを入力したのち、計算ボタンを押して下さい",
+  "",
+  "R = V - ( 0.508 x (B-V) + 0.040 )",
+  "I = V - ( 0.9912 x (B-V) + 0.051 )",
+];
+
+// Each case types its inputs into a fresh page and presses 計算. `shows` is a box's text known
+// apart from rimag-cli; `failure` lists what the failure dialog must say, and Enter closes it,
+// or OK where `closedByOk`; `typedBefore` is typed into a box beforehand, which a failure that
+// stops before that box must leave as it is.
+const cases = [
+  { name: "B completed from B-V", inputs: { v1: "10.5", bv1: "0.3" } },
+  { name: "a given B recomputes B-V", inputs: { v1: "10.5", b1: "10.8", v2: "9.95", b2: "10.57" } },
+  // The correctly rounded combined V, whatever the platform's own pow and log would give.
+  {
+    name: "a pair on a rounding tie",
+    inputs: { v1: "73.76", v2: "20.1425" },
+    shows: { Text11: "20.143" },
+  },
+  { name: "fullwidth digits and U+2212", inputs: { v1: "１０．５", bv1: "０．３", v2: "−1.46" } },
+  { name: "blanks around the numbers", inputs: { v1: " 12.5", b1: "13 ", v2: "　9" } },
+  {
+    name: "no logarithm: the star passes' boxes kept",
+    inputs: { v1: "1000", v2: "1000" },
+    typedBefore: { Text25: "typed" },
+    failure: ["The calculation stopped: no logarithm", "Text11 (合成等級, V)"],
+  },
+  {
+    name: "a text that is no number",
+    inputs: { v1: "10", b1: "12,3" },
+    failure: ["The calculation stopped: not a number", "Text2 (Star 1, B)", '"12,3"'],
+    closedByOk: true,
+  },
+  {
+    name: "an overflow in star 2's pass",
+    inputs: { v1: "10", v2: "1e308" },
+    failure: ["The calculation stopped: overflow", "Text18 (Star 2, Ic B-V=V-Ic)"],
+  },
+];
+
+function cliFields(inputs) {
+  const args = [];
+  for (const [option, text] of Object.entries(inputs)) args.push(`--${option}=${text}`);
+  args.push("--format", "fields");
+  let output;
+  try {
+    output = execFileSync(rimagCli, args, {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+  } catch (failed) {
+    output = failed.stdout; // a failure still prints the fields as they stand
+  }
+  return output.trimEnd().split("\n");
+}
+
+const boxTexts = (page) =>
+  page.$$eval("#Form1 input", (boxes) =>
+    boxes
+      .map((box) => box.id + "=" + box.value)
+      .sort((a, b) => parseInt(a.slice(4), 10) - parseInt(b.slice(4), 10)),
+  );
+const focused = (page) => page.evaluate(() => document.activeElement.id);
+const openDialog = (page) =>
+  page.evaluate(() => {
+    const open = document.querySelector("dialog[open]");
+    return open ? open.id : null;
+  });
+
+// Tab (or Shift+Tab) until `id` has the focus, as a user of the keyboard would.
+async function tabTo(page, id, shift = false) {
+  for (let step = 0; step < tabCycle.length && (await focused(page)) !== id; ++step) {
+    if (shift) await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    if (shift) await page.keyboard.up("Shift");
+  }
+  if ((await focused(page)) !== id) throw new Error(`Tab never reached ${id}`);
+}
+
+// Replaces the focused box's text by typing: select all, then the characters.
+async function typeInto(page, id, text) {
+  await tabTo(page, id);
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyA");
+  await page.keyboard.up("Control");
+  if (text === "") await page.keyboard.press("Backspace");
+  else await page.keyboard.type(text);
+}
+
+async function calculateByKeyboard(page) {
+  await tabTo(page, "Command1");
+  await page.keyboard.press("Enter");
+}
+
+async function runCase(check, browser, testCase) {
+  const { page } = await openPage(browser, pageFile);
+  for (const [id, text] of Object.entries(testCase.typedBefore || {}))
+    await typeInto(page, id, text);
+  for (const [option, text] of Object.entries(testCase.inputs)) {
+    await typeInto(page, inputBoxes[option], text);
+  }
+  await calculateByKeyboard(page);
+  const expected = cliFields(testCase.inputs).map((line) => {
+    const id = line.slice(0, line.indexOf("="));
+    return id in (testCase.typedBefore || {}) ? `${id}=${testCase.typedBefore[id]}` : line;
+  });
+  const found = await boxTexts(page);
+  check.equal(`${testCase.name}: the 25 boxes`, found, expected);
+  for (const [id, text] of Object.entries(testCase.shows || {})) {
+    check.equal(
+      `${testCase.name}: ${id}`,
+      found.find((line) => line.startsWith(id + "=")),
+      `${id}=${text}`,
+    );
+  }
+  if (testCase.failure) {
+    check.equal(
+      `${testCase.name}: the failure dialog is open`,
+      await openDialog(page),
+      "FailureMessage",
+    );
+    const message = await page.$eval("#FailureMessageText", (text) => text.textContent);
+    check.equal(
+      `${testCase.name}: the message`,
+      testCase.failure.filter((part) => !message.includes(part)),
+      [],
+    );
+    check.equal(
+      `${testCase.name}: the dialog's title`,
+      await page.$eval("#FailureMessageTitle", (title) => title.textContent),
+      await page.title(),
+    );
+    if (testCase.closedByOk) await page.click("#FailureMessageOk");
+    else await page.keyboard.press("Enter");
+    check.equal(`${testCase.name}: Enter or OK closes it`, await openDialog(page), null);
+    check.equal(`${testCase.name}: the focus is back`, await focused(page), "Command1");
+  } else {
+    check.equal(`${testCase.name}: no dialog`, await openDialog(page), null);
+  }
+  await page.close();
+}
+
+async function tabCycleCase(check, browser) {
+  const { page } = await openPage(browser, pageFile);
+  check.equal("the focus starts in Text1", await focused(page), "Text1");
+  check.equal(
+    "the caret starts after Text1's text",
+    await page.$eval("#Text1", (box) => [box.selectionStart, box.selectionEnd]),
+    [1, 1],
+  );
+  const forward = [];
+  for (let step = 0; step < tabCycle.length; ++step) {
+    await page.keyboard.press("Tab");
+    forward.push(await focused(page));
+  }
+  check.equal("27 Tabs visit the cycle and come back to Text1", forward, [
+    ...tabCycle.slice(1),
+    "Text1",
+  ]);
+  const backward = [];
+  await page.keyboard.down("Shift");
+  for (let step = 0; step < tabCycle.length; ++step) {
+    await page.keyboard.press("Tab");
+    backward.push(await focused(page));
+  }
+  await page.keyboard.up("Shift");
+  check.equal("27 Shift+Tabs go the other way", backward, [...tabCycle].reverse());
+  // Enter and Esc in a box press no button.
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Escape");
+  check.equal("Enter in a box calculates nothing", (await boxTexts(page))[3], "Text4=");
+  await page.close();
+}
+
+async function helpCase(check, browser) {
+  // A window no wider than the form: the message must still not wrap.
+  const { page } = await openPage(browser, pageFile, { width: 420, height: 440 });
+  await typeInto(page, "Text13", "typed");
+  const before = await boxTexts(page);
+  for (const closeKey of ["Enter", "Escape"]) {
+    await tabTo(page, "Command2");
+    await page.keyboard.press("Enter");
+    check.equal(
+      `Help opens its message (closed by ${closeKey})`,
+      await openDialog(page),
+      "HelpMessage",
+    );
+    const shown = await page.$eval("#HelpMessageText", (text) => text.innerText);
+    check.equal("the help message's four lines", shown.split("\n"), helpLines);
+    check.equal(
+      "shown as four lines, none of them wrapped",
+      await page.$eval("#HelpMessageText", (text) => {
+        const lineHeight = parseFloat(getComputedStyle(text).lineHeight);
+        return Math.round(text.getBoundingClientRect().height / lineHeight);
+      }),
+      4,
+    );
+    check.equal(
+      "the help box's title",
+      await page.$eval("#HelpMessageTitle", (t) => t.textContent),
+      "Ｒ，Ｉ等級計算",
+    );
+    await page.keyboard.press("Tab");
+    check.equal(
+      "the help box keeps the focus",
+      await page.evaluate(() =>
+        document.getElementById("HelpMessage").contains(document.activeElement),
+      ),
+      true,
+    );
+    await page.keyboard.press(closeKey);
+    check.equal(`${closeKey} closes the help box`, await openDialog(page), null);
+    check.equal(`after ${closeKey} the focus is back on Help`, await focused(page), "Command2");
+  }
+  check.equal("Help changes no box", await boxTexts(page), before);
+  await page.close();
+}
+
+async function resultBoxCase(check, browser) {
+  const { page } = await openPage(browser, pageFile);
+  await typeInto(page, "Text13", "abc");
+  check.equal("a result box takes typing", (await boxTexts(page))[12], "Text13=abc");
+  await calculateByKeyboard(page);
+  check.equal("計算 overwrites what was typed there", await boxTexts(page), cliFields({}));
+  check.equal(
+    "nothing is kept in the browser's storage",
+    await page.evaluate(() => [localStorage.length, sessionStorage.length, document.cookie]),
+    [0, 0, ""],
+  );
+  await page.close();
+}
+
+// An input method composing in Text1: 計算 reads the box as it was until the text is committed.
+async function compositionCase(check, browser) {
+  const { page } = await openPage(browser, pageFile);
+  const session = await page.createCDPSession();
+  await typeInto(page, "Text1", "");
+  await session.send("Input.imeSetComposition", {
+    text: "１２",
+    selectionStart: 2,
+    selectionEnd: 2,
+  });
+  await page.$eval("#Command1", (button) => button.click()); // a click that leaves the focus
+  check.equal("a composition is not read", (await boxTexts(page))[3], cliFields({ v1: "" })[3]);
+  check.equal("the composition goes on", await page.$eval("#Text1", (box) => box.value), "１２");
+  await session.send("Input.insertText", { text: "１２" });
+  await page.$eval("#Command1", (button) => button.click());
+  check.equal("the committed text is read", await boxTexts(page), cliFields({ v1: "１２" }));
+  await page.close();
+}
+
+// The window's places, from its description, at 15 twips to a pixel, at 100% and 200%.
+async function layoutCase(check, browser) {
+  const places = {
+    Text1: [56, 32, 65, 18],
+    Command1: [304, 32, 73, 25],
+    Label10: [16, 320, 353, 25],
+    Text25: [224, 264, 65, 18],
+    Label3: [16, 80, 41, 17],
+    Text16: [136, 296, 73, 18],
+  };
+  for (const scale of [1, 2]) {
+    const { page, requests, errors } = await openPage(browser, pageFile, {
+      width: 480,
+      height: 440,
+      deviceScaleFactor: scale,
+    });
+    const found = await page.evaluate((ids) => {
+      const form = document.getElementById("Form1").getBoundingClientRect();
+      return Object.fromEntries(
+        ids.map((id) => {
+          const box = document.getElementById(id).getBoundingClientRect();
+          return [id, [box.left - form.left, box.top - form.top, box.width, box.height]];
+        }),
+      );
+    }, Object.keys(places));
+    check.equal(`the controls' places at ${scale * 100}%`, found, places);
+    check.equal(
+      "42 controls",
+      await page.$$eval(
+        "#Form1 input, #Form1 button, #Form1 .label",
+        (controls) => controls.length,
+      ),
+      42,
+    );
+    check.equal(
+      "no picture to blur when zoomed",
+      await page.$$eval("img, canvas, svg image", (pictures) => pictures.length),
+      0,
+    );
+    check.equal(
+      "the page reads its own files and nothing else",
+      requests.filter((url) => !url.startsWith("data:")),
+      isSite ? siteFiles.map((name) => pageFile + name) : [pageUrl(pageFile)],
+    );
+    check.equal("no errors on the console", errors, []);
+    check.equal("no cookie", await page.evaluate(() => document.cookie), "");
+    await page.close();
+  }
+}
+
+async function screenshot(browser) {
+  const { page } = await openPage(browser, pageFile, {
+    width: 428,
+    height: 414,
+    deviceScaleFactor: 2,
+  });
+  for (const [option, text] of Object.entries({
+    v1: "73.76",
+    bv1: "0.62",
+    v2: "20.1425",
+    b2: "20.9",
+  })) {
+    await typeInto(page, inputBoxes[option], text);
+  }
+  await calculateByKeyboard(page);
+  await page.screenshot({ path: screenshotFile });
+  await page.close();
+}
+
+(async () => {
+  const check = new Check();
+  const host = isSite ? await serveFolder(pageArgument) : null;
+  if (host) pageFile = host.url;
+  const browser = await launchChromium();
+  try {
+    if (screenshotFile) {
+      await screenshot(browser);
+      return;
+    }
+    for (const testCase of cases) await runCase(check, browser, testCase);
+    await tabCycleCase(check, browser);
+    await helpCase(check, browser);
+    await resultBoxCase(check, browser);
+    await compositionCase(check, browser);
+    await layoutCase(check, browser);
+  } finally {
+    await browser.close();
+    if (host) await host.close();
+  }
+  check.finish();
+})().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
