@@ -19,6 +19,7 @@
 #include "calc/run_time_failure.h"
 #include "cli/batch/batch_command.h"
 #include "cli/batch/batch_layout.h"
+#include "cli/batch/table_format.h"
 #include "cli/field_formats.h"
 
 namespace rimag::cli {
@@ -72,14 +73,23 @@ std::string JoinNames(CatalogueKind kind) {
 }
 
 std::string BatchDescription() {
-  return "Runs the calculation over every row of a CSV catalogue (RFC 4180, a header row, comma "
-         "separated, LF, CRLF or CR, a UTF-8 byte-order mark ignored) and writes every input "
-         "column unchanged, then the result columns.\n\n"
+  return "Runs the calculation over every row of a catalogue and writes every input column "
+         "unchanged, then the result columns. The catalogue is CSV (RFC 4180, a header row, "
+         "comma separated, LF, CRLF or CR, a UTF-8 byte-order mark ignored), TSV (VizieR's "
+         "form too), ECSV, VOTable (TABLEDATA, BINARY, BINARY2) or a FITS binary table, any of "
+         "them gzipped, told from its content or name (or --from); the output is CSV unless "
+         "--to says otherwise.\n\n"
          "Input columns, by header name (case-insensitive, blanks ignored):\n"
-         "  single stars: V, B, B-V (or BV)\n"
-         "  pairs:        V1, B1, B-V1 (or BV1), V2, B2, B-V2 (or BV2)\n"
-         "Pairs need V1 and V2. A missing B or B-V column keeps that field's initial text (with "
-         "a warning); an empty cell is the empty text.\n\n"
+         "  single stars: V (or Vmag), B (or Bmag), B-V (or BV)\n"
+         "  pairs:        V1, B1, B-V1 (or BV1), V2, B2, B-V2 (or BV2); also Vmag1, Vmag_1, "
+         "Bmag1, Bmag_1, B-V_1 and the same for 2\n"
+         "then, for single stars, by UCD (phot.mag;em.opt.V, phot.mag;em.opt.B, "
+         "phot.color;em.opt.B;em.opt.V; never an error such as e_Vmag); --column wins over "
+         "both. Pairs need V1 and V2. A missing B or B-V column keeps that field's initial text "
+         "(with a warning).\n\n"
+         "An empty, null or NaN V is a bad row (\"V is empty\"), and so are a star's B and B-V "
+         "both empty (\"no colour\"); an empty B with B-V given is completed. "
+         "--empty-as-initial reads them as the window reads an empty box.\n\n"
          "A bad row is reported with its line: a cell that is no number, a result out of range, "
          "a row of another width than the header, a quote inside a cell that does not start "
          "with one or text after a closing quote (quote a cell with quotes whole, the quotes "
@@ -134,7 +144,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       });
 
   BatchOptions batch_options;
-  CLI::App* batch = app.add_subcommand("batch", "Run the calculation over a CSV catalogue");
+  CLI::App* batch = app.add_subcommand("batch", "Run the calculation over a catalogue (CSV, TSV, ECSV, VOTable, FITS)");
   batch->description(BatchDescription());
   batch->footer(kBatchFooter);
   batch->add_option("INPUT", batch_options.input, "The catalogue; standard input when absent or -")
@@ -160,6 +170,57 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                    ? std::string()
                    : std::string("must be stop, skip or mark");
       });
+  std::vector<std::string> column_mappings;
+  batch
+      ->add_option("--column", column_mappings,
+                   "FIELD=COLUMN: the input field FIELD (V, B, B-V; V1, B1, B-V1, V2, B2, B-V2) "
+                   "is read from the column COLUMN, whatever the names and UCDs of the other "
+                   "columns; may be given for several fields")
+      ->type_name("FIELD=COLUMN")
+      ->check([](const std::string& mapping) {
+        const auto equals = mapping.find('=');
+        return equals != std::string::npos && equals > 0 && equals + 1 < mapping.size()
+                   ? std::string()
+                   : std::string("must be FIELD=COLUMN, e.g. V=Vmag_best");
+      });
+  std::string from;
+  batch
+      ->add_option("--from", from,
+                   "The input's format; without it told from the content (FITS, gzip, VOTable, "
+                   "ECSV), else from the name's ending (.csv, .tsv or .tab, .ecsv, .vot or .xml, "
+                   ".fits, any of them with .gz), else CSV")
+      ->type_name("csv|tsv|ecsv|votable|fits")
+      ->check([](const std::string& name) {
+        return TableFormatNamed(name) ? std::string()
+                                      : std::string("must be csv, tsv, ecsv, votable or fits");
+      });
+  std::string to = "csv";
+  batch
+      ->add_option("--to", to,
+                   "The output's format: csv (the default), tsv, ecsv, votable or fits; every "
+                   "input column is carried in its place, then the results (typed float64 with "
+                   "unit mag and a UCD in ECSV, VOTable and FITS)")
+      ->type_name("csv|tsv|ecsv|votable|fits")
+      ->check([](const std::string& name) {
+        return TableFormatNamed(name) ? std::string()
+                                      : std::string("must be csv, tsv, ecsv, votable or fits");
+      });
+  batch
+      ->add_option("--hdu", batch_options.hdu,
+                   "FITS: the extension to read, counted as astropy counts them (the primary "
+                   "array is 0); the first binary table when absent")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber);
+  batch
+      ->add_option("--table", batch_options.table,
+                   "VOTable: the TABLE to read, counted from 0 as astropy counts them, wherever "
+                   "it stands among RESOURCEs; the first when absent")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber);
+  batch->add_flag("--empty-as-initial", batch_options.empty_as_initial,
+                  "An empty, null or NaN input cell is the empty text, as the window reads an "
+                  "empty box (an empty V is then 0); without it an empty V, or a star's B and "
+                  "B-V both empty, is a bad row");
   batch->add_flag("-q,--quiet", batch_options.quiet,
                   "No progress line (it is shown only on a terminal, and never on the one the "
                   "rows go to), and bad rows only counted by kind, not listed (the row that stops "
@@ -207,6 +268,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     batch_options.on_error = on_error == "skip"   ? OnError::kSkip
                              : on_error == "mark" ? OnError::kMark
                                                   : OnError::kStop;
+    if (!from.empty()) batch_options.from = TableFormatNamed(from);
+    batch_options.to = *TableFormatNamed(to);
+    for (const std::string& mapping : column_mappings) {
+      const auto equals = mapping.find('=');
+      batch_options.columns.push_back({mapping.substr(0, equals), mapping.substr(equals + 1)});
+    }
     return RunBatchCommand(batch_options, err);
   }
 

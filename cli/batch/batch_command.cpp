@@ -21,6 +21,7 @@
 
 #include "calc/escaped_text.h"
 #include "cli/batch/batch_output.h"
+#include "cli/batch/catalogue_input.h"
 #include "cli/batch/file_system.h"
 
 namespace rimag::cli {
@@ -110,18 +111,26 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   // Memory that runs out (a long cell, say) ends the run here, where the input and the line
   // being read are known; the output is left as it was.
   std::optional<BatchRun> run;
+  std::optional<CatalogueInput> input;
   int status = kBatchExitCannotRun;
   try {
     run.emplace(
-        options.on_error,
+        BatchSettings{.on_error = options.on_error,
+                      .empty_as_initial = options.empty_as_initial,
+                      .columns = options.columns,
+                      .to = options.to},
         [&output, &row_messages](std::string_view bytes) {
           if (output.Write(bytes)) return true;
           row_messages << kBatchMessagePrefix << output.error() << '\n';
           return false;
         },
         row_messages, options.quiet ? 0 : kListedBadRows);
+    input.emplace(*run, InputSettings{options.from, options.hdu, options.table,
+                                      from_stdin ? std::string() : options.input,
+                                      S_ISREG(input_status.st_mode) && !from_stdin});
     std::vector<char> buffer(kReadBytes);
     bool read_failed = false;
+    std::size_t raw_bytes = 0;  // as read from the input, before any gzip
     while (true) {
       const ssize_t got = read(input_fd, buffer.data(), buffer.size());
       if (got < 0 && errno == EINTR) continue;
@@ -133,12 +142,15 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       }
       if (got == 0) break;
       const bool going_on =
-          run->Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+          input->Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
       pass_on_messages();
       if (!going_on) break;
-      progress.Update(run->counts().read, run->bytes_read());
+      raw_bytes += static_cast<std::size_t>(got);
+      progress.Update(run->counts().read, raw_bytes);
     }
     progress.Clear();
+    input->Finish(!read_failed);
+    pass_on_messages();
     status = run->Finish(!read_failed);
     pass_on_messages();
   } catch (const std::bad_alloc&) {

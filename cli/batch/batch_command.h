@@ -4,8 +4,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/batch/batch_run.h"
+#include "cli/batch/table_format.h"
 
 namespace rimag::cli {
 
@@ -14,6 +16,12 @@ struct BatchOptions {
   std::optional<std::string> output;  // a path; standard output when absent
   OnError on_error = OnError::kStop;
   bool quiet = false;
+  bool empty_as_initial = false;
+  std::vector<ColumnMapping> columns = {};
+  std::optional<TableFormat> from = std::nullopt;  // --from; told from the content when absent
+  int hdu = -1;                                    // --hdu
+  int table = 0;                                   // --table
+  TableFormat to = TableFormat::kCsv;              // --to
 };
 
 // With an output file the rows go to a temporary file in the same folder, which replaces the

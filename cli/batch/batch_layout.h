@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/batch/table_source.h"
+
 namespace rimag::cli {
 
 enum class CatalogueKind {
@@ -22,13 +24,26 @@ struct InputColumn {
 struct ResultColumn {
   std::string_view name;
   int field;
+  std::string_view ucd;  // what the value is, for formats that say so
+};
+
+// One star's inputs as messages name them: "V", "B", "B-V" or "V1", "B1", "B-V1" ...
+struct StarInputs {
+  int v;
+  int b;
+  int b_minus_v;
+  std::string_view v_name;
+  std::string_view b_name;
+  std::string_view b_minus_v_name;
 };
 
 struct BatchLayout {
   CatalogueKind kind;
-  std::vector<std::string> header;  // as read, every cell
+  std::vector<TableColumn> columns;  // as read, every column
+  std::vector<std::string> header;   // the columns' names
   std::vector<InputColumn> inputs;
   std::vector<ResultColumn> results;
+  std::vector<StarInputs> stars;  // one for single stars, two for pairs
   bool error_column = false;
 
   // The column named in a message about `field`: its input column's header, or its result
@@ -37,18 +52,34 @@ struct BatchLayout {
 
   // The header of input column `column` (0-based), escaped for a message.
   std::string ShownHeader(std::size_t column) const;
+
+  // Whether `field` is read from a column.
+  bool IsInput(int field) const;
 };
 
-// Finds the input columns by name (case-insensitive, blanks ignored). Fails, with a message,
-// when the header has neither V nor V1 or both, when a pair header has no V2, when two columns
-// give the same input, or when a result column's name is taken by an input column. A missing B
-// or B-V column is no failure (the field keeps its initial text) but gives a warning each.
+// A column given by hand for a field: --column V=Vmag_best.
+struct ColumnMapping {
+  std::string field;   // V, B, B-V (or BV); V1, B1, B-V1, V2, B2, B-V2
+  std::string column;  // the column's name
+};
+
+// Finds the input columns: those mapped by hand first, then by name (case-insensitive, blanks
+// ignored: V, Vmag; B, Bmag; B-V, BV; for pairs the same with 1 or 2 after them, VizieR's names
+// also with _1 or _2), then, for a single star's fields that no name gives, by UCD. Fails, with
+// a message, when the header has neither V nor V1 or both, when a pair header has no V2, when
+// two columns give the same input, when a mapping names no field or no column, or when a result
+// column's name is taken by an input column. A missing B or B-V column is no failure (the field
+// keeps its initial text) but gives a warning each.
 struct LayoutOrError {
   std::optional<BatchLayout> layout;
   std::string error;
   std::vector<std::string> warnings;
 };
-LayoutOrError PlanBatchLayout(const std::vector<std::string>& header, bool with_error_column);
+// `not_a_number`, when the reader knows it, says for each column why its cells are not one
+// number each ("" when they are): such a column cannot be an input.
+LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
+                              const std::vector<ColumnMapping>& mappings, bool with_error_column,
+                              const std::vector<std::string>& not_a_number = {});
 
 // The result columns of each kind, in order, for help texts.
 std::vector<std::string_view> ResultColumnNames(CatalogueKind kind);

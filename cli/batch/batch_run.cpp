@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "calc/calculate.h"
+#include "calc/escaped_text.h"
 #include "calc/run_time_failure.h"
 #include "cli/batch/csv_writer.h"
 
@@ -17,11 +18,47 @@ std::string LinePrefix(long line) {
   return "line " + std::to_string(line);
 }
 
+// A CSV cell is its text; a cell of another format may also be null.
+const std::string& CellText(const std::string& cell) {
+  return cell;
+}
+const std::string& CellText(const TableCell& cell) {
+  static const std::string kNull;
+  return cell.is_null ? kNull : cell.text;
+}
+bool CellIsNull(const std::string&) {
+  return false;
+}
+bool CellIsNull(const TableCell& cell) {
+  return cell.is_null;
+}
+
+constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// No value: an empty or blank cell, or NaN (in any case, with a sign or not), as text formats
+// write a float's missing value.
+bool IsNoValueSlow(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return true;
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  return text.size() == 3 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'a' &&
+         (text[2] | 0x20) == 'n';
+}
+
+// Most cells start with a digit, and so have a value: told without a call.
+inline bool IsNoValue(std::string_view text) {
+  return text.empty() || (static_cast<unsigned char>(text.front() - '0') > 9 && IsNoValueSlow(text));
+}
+
 }  // namespace
 
-BatchRun::BatchRun(OnError on_error, OutputSink output, std::ostream& messages,
+BatchRun::BatchRun(BatchSettings settings, OutputSink output, std::ostream& messages,
                    std::size_t listed_bad_rows)
-    : on_error_(on_error),
+    : settings_(std::move(settings)),
+      on_error_(settings_.on_error),
       output_(std::move(output)),
       messages_(messages),
       listed_bad_rows_(listed_bad_rows),
@@ -30,6 +67,60 @@ BatchRun::BatchRun(OnError on_error, OutputSink output, std::ostream& messages,
                 OnCsvFault(fault, line, fault_line, cell);
               }) {}
 
+void BatchRun::ExpectColumns(std::vector<TableColumn> columns, char delimiter, long first_line) {
+  expected_columns_ = std::move(columns);
+  reader_.SetDelimiter(delimiter);
+  reader_.SetFirstLine(first_line);
+  header_place_ = LinePrefix(first_line);
+}
+
+TableHandlers BatchRun::Handlers() {
+  table_fed_ = true;
+  header_place_ = "the header";
+  TableHandlers handlers;
+  handlers.on_header = [this](const std::vector<TableColumn>& columns) {
+    if (stopped_ || header_seen_) return;
+    header_seen_ = true;
+    OnHeader(columns);
+  };
+  handlers.on_row = [this](const std::vector<TableCell>& cells, long position) {
+    if (stopped_ || !header_seen_) return;
+    OnRow(cells, position);
+    FlushWhenFull();
+  };
+  handlers.on_fault = [this](const std::string& message, long position) {
+    OnTableFault(message, position);
+  };
+  return handlers;
+}
+
+std::vector<std::string> BatchRun::NotANumber() const {
+  std::vector<std::string> why;
+  for (const ColumnOrigin& origin : origins_) why.push_back(origin.not_a_number);
+  return why;
+}
+
+void BatchRun::Fail(const std::string& message) {
+  if (stopped_) return;
+  // The message may quote the file or a path (an ECSV header's text, a temporary folder):
+  // escaped as every text in a message is.
+  NewMessage() << EscapeControlCharacters(message) << '\n';
+  Stop(kBatchExitCannotRun);
+}
+
+std::string BatchRun::Position(long position) const {
+  return (settings_.positions_are_rows ? "row " : "line ") + std::to_string(position);
+}
+
+void BatchRun::OnTableFault(const std::string& message, long position) {
+  if (stopped_) return;
+  // A reader's message may quote the file (a FIELD's name, a datatype, a cell): escaped as every
+  // text in a message is.
+  NewMessage() << (position > 0 ? Position(position) + ": " : std::string())
+               << EscapeControlCharacters(message) << '\n';
+  Stop(kBatchExitCannotRun);
+}
+
 bool BatchRun::Feed(std::string_view bytes) {
   if (stopped_) return false;
   reader_.Feed(bytes);
@@ -37,7 +128,7 @@ bool BatchRun::Feed(std::string_view bytes) {
 }
 
 int BatchRun::Finish(bool input_complete) {
-  if (!stopped_ && input_complete) {
+  if (!stopped_ && input_complete && !table_fed_) {
     long unclosed_line = 0;
     if (!reader_.Finish(unclosed_line)) {
       NewMessage() << LinePrefix(unclosed_line)
@@ -48,6 +139,14 @@ int BatchRun::Finish(bool input_complete) {
   if (!stopped_ && input_complete && !header_seen_) {
     NewMessage() << "the input is empty: there is no header row\n";
     Stop(kBatchExitCannotRun);
+  }
+  // A typed table is ended whether the run completed or not: a run that stops keeps the
+  // complete rows before the bad one, in a well-formed table.
+  if (typed_ && (!stopped_ || *stopped_ == kBatchExitStopped)) {
+    if (std::string error; !typed_->End(error)) {
+      if (!error.empty()) NewMessage() << EscapeControlCharacters(error) << '\n';
+      Stop(kBatchExitCannotRun);
+    }
   }
   // A run that stops keeps the complete rows before the bad one.
   if (!Flush() && !stopped_) Stop(kBatchExitCannotRun);
@@ -81,7 +180,23 @@ void BatchRun::OnRecord(const std::vector<std::string>& cells, long line) {
   if (stopped_) return;
   if (!header_seen_) {
     header_seen_ = true;
-    OnHeader(cells);
+    if (expected_columns_) {
+      std::vector<TableColumn>& expected = *expected_columns_;
+      bool same = expected.size() == cells.size();
+      for (std::size_t k = 0; same && k < cells.size(); ++k) same = expected[k].name == cells[k];
+      if (!same) {
+        NewMessage() << LinePrefix(line)
+                     << ": the line of column names does not match the names of the header "
+                        "above it\n";
+        Stop(kBatchExitCannotRun);
+        return;
+      }
+      OnHeader(expected);
+    } else {
+      std::vector<TableColumn> columns(cells.size());
+      for (std::size_t k = 0; k < cells.size(); ++k) columns[k].name = cells[k];
+      OnHeader(columns);
+    }
   } else {
     OnRow(cells, line);
   }
@@ -122,43 +237,136 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
     message += ", running on to line " + std::to_string(fault_line) + " (a quote left open?)";
   }
   // The row's cells could not be read: in its place a row of empty cells with the message.
-  BadRow({}, message, what);
+  BadRow(std::vector<std::string>{}, message, what);
   FlushWhenFull();
 }
 
-void BatchRun::OnHeader(const std::vector<std::string>& cells) {
-  LayoutOrError plan = PlanBatchLayout(cells, on_error_ == OnError::kMark);
+void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
+  LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark, NotANumber());
   if (!plan.layout) {
-    NewMessage() << "line 1: " << plan.error << '\n';
+    NewMessage() << header_place_ << ": " << plan.error << '\n';
     Stop(kBatchExitCannotRun);
     return;
   }
-  for (const std::string& warning : plan.warnings) NewMessage() << "line 1: " << warning << '\n';
+  for (const std::string& warning : plan.warnings) NewMessage() << header_place_ << ": " << warning << '\n';
   layout_ = std::move(plan.layout);
-  for (std::size_t column = 0; column < layout_->header.size(); ++column) {
-    if (column > 0) pending_.AppendRaw(',');
-    pending_.AppendCell(layout_->header[column]);
+  for (std::size_t k = 0; k < layout_->stars.size(); ++k) {
+    const StarInputs& star = layout_->stars[k];
+    if (InitialText(star.b).empty()) initially_empty_ |= 1U << star.b;
+    missing_masks_.v |= 1U << star.v;
+    missing_masks_.colours[k] = (1U << star.b) | (1U << star.b_minus_v);
   }
-  for (const ResultColumn& result : layout_->results) {
-    pending_.AppendRaw(',');
-    pending_.AppendRaw(result.name);
-  }
-  if (layout_->error_column) pending_.AppendRaw(",error");
-  pending_.AppendRaw('\n');
+  WriteHeader();
 }
 
-void BatchRun::OnRow(const std::vector<std::string>& cells, long line) {
+void BatchRun::WriteHeader() {
+  const TableFormat to = settings_.to;
+  if (to == TableFormat::kCsv || to == TableFormat::kTsv) {
+    const char separator = to == TableFormat::kTsv ? '\t' : ',';
+    auto put = [this, to](std::string_view name) {
+      char* out = pending_.Reserve(CsvBuffer::CellRoom(name.size()));
+      pending_.Commit(to == TableFormat::kTsv ? CsvBuffer::PutTsvCell(out, name)
+                                              : CsvBuffer::PutCell(out, name));
+    };
+    for (std::size_t column = 0; column < layout_->header.size(); ++column) {
+      if (column > 0) pending_.AppendRaw(separator);
+      put(layout_->header[column]);
+    }
+    for (const ResultColumn& result : layout_->results) {
+      pending_.AppendRaw(separator);
+      put(result.name);
+    }
+    if (layout_->error_column) {
+      pending_.AppendRaw(separator);
+      put("error");
+    }
+    pending_.AppendRaw('\n');
+    return;
+  }
+  // The typed formats: each input column with what its reader knew, then the results.
+  std::vector<OutputColumn> columns;
+  for (std::size_t k = 0; k < layout_->columns.size(); ++k) {
+    OutputColumn& column = columns.emplace_back();
+    column.column = layout_->columns[k];
+    if (k < origins_.size()) column.origin = origins_[k];
+    column.origin.format = input_format_;
+  }
+  for (const ResultColumn& result : layout_->results) {
+    columns.push_back({{std::string(result.name), "mag", std::string(result.ucd), "double"},
+                       {},
+                       true});
+  }
+  if (layout_->error_column) columns.push_back({{"error", "", "", ""}, {}, false, true});
+  if (to == TableFormat::kEcsv) {
+    pending_.AppendRaw(EcsvHeaderText(columns));
+    return;
+  }
+  typed_ = MakeTypedOutput(to, std::move(columns), [this](std::string_view bytes) {
+    pending_.AppendRaw(bytes);
+    // Handed on by the megabyte, as rows are.
+    return pending_.size() < kFlushBytes || Flush();
+  });
+  if (std::string error; !typed_->Begin(error)) {
+    typed_.reset();
+    Fail(error);
+  }
+}
+
+std::string BatchRun::MissingInput(unsigned empty_fields, long line,
+                                   std::string_view& kind) const {
+  auto empty = [empty_fields](int field) { return (empty_fields & (1U << field)) != 0; };
+  for (const StarInputs& star : layout_->stars) {
+    if (empty(star.v)) {
+      kind = "empty V";
+      return Position(line) + ", column " + layout_->ColumnName(star.v) + ": " +
+             std::string(star.v_name) + " is empty";
+    }
+    if (empty(star.b) && empty(star.b_minus_v)) {
+      kind = "no colour";
+      return Position(line) + ": no colour: " + std::string(star.b_name) + " and " +
+             std::string(star.b_minus_v_name) + " are both empty";
+    }
+  }
+  return {};
+}
+
+template <typename Cell>
+void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
   ++counts_.read;
   if (cells.size() != layout_->header.size()) {
     BadRow(cells,
-           LinePrefix(line) + ": ragged row: " + std::to_string(cells.size()) +
+           Position(line) + ": ragged row: " + std::to_string(cells.size()) +
                " cells where the header has " + std::to_string(layout_->header.size()),
            "ragged row");
     return;
   }
   fields_.Reset();
+  // The fields that have no value: those whose cell is empty, null or NaN, and a B whose column
+  // is missing (its initial text is empty).
+  unsigned empty_fields = initially_empty_;
   for (const InputColumn& input : layout_->inputs) {
-    fields_.SetText(input.field, cells[input.column]);
+    const Cell& cell = cells[input.column];
+    if (CellIsNull(cell) || IsNoValue(CellText(cell))) {
+      empty_fields |= 1U << input.field;
+      fields_.SetText(input.field, {});
+    } else {
+      empty_fields &= ~(1U << input.field);
+      fields_.SetText(input.field, CellText(cell));
+    }
+  }
+  // A missing V or colour is reported, unless a cell that is given fails first: the fault in
+  // what the row holds is the one to mend.
+  std::string missing;
+  std::string_view missing_kind;
+  if (!settings_.empty_as_initial && (empty_fields & missing_masks_.v) != 0) {
+    missing = MissingInput(empty_fields, line, missing_kind);
+  } else if (!settings_.empty_as_initial) {
+    for (const unsigned colour : missing_masks_.colours) {
+      if ((empty_fields & colour) == colour && colour != 0) {
+        missing = MissingInput(empty_fields, line, missing_kind);
+        break;
+      }
+    }
   }
   try {
     if (layout_->kind == CatalogueKind::kPair) {
@@ -167,17 +375,26 @@ void BatchRun::OnRow(const std::vector<std::string>& cells, long line) {
       StarPass(fields_, kStar1);
     }
   } catch (const RunTimeFailure& failure) {
-    BadRow(cells,
-           LinePrefix(line) + ", column " + layout_->ColumnName(failure.field()) + ": " +
-               failure.what(),
-           KindName(failure.kind()));
+    const bool given_input = layout_->IsInput(failure.field()) &&
+                             (empty_fields & (1U << failure.field())) == 0;
+    if (missing.empty() || given_input) {
+      BadRow(cells,
+             Position(line) + ", column " + layout_->ColumnName(failure.field()) + ": " +
+                 failure.what(),
+             KindName(failure.kind()));
+      return;
+    }
+  }
+  if (!missing.empty()) {
+    BadRow(cells, missing, missing_kind);
     return;
   }
   AppendRow(cells, true, {});
   ++counts_.written;
 }
 
-void BatchRun::BadRow(const std::vector<std::string>& cells, const std::string& message,
+template <typename Cell>
+void BatchRun::BadRow(const std::vector<Cell>& cells, const std::string& message,
                       std::string_view kind) {
   if (on_error_ == OnError::kStop || listed_ < listed_bad_rows_) {
     NewMessage() << message << '\n';
@@ -203,21 +420,93 @@ void BatchRun::BadRow(const std::vector<std::string>& cells, const std::string& 
   }
 }
 
-void BatchRun::AppendRow(const std::vector<std::string>& cells, bool with_results,
+template <typename Cell>
+void BatchRun::AppendTypedRow(const std::vector<Cell>& cells, bool with_results,
+                              std::string_view error) {
+  // The input cells in their places (a short ragged row padded with nulls, the extra cells of
+  // a long one left out: a typed table has no place for them), the results, the error.
+  const std::size_t width = layout_->header.size();
+  typed_cells_.resize(width + layout_->results.size() + (layout_->error_column ? 1 : 0));
+  std::size_t at = 0;
+  for (; at < width; ++at) {
+    TableCell& cell = typed_cells_[at];
+    if (at < cells.size()) {
+      cell.text = CellText(cells[at]);
+      cell.is_null = CellIsNull(cells[at]);
+    } else {
+      cell.text.clear();
+      cell.is_null = true;
+    }
+  }
+  for (const ResultColumn& result : layout_->results) {
+    TableCell& cell = typed_cells_[at++];
+    cell.text = with_results ? fields_.Text(result.field) : std::string_view();
+    cell.is_null = cell.text.empty();
+  }
+  if (layout_->error_column) {
+    typed_cells_[at].text = error;
+    typed_cells_[at].is_null = error.empty();
+  }
+  if (std::string message; !typed_->Row(typed_cells_, message)) {
+    if (!message.empty()) Fail(message);
+    Stop(kBatchExitCannotRun);
+  }
+}
+
+template <typename Cell>
+void BatchRun::AppendTsvRow(const std::vector<Cell>& cells, bool with_results,
+                            std::string_view error) {
+  // As a CSV row, with tabs; the extra cells of a long ragged row are left out, which a
+  // tab-separated table has no place for.
+  const std::size_t width = layout_->header.size();
+  for (std::size_t column = 0; column < width; ++column) {
+    const std::string_view text = column < cells.size() ? std::string_view(CellText(cells[column]))
+                                                        : std::string_view();
+    char* out = pending_.Reserve(CsvBuffer::CellRoom(text.size()) + 1);
+    if (column > 0) *out++ = '\t';
+    pending_.Commit(CsvBuffer::PutTsvCell(out, text));
+  }
+  for (const ResultColumn& result : layout_->results) {
+    const std::string_view text = with_results ? fields_.Text(result.field) : std::string_view();
+    char* out = pending_.Reserve(CsvBuffer::CellRoom(text.size()) + 1);
+    *out++ = '\t';
+    pending_.Commit(CsvBuffer::PutTsvCell(out, text));
+  }
+  if (layout_->error_column) {
+    char* out = pending_.Reserve(CsvBuffer::CellRoom(error.size()) + 1);
+    *out++ = '\t';
+    pending_.Commit(CsvBuffer::PutTsvCell(out, error));
+  }
+  pending_.AppendRaw('\n');
+}
+
+template <typename Cell>
+void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
                          std::string_view error) {
+  if (typed_) {
+    AppendTypedRow(cells, with_results, error);
+    return;
+  }
+  if (settings_.to == TableFormat::kTsv) {
+    AppendTsvRow(cells, with_results, error);
+    return;
+  }
   // The input cells in their places; a short ragged row is padded to the header's width, and
   // the extra cells of a long one follow the result columns so that nothing is lost, before
   // the error column, which stays last. Room for the
   // whole row is made once, from each cell's largest quoted size.
   const std::size_t width = layout_->header.size();
-  const std::size_t cell_count = cells.size();
+  // ECSV's header types every column: the extra cells of a long ragged row have a place only
+  // in CSV.
+  const std::size_t cell_count =
+      settings_.to == TableFormat::kCsv ? cells.size() : std::min(cells.size(), width);
   const std::size_t result_columns = layout_->results.size();
   const std::size_t result_count = with_results ? result_columns : 0;
   results_.resize(result_count);
   // Separators and the line end: at most one after each column and each cell.
   std::size_t room = width + cell_count + result_columns + 2;
   room += CsvBuffer::CellRoom(error.size());
-  for (const std::string& cell : cells) room += CsvBuffer::CellRoom(cell.size());
+  for (const Cell& cell : cells) room += CsvBuffer::CellRoom(CellText(cell).size());
   for (std::size_t k = 0; k < result_count; ++k) {
     results_[k] = fields_.Text(layout_->results[k].field);
     room += CsvBuffer::CellRoom(results_[k].size());
@@ -225,13 +514,13 @@ void BatchRun::AppendRow(const std::vector<std::string>& cells, bool with_result
 
   // The bytes are written through a char pointer, which may alias anything: what the loops
   // read is held in locals, so that it is not fetched again after every byte stored.
-  const std::string* const input = cells.data();
+  const Cell* const input = cells.data();
   const std::string_view* const result = results_.data();
   const bool error_column = layout_->error_column;
   char* out = pending_.Reserve(room);
   for (std::size_t column = 0; column < width; ++column) {
     if (column > 0) *out++ = ',';
-    if (column < cell_count) out = CsvBuffer::PutCell(out, input[column]);
+    if (column < cell_count) out = CsvBuffer::PutCell(out, CellText(input[column]));
   }
   for (std::size_t k = 0; k < result_columns; ++k) {
     *out++ = ',';
@@ -239,7 +528,7 @@ void BatchRun::AppendRow(const std::vector<std::string>& cells, bool with_result
   }
   for (std::size_t column = width; column < cell_count; ++column) {
     *out++ = ',';
-    out = CsvBuffer::PutCell(out, input[column]);
+    out = CsvBuffer::PutCell(out, CellText(input[column]));
   }
   if (error_column) {
     *out++ = ',';

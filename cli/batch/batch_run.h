@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,8 +15,12 @@
 
 #include "calc/field_store.h"
 #include "cli/batch/batch_layout.h"
+#include "cli/batch/column_types.h"
 #include "cli/batch/csv_reader.h"
 #include "cli/batch/csv_writer.h"
+#include "cli/batch/table_format.h"
+#include "cli/batch/table_source.h"
+#include "cli/batch/typed_output.h"
 
 namespace rimag::cli {
 
@@ -49,16 +54,50 @@ struct BatchCounts {
   long marked = 0;
 };
 
+struct BatchSettings {
+  OnError on_error = OnError::kStop;
+  // An empty, null or NaN input is the empty text, as an empty box in the window reads; without
+  // it an empty V, or a star's B and B-V both empty, is a bad row.
+  bool empty_as_initial = false;
+  std::vector<ColumnMapping> columns = {};  // --column
+  bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
+  TableFormat to = TableFormat::kCsv;  // --to
+};
+
 class BatchRun {
  public:
   // Messages about bad rows go to `messages`, one line each, for the first `listed_bad_rows`;
   // the rest are counted by kind and summed up at the end, one line for each kind. The message
   // of a row that stops the run is always given.
-  BatchRun(OnError on_error, OutputSink output, std::ostream& messages,
+  BatchRun(BatchSettings settings, OutputSink output, std::ostream& messages,
            std::size_t listed_bad_rows = kListedBadRows);
+  BatchRun(OnError on_error, OutputSink output, std::ostream& messages,
+           std::size_t listed_bad_rows = kListedBadRows)
+      : BatchRun(BatchSettings{.on_error = on_error}, std::move(output), messages,
+                 listed_bad_rows) {}
 
-  // Feeds the catalogue's bytes in any chunking; false once the run has ended early.
+  // Feeds the catalogue's bytes in any chunking, as CSV; false once the run has ended early.
   bool Feed(std::string_view bytes);
+
+  // Before the first Feed, for a text whose header came before its CSV (ECSV): the columns it
+  // gave, which the first record must name, the cells' delimiter, and the line that Feed's
+  // first byte stands on.
+  void ExpectColumns(std::vector<TableColumn> columns, char delimiter, long first_line);
+
+  // Where a reader of any other format hands on its table, instead of Feed. A fault ends the
+  // run (exit 2) after the rows before it.
+  TableHandlers Handlers();
+  // Before the header: the format read, and what its reader knew of each column beyond its
+  // TableColumn (a FITS or VOTable reader: why its cells are not one number each, its keywords
+  // or attributes), for the layout and the output's types.
+  void SetInputFormat(TableFormat format) { input_format_ = format; }
+  void SetColumnOrigins(std::vector<ColumnOrigin> origins) { origins_ = std::move(origins); }
+  // Messages name rows ("row 5", the first data row being 1), not lines: binary tables.
+  void CountRows() { settings_.positions_are_rows = true; }
+  // Ends the run (exit 2) with `message`, escaped: the input cannot be read further.
+  void Fail(const std::string& message);
+  // False once the run has ended early: a reader may stop reading.
+  bool going_on() const { return !stopped_; }
 
   // Ends the input, writes what is left, and gives the exit status (kBatchExit...). When the
   // input could not be read to its end (`input_complete` false) the complete rows read are
@@ -76,17 +115,45 @@ class BatchRun {
   std::ostream& NewMessage();
   void OnRecord(const std::vector<std::string>& cells, long line);
   void OnCsvFault(CsvFault fault, long line, long fault_line, std::size_t cell);
-  void OnHeader(const std::vector<std::string>& cells);
-  void OnRow(const std::vector<std::string>& cells, long line);
-  void BadRow(const std::vector<std::string>& cells, const std::string& message,
-              std::string_view kind);
+  void OnHeader(const std::vector<TableColumn>& columns);
+  void OnTableFault(const std::string& message, long position);
+  std::string Position(long position) const;
+  template <typename Cell>
+  void OnRow(const std::vector<Cell>& cells, long line);
+  // The message of a row whose V or whose colour is missing, with its kind, or empty when there
+  // is none.
+  std::string MissingInput(unsigned empty_fields, long line, std::string_view& kind) const;
+  template <typename Cell>
+  void BadRow(const std::vector<Cell>& cells, const std::string& message, std::string_view kind);
   void SumUpUnlisted();
-  void AppendRow(const std::vector<std::string>& cells, bool with_results, std::string_view error);
+  template <typename Cell>
+  void AppendRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  template <typename Cell>
+  void AppendTsvRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  template <typename Cell>
+  void AppendTypedRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  void WriteHeader();
+  std::vector<std::string> NotANumber() const;
   bool Flush();
   void FlushWhenFull();
   void Stop(int status);
 
+  BatchSettings settings_;
   OnError on_error_;
+  bool table_fed_ = false;  // the table came through Handlers, not Feed
+  std::optional<std::vector<TableColumn>> expected_columns_;
+  TableFormat input_format_ = TableFormat::kCsv;
+  std::vector<ColumnOrigin> origins_;
+  unsigned initially_empty_ = 0;  // the fields whose initial text is empty, by bit
+  // A row lacks a star's V when it has no value in a field of `v`, its colour when it has none
+  // in both fields of one of `colours` (a star each).
+  struct {
+    unsigned v = 0;
+    unsigned colours[2] = {0, 0};
+  } missing_masks_;
+  std::unique_ptr<TypedOutput> typed_;  // the output in VOTable or FITS
+  std::vector<TableCell> typed_cells_;  // the row being written to it
+  std::string header_place_ = "line 1";  // where messages about the header say it is
   OutputSink output_;
   std::ostream& messages_;
   std::size_t listed_bad_rows_;

@@ -70,6 +70,10 @@ CsvReader::CsvReader(RecordHandler on_record, FaultHandler on_fault)
   csv_set_space_func(parser_.get(), NoBlanks);
 }
 
+void CsvReader::SetDelimiter(char delimiter) {
+  csv_set_delim(parser_.get(), static_cast<unsigned char>(delimiter));
+}
+
 CsvReader::~CsvReader() {
   csv_free(parser_.get());
 }

@@ -54,6 +54,11 @@ class CsvReader {
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 
+  // Before the first Feed: cells separated by `delimiter` instead of commas (ECSV's space),
+  // and the first byte on line `first_line` (the lines of a header read before it counted).
+  void SetDelimiter(char delimiter);
+  void SetFirstLine(long first_line) { line_ = record_line_ = first_line; }
+
   // Any chunking of the input gives the same records.
   void Feed(std::string_view bytes);
 

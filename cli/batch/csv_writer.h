@@ -86,6 +86,15 @@ class CsvBuffer {
     return PutQuotedCell(out, cell);
   }
 
+  // A tab-separated cell: quoted as in CSV where it holds a tab or a line end, or starts with a
+  // quote or '#' (which a reader would take for a quoted cell or a comment line).
+  static char* PutTsvCell(char* out, std::string_view cell) {
+    const bool quoted = cell.find_first_of("\t\r\n") != std::string_view::npos ||
+                        (!cell.empty() && (cell.front() == '"' || cell.front() == '#'));
+    if (!quoted) return csv_detail::CopyBytes(out, cell.data(), cell.size());
+    return PutQuotedCell(out, cell);
+  }
+
   // The cell, quoted where it needs quotes.
   void AppendCell(std::string_view cell) { Commit(PutCell(Reserve(CellRoom(cell.size())), cell)); }
   // Bytes as they stand: separators, line ends, names known to need no quotes.

@@ -25,6 +25,16 @@ bool SyncToDisk(int fd);
 // stays small. Does nothing where the system has no such request.
 void HandToDisk(int fd, long long offset, long long length);
 
+// Creates a new file from `pattern`, whose last six characters are "XXXXXX" and are replaced,
+// and gives its descriptor (-1 with errno set when it cannot). Only its owner may use it.
+int CreateUniqueFile(std::string& pattern);
+
+// Removes the file at `path`. False with errno set when it cannot.
+bool RemoveFile(const char* path);
+
+// The folder for temporary files: $TMPDIR, %TEMP% or %TMP%, else /tmp.
+std::string TemporaryFolder();
+
 // Standard input and output carry bytes, unchanged (on Windows they default to text mode).
 void UseBinaryStandardStreams();
 

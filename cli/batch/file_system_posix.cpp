@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "cli/batch/file_system.h"
 
 namespace rimag::cli {
@@ -32,6 +34,14 @@ void HandToDisk([[maybe_unused]] int fd, [[maybe_unused]] long long offset,
         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
   }
 #endif
+}
+
+int CreateUniqueFile(std::string& pattern) {
+  return mkstemp(pattern.data());
+}
+
+bool RemoveFile(const char* path) {
+  return unlink(path) == 0;
 }
 
 void UseBinaryStandardStreams() {}

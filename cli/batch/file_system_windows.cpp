@@ -1,7 +1,11 @@
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "cli/batch/file_system.h"
+#include "cli/batch/temporary_name.h"
 #include "cli/batch/windows_text.h"
 
 namespace rimag::cli {
@@ -23,6 +27,24 @@ bool SyncToDisk(int fd) {
 }
 
 void HandToDisk(int /*fd*/, long long /*offset*/, long long /*length*/) {}
+
+int CreateUniqueFile(std::string& pattern) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = UniqueName(pattern);
+    const int fd = _wopen(Wide(name).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
+    if (fd >= 0) {
+      pattern = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+bool RemoveFile(const char* path) {
+  return _wunlink(Wide(path).c_str()) == 0;
+}
 
 void UseBinaryStandardStreams() {
   _setmode(0, _O_BINARY);

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 
+#include "cli/batch/file_system.h"
 #include "cli/batch/output_file.h"
 #include "cli/batch/temporary_name.h"
 #include "cli/batch/windows_text.h"
@@ -39,21 +39,6 @@ void RemoveTemporaryOnSignals() {
   }
 }
 
-// A new file from `pattern`, whose last six characters are made unique, only for its owner;
-// its name in `pattern`. -1 with errno set when it cannot be made.
-int CreateUniqueFile(std::string& pattern) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = UniqueName(pattern);
-    const int fd = _wopen(Wide(name).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      pattern = name;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -91,10 +76,15 @@ bool OutputFile::Open(const std::string& name, const std::string& shown, std::st
     return false;
   }
 
-  const std::filesystem::path target(name);
-  const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / TemporaryNamePattern(target.filename().string())).string();
+  // The temporary file goes beside the output: its folder part kept as given, in UTF-8 (a
+  // std::filesystem::path made from a narrow string would read it in the ANSI code page, and
+  // a folder named in any other script would not be found). A drive-relative "C:out.csv" keeps
+  // its drive.
+  const std::size_t separator = name.find_last_of("/\\");
+  std::size_t folder_length = separator == std::string::npos ? 0 : separator + 1;
+  if (folder_length == 0 && name.size() >= 2 && name[1] == ':') folder_length = 2;
+  std::string pattern =
+      name.substr(0, folder_length) + TemporaryNamePattern(name.substr(folder_length));
   const std::wstring wide_pattern = Wide(pattern);
   if (wide_pattern.size() >= std::size(g_temporary_path)) {
     error = "the output path is too long";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/batch/batch_command.h"
+#include "batch_in_memory.h"
 #include "cli/batch/batch_run.h"
 #include "cli/batch/csv_reader.h"
 #include "cli/batch/csv_writer.h"
@@ -29,30 +30,6 @@ namespace rimag::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct BatchResult {
-  int status;
-  std::string out;
-  std::string messages;
-};
-
-// The batch code in memory, fed in pieces of `chunk` bytes.
-BatchResult RunInMemory(const std::string& input, OnError on_error, std::size_t chunk = 1 << 20) {
-  std::string out;
-  std::ostringstream messages;
-  BatchRun run(
-      on_error,
-      [&out](std::string_view bytes) {
-        out.append(bytes);
-        return true;
-      },
-      messages);
-  for (std::size_t at = 0; at < input.size(); at += chunk) {
-    if (!run.Feed(std::string_view(input).substr(at, chunk))) break;
-  }
-  const int status = run.Finish();
-  return {status, out, messages.str()};
-}
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
@@ -245,8 +222,15 @@ TEST(Batch, HeaderNamesAndCellsInMessagesAreEscaped) {
 }
 
 TEST(Batch, SingleStarsRunOnlyTheStarPass) {
+  // An empty B-V without a B column is the empty text, as in the window, only when asked for.
+  const std::string input = "\xEF\xBB\xBFStar,V,BV\r\nA,10.5,0.3\r\nB,9,\r\n";
+  const BatchResult no_colour = RunInMemory(input, OnError::kStop);
+  EXPECT_EQ(no_colour.status, kBatchExitStopped);
+  EXPECT_NE(no_colour.messages.find("line 3: no colour: B and B-V are both empty"),
+            std::string::npos)
+      << no_colour.messages;
   const BatchResult run =
-      RunInMemory("\xEF\xBB\xBFStar,V,BV\r\nA,10.5,0.3\r\nB,9,\r\n", OnError::kStop);
+      RunInMemory(input, BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true});
   EXPECT_EQ(run.status, kBatchExitDone);
   EXPECT_EQ(run.out,
             "Star,V,BV,B_out,BV_out,R,I,Rc,IcVI,U,Ic236\n"
@@ -468,7 +452,7 @@ TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
   std::string input = "V1,B1,B-V1,V2,B2,B-V2\n";
   for (int k = 0; k < 150; ++k) input += "x,,,1,,\n";
   for (int k = 0; k < 3; ++k) input += "1,1\n";
-  input += "1,,,1,,\n";
+  input += "1,,0,1,,0\n";
   std::string listed;
   for (int k = 0; k < 100; ++k) {
     listed +=
@@ -560,6 +544,62 @@ TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
     BatchOptions options{c.input, c.output, OnError::kStop, true};
     EXPECT_EQ(RunBatchCommand(options, messages), kBatchExitCannotRun);
     ExpectOneLineEach(messages.str(), 1, shown);
+  }
+}
+
+// Paths are UTF-8 whatever script they are in: on Windows the temporary file beside an output
+// in a Japanese folder must be made in that folder, not in one named by the ANSI code page.
+TEST_F(BatchFiles, AnOutputInAFolderOfAnyScriptIsWritten) {
+  const auto folder = folder_ / std::filesystem::path(u8"\u661f\u306e\u8868");  // 星の表
+  std::filesystem::create_directory(folder);
+  const auto output = folder / std::filesystem::path(u8"\u4e8c\u91cd\u661f.csv");  // 二重星.csv
+  const std::u8string output_utf8 = output.u8string();
+  WriteFile(folder_ / "pairs.csv", kFixture);
+  std::ostringstream messages;
+  BatchOptions options{(folder_ / "pairs.csv").string(),
+                       std::string(output_utf8.begin(), output_utf8.end()), OnError::kMark, true};
+  EXPECT_EQ(RunBatchCommand(options, messages), kBatchExitRowsLeftOutOrMarked) << messages.str();
+  ASSERT_TRUE(std::filesystem::exists(output)) << messages.str();
+  // Nothing but the output is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// The readers of the other formats quote the file in their messages (a FIELD's name and
+// datatype, a delimiter): those texts are escaped as well.
+TEST_F(BatchFiles, FileTextsInTheOtherFormatsMessagesAreEscaped) {
+  // XML allows the C1 controls, not the C0 ones but tab and line ends.
+  const std::string forged = "x\xC2\x9B" "31m";
+  const std::string shown = "x\\xc2\\x9b31m";
+  const struct {
+    const char* name;
+    std::string contents;
+    std::string shown;
+  } cases[] = {
+      {"fields.vot",
+       "<?xml version=\"1.0\"?><VOTABLE><RESOURCE><TABLE><FIELD name=\"V\" datatype=\"" +
+           forged + "\"/><DATA><TABLEDATA><TR><TD>1</TD></TR></TABLEDATA></DATA></TABLE>"
+           "</RESOURCE></VOTABLE>\n",
+       shown},
+      {"delimiter.ecsv",
+       "# %ECSV 1.0\n# ---\n# delimiter: '\x1b'\n# datatype:\n"
+       "# - {name: V, datatype: float64}\nV\n1\n",
+       "\\x1b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string contents = c.contents;
+    WriteFile(folder_ / c.name, contents);
+    std::ostringstream messages;
+    BatchOptions options{(folder_ / c.name).string(), std::nullopt, OnError::kStop, true};
+    EXPECT_EQ(RunBatchCommand(options, messages), kBatchExitCannotRun) << messages.str();
+    // One line, the file's text in it escaped: no forged line, no escape sequence.
+    const std::string said = messages.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_EQ(said.find("\xC2\x9B"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.shown), std::string::npos) << said;
   }
 }
 

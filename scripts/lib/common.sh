@@ -8,15 +8,16 @@ build_dir="$repo_root/build"
 rimag_cache_dir="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
 
 # Packages every build needs: the compiler and libraries (libacl for the output file's access
-# ACL), Qt 6 Widgets and a Japanese font.
+# ACL, cfitsio and expat for the FITS and VOTable catalogues), Qt 6 Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev libdragonbox-dev
-                libacl1-dev libmpfr-dev libfast-float-dev
+                libacl1-dev libmpfr-dev libfast-float-dev libcfitsio-dev libexpat1-dev zlib1g-dev
                 qt6-base-dev libxcb1-dev fonts-noto-cjk)
 # And for the benchmarks (-DRIMAG_BUILD_BENCH=ON): Google Benchmark, X-Resource for the timer.
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
-# the manual pages.
-test_packages=(xvfb xauth groff-base man-db)
+# the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
+# interoperation tests.
+test_packages=(xvfb xauth groff-base man-db python3-astropy)
 # And for the tests of the window under window managers that frame it differently: installed
 # without their recommended packages (terminals, screensavers, other toolkits), which would bring
 # fonts that change what the window's text measures.
@@ -86,9 +87,9 @@ build_project() {
 
 # Packages for building and testing rimag for Windows here: the cross compiler, Ninja and a
 # source-package toolchain for Qt, GMP and MPFR for Windows (GMP's configure needs m4), Wine,
-# the installer builder.
+# the installer builder, zlib for cfitsio.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest ninja-build dpkg-dev xz-utils
-                  patch m4 nsis)
+                  patch m4 nsis libz-mingw-w64-dev)
 # And for the tests of the real window under Wine: keys, clipboard, screenshots, resources;
 # Python for the generated catalogue that the two command lines must compute alike.
 windows_test_packages=(xvfb xauth xdotool xclip imagemagick icoutils python3)

@@ -8,8 +8,13 @@
 #include "cli/batch/batch_layout.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> header(argv + 1, argv + argc);
-  const rimag::cli::LayoutOrError planned = rimag::cli::PlanBatchLayout(header, false);
+  std::vector<rimag::cli::TableColumn> header;
+  for (int k = 1; k < argc; ++k) {
+    rimag::cli::TableColumn column;
+    column.name = argv[k];
+    header.push_back(column);
+  }
+  const rimag::cli::LayoutOrError planned = rimag::cli::PlanBatchLayout(header, {}, false, {});
   if (!planned.layout) {
     std::cerr << "catalogue_columns: " << planned.error << "\n";
     return 1;

@@ -1,0 +1,209 @@
+#include "cli/batch/catalogue_input.h"
+
+#include <fcntl.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/batch/file_system.h"
+#include "cli/batch/fits_reader.h"
+#include "cli/batch/gzip_inflater.h"
+#include "cli/batch/tsv_reader.h"
+#include "cli/batch/votable_reader.h"
+
+namespace rimag::cli {
+
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto written = write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+CatalogueInput::CatalogueInput(BatchRun& run, InputSettings settings)
+    : run_(run), settings_(std::move(settings)) {}
+
+CatalogueInput::~CatalogueInput() {
+  if (spool_fd_ >= 0) close(spool_fd_);
+  if (!spool_path_.empty()) RemoveFile(spool_path_.c_str());
+}
+
+bool CatalogueInput::Feed(std::string_view raw) {
+  if (done_ || !run_.going_on()) return false;
+  if (!gzip_known_) {
+    // Two bytes tell gzip; until then they are held with the head.
+    head_.append(raw);
+    if (head_.size() < 2) return true;
+    gzip_known_ = true;
+    std::string held = std::move(head_);
+    head_.clear();
+    if (IsGzip(held)) {
+      gzip_ = std::make_unique<GzipInflater>(
+          [this](std::string_view bytes) { return TakeDecoded(bytes); });
+    }
+    raw = held;
+    const bool going_on = gzip_ ? gzip_->Feed(raw) : TakeDecoded(raw);
+    if (gzip_ && !going_on && !gzip_->error().empty()) run_.Fail(gzip_->error());
+    return going_on && !done_ && run_.going_on();
+  }
+  const bool going_on = gzip_ ? gzip_->Feed(raw) : TakeDecoded(raw);
+  if (gzip_ && !going_on && !gzip_->error().empty()) run_.Fail(gzip_->error());
+  return going_on && !done_ && run_.going_on();
+}
+
+bool CatalogueInput::TakeDecoded(std::string_view bytes) {
+  if (started_) return Pass(bytes);
+  head_.append(bytes);
+  if (head_.size() < kFormatHeadBytes) return true;
+  Start();
+  return !done_ && run_.going_on();
+}
+
+void CatalogueInput::Start() {
+  started_ = true;
+  format_ = settings_.from ? *settings_.from : DetectTableFormat(head_, settings_.name);
+  run_.SetInputFormat(format_);
+  if (format_ == TableFormat::kFits && !gzip_ && settings_.is_regular_file) {
+    ReadFits(settings_.name);  // cfitsio reads the file itself, range by range
+    done_ = true;
+    return;
+  }
+  if (format_ == TableFormat::kFits) {
+    spool_path_ = TemporaryFolder() + "/.rimag-fits-XXXXXX";
+    spool_fd_ = CreateUniqueFile(spool_path_);
+    if (spool_fd_ < 0) {
+      const std::string reason = std::strerror(errno);
+      spool_path_.clear();
+      run_.Fail("cannot make a temporary copy of the FITS input in " + TemporaryFolder() + ": " +
+                reason);
+      return;
+    }
+  }
+  if (format_ == TableFormat::kTsv) tsv_ = std::make_unique<TsvReader>(run_.Handlers());
+  if (format_ == TableFormat::kVotable) {
+    TableHandlers handlers = run_.Handlers();
+    auto on_header = handlers.on_header;
+    handlers.on_header = [this, on_header](const std::vector<TableColumn>& columns) {
+      std::vector<ColumnOrigin> origins;
+      for (const VotableFieldInfo& field : votable_->field_info()) {
+        ColumnOrigin& origin = origins.emplace_back();
+        origin.not_a_number = field.not_a_number;
+        origin.votable = field.attributes;
+      }
+      run_.SetColumnOrigins(std::move(origins));
+      on_header(columns);
+    };
+    run_.CountRows();
+    votable_ = std::make_unique<VotableReader>(std::move(handlers),
+                                               VotableReadOptions{settings_.table});
+  }
+  std::string held = std::move(head_);
+  head_.clear();
+  Pass(held);
+}
+
+bool CatalogueInput::Pass(std::string_view bytes) {
+  if (!run_.going_on()) return false;
+  switch (format_) {
+    case TableFormat::kCsv:
+      return run_.Feed(bytes);
+    case TableFormat::kTsv:
+      tsv_->Feed(bytes);
+      return run_.going_on();
+    case TableFormat::kEcsv:
+      if (!ecsv_table_) {
+        bytes.remove_prefix(ecsv_.Take(bytes));
+        if (!ecsv_.done()) return true;
+        if (!StartEcsvTable()) return false;
+      }
+      return run_.Feed(bytes);
+    case TableFormat::kFits:
+      if (!WriteAll(spool_fd_, bytes)) {
+        run_.Fail("cannot write the temporary copy of the FITS input " + spool_path_ + ": " +
+                  std::strerror(errno));
+        return false;
+      }
+      return true;
+    case TableFormat::kVotable:
+      votable_->Feed(bytes);
+      return run_.going_on();
+  }
+  return false;
+}
+
+bool CatalogueInput::StartEcsvTable() {
+  EcsvHeader header;
+  std::string error;
+  if (!ecsv_.Parse(header, error)) {
+    run_.Fail(error);
+    return false;
+  }
+  ecsv_table_ = true;
+  run_.ExpectColumns(std::move(header.columns), header.delimiter, ecsv_.next_line());
+  return true;
+}
+
+void CatalogueInput::ReadFits(const std::string& path) {
+  FitsReader reader(path, FitsReadOptions{settings_.hdu});
+  run_.CountRows();
+  TableHandlers handlers = run_.Handlers();
+  auto on_header = handlers.on_header;
+  handlers.on_header = [this, &reader, on_header](const std::vector<TableColumn>& columns) {
+    std::vector<ColumnOrigin> origins;
+    for (const FitsColumnInfo& column : reader.column_info()) {
+      ColumnOrigin& origin = origins.emplace_back();
+      origin.not_a_number = column.not_a_number;
+      origin.fits = column;
+    }
+    run_.SetColumnOrigins(std::move(origins));
+    on_header(columns);
+  };
+  reader.Read(handlers);
+}
+
+void CatalogueInput::Finish(bool complete) {
+  if (!complete || done_ || !run_.going_on()) return;
+  if (gzip_ && !gzip_->Finish()) {
+    run_.Fail(gzip_->error());
+    return;
+  }
+  if (!gzip_known_ && !head_.empty()) {
+    gzip_known_ = true;  // a single byte: too short for gzip
+  }
+  if (!started_) Start();
+  if (done_ || !run_.going_on()) return;
+  switch (format_) {
+    case TableFormat::kTsv:
+      tsv_->Finish();
+      return;
+    case TableFormat::kVotable:
+      votable_->Finish();
+      return;
+    case TableFormat::kEcsv:
+      if (!ecsv_table_) StartEcsvTable();
+      return;
+    case TableFormat::kFits:
+      close(spool_fd_);
+      spool_fd_ = -1;
+      ReadFits(spool_path_);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace rimag::cli

@@ -1,0 +1,171 @@
+#include "cli/batch/column_types.h"
+
+#include <array>
+#include <string_view>
+
+#include "cli/batch/csv_writer.h"
+
+namespace rimag::cli {
+
+namespace {
+
+struct TypeNames {
+  ValueType type;
+  std::string_view ecsv;
+  std::string_view votable;
+  std::string_view fits;  // TFORM
+  std::string_view tnull;  // for an integer column that came from elsewhere: its null
+};
+
+constexpr std::array<TypeNames, 8> kTypes{{
+    {ValueType::kText, "string", "char", "", ""},
+    {ValueType::kLogical, "bool", "boolean", "1L", ""},
+    {ValueType::kUint8, "uint8", "unsignedByte", "1B", "255"},
+    {ValueType::kInt16, "int16", "short", "1I", "-32768"},
+    {ValueType::kInt32, "int32", "int", "1J", "-2147483648"},
+    {ValueType::kInt64, "int64", "long", "1K", "-9223372036854775808"},
+    {ValueType::kFloat32, "float32", "float", "1E", ""},
+    {ValueType::kFloat64, "float64", "double", "1D", ""},
+}};
+
+const TypeNames& Names(ValueType type) {
+  for (const TypeNames& names : kTypes) {
+    if (names.type == type) return names;
+  }
+  return kTypes[0];
+}
+
+ValueType FromFits(const std::string& tform, const FitsColumnInfo& info) {
+  std::size_t at = 0;
+  while (at < tform.size() && tform[at] >= '0' && tform[at] <= '9') ++at;
+  if (at == tform.size()) return ValueType::kText;
+  const char code = tform[at];
+  const bool scaled = !info.tscal.empty() && info.tscal != "1" && info.tscal != "1.0";
+  const bool integer = code == 'B' || code == 'I' || code == 'J' || code == 'K';
+  if (integer && scaled) return ValueType::kFloat64;
+  if (integer && !info.tzero.empty() && info.tzero != "0") {
+    // Unsigned integers stored with an offset: the next wider signed type holds them.
+    return code == 'K' ? ValueType::kText : ValueType::kInt64;
+  }
+  switch (code) {
+    case 'B': return ValueType::kUint8;
+    case 'I': return ValueType::kInt16;
+    case 'J': return ValueType::kInt32;
+    case 'K': return ValueType::kInt64;
+    case 'E': return ValueType::kFloat32;
+    case 'D': return ValueType::kFloat64;
+    case 'L': return ValueType::kLogical;
+    default: return ValueType::kText;
+  }
+}
+
+ValueType FromNamed(const std::string& datatype) {
+  static constexpr std::array<std::pair<std::string_view, ValueType>, 16> kNamed{{
+      {"float32", ValueType::kFloat32}, {"float", ValueType::kFloat32},
+      {"float64", ValueType::kFloat64}, {"double", ValueType::kFloat64},
+      {"uint8", ValueType::kUint8},     {"unsignedByte", ValueType::kUint8},
+      {"int8", ValueType::kInt16},      {"int16", ValueType::kInt16},
+      {"short", ValueType::kInt16},     {"uint16", ValueType::kInt32},
+      {"int32", ValueType::kInt32},     {"int", ValueType::kInt32},
+      {"uint32", ValueType::kInt64},    {"int64", ValueType::kInt64},
+      {"long", ValueType::kInt64},      {"bool", ValueType::kLogical},
+  }};
+  if (datatype == "boolean") return ValueType::kLogical;
+  for (const auto& [name, type] : kNamed) {
+    if (name == datatype) return type;
+  }
+  return ValueType::kText;
+}
+
+// A YAML scalar as astropy reads it back: plain where that is safe, else single-quoted.
+std::string YamlScalar(std::string_view text) {
+  static constexpr std::array<std::string_view, 12> kWords{
+      "null", "true", "false", "yes", "no", "on", "off", "y", "n", "~", "nan", "inf"};
+  bool plain = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') ||
+                                 (text[0] >= 'a' && text[0] <= 'z') || text[0] == '_');
+  for (const char c : text) {
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    plain &= word || std::string_view("_.;+-/()").find(c) != std::string_view::npos;
+  }
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const std::string_view word : kWords) plain &= lower != word;
+  if (plain) return std::string(text);
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+ValueType TypeOf(const OutputColumn& output) {
+  if (output.is_result) return ValueType::kFloat64;
+  const ColumnOrigin& origin = output.origin;
+  if (!origin.not_a_number.empty()) {
+    return origin.not_a_number == "a logical" ? ValueType::kLogical : ValueType::kText;
+  }
+  switch (origin.format) {
+    case TableFormat::kFits:
+      return FromFits(output.column.datatype, origin.fits);
+    case TableFormat::kVotable:
+    case TableFormat::kEcsv:
+      return FromNamed(output.column.datatype);
+    default:
+      return ValueType::kText;
+  }
+}
+
+std::string EcsvDatatype(ValueType type) {
+  return std::string(Names(type).ecsv);
+}
+
+VotableOutputField VotableField(const OutputColumn& output) {
+  if (output.origin.format == TableFormat::kVotable && !output.origin.votable.empty()) {
+    return VotableOutputField{output.origin.votable};
+  }
+  TableColumn column = output.column;
+  const ValueType type = TypeOf(output);
+  column.datatype = type == ValueType::kText ? "" : std::string(Names(type).votable);
+  return FieldFromColumn(column);
+}
+
+FitsOutputColumn FitsColumn(const OutputColumn& output) {
+  if (output.origin.format == TableFormat::kFits) {
+    return FitsOutputColumn{output.column, output.origin.fits};
+  }
+  FitsOutputColumn fits{output.column, {}};
+  const ValueType type = TypeOf(output);
+  if (type == ValueType::kText) {
+    fits.column.datatype =
+        std::to_string(output.is_error ? kFitsErrorWidth : kFitsTextWidth) + "A";
+  } else {
+    fits.column.datatype = std::string(Names(type).fits);
+    fits.keywords.tnull = std::string(Names(type).tnull);
+  }
+  return fits;
+}
+
+std::string EcsvHeaderText(const std::vector<OutputColumn>& columns) {
+  std::string text = "# %ECSV 1.0\n# ---\n# datatype:\n";
+  for (const OutputColumn& output : columns) {
+    const TableColumn& column = output.column;
+    text += "# - {name: " + YamlScalar(column.name);
+    if (!column.unit.empty()) text += ", unit: " + YamlScalar(column.unit);
+    text += ", datatype: " + EcsvDatatype(TypeOf(output));
+    if (!column.ucd.empty()) text += ", meta: {ucd: " + YamlScalar(column.ucd) + "}";
+    text += "}\n";
+  }
+  text += "# delimiter: ','\n# schema: astropy-2.0\n";
+  CsvBuffer names;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (k > 0) names.AppendRaw(',');
+    names.AppendCell(columns[k].column.name);
+  }
+  names.AppendRaw('\n');
+  return text + std::string(names.view());
+}
+
+}  // namespace rimag::cli

@@ -1,0 +1,96 @@
+// Reads a binary table of a FITS file, row range by row range, and hands it on as text cells
+// (table_source.h).
+//
+// The table is the first binary-table extension, or the one given by its number as astropy
+// and cfitsio's "file.fits[N]" count them (the primary array is 0, the first extension 1).
+// Each column's TableColumn carries TTYPEn, TUNITn, TUCDn and TFORMn as given ("1E", "1J",
+// "12A"); FitsColumnInfo (column_info()) adds the scaling keywords and says which columns hold
+// no scalar number.
+//
+// Cells:
+// - integers (B, I, J, K) are read raw and scaled here, raw × TSCALn + TZEROn worked out exactly
+//   in decimal (cfitsio's own scaling rounds through a double); a raw value equal to TNULLn is
+//   null;
+// - E and D are read with no null value (cfitsio, given one, turns -0.0 into +0.0): -0.0 stays
+//   "-0", NaN is null, and E is written as its shortest float32 text ("9.1", not 9.100000381...);
+// - L is "T" or "F", null where the byte is 0;
+// - A is the text, trailing blanks dropped (FITS pads with them);
+// - a fixed array or complex number (an element count above 1 in TFORM, C, M) is its elements'
+//   texts separated by single blanks, complex numbers as real and imaginary parts;
+// - bit fields (X) and variable-length arrays (P, Q) are null in every row.
+// FitsColumnInfo::not_a_number names the columns whose cells are not one number each, for a
+// caller that must refuse such a column as a magnitude.
+//
+// Memory: the rows of one range (cfitsio's fits_get_rowsize, at most kMaxRowsPerRange) as
+// binary and as one row of text; about 12 MiB in all for a million rows of five columns.
+//
+// A truncated file is a fault at the first row that it does not hold whole, every row before
+// it handed on. The rows are counted from the file's size: cfitsio reads whole 2880-byte
+// blocks, and in a last, partial block it either fails (those rows are then read here from the
+// file's bytes) or reads zeros for the missing bytes without a word (which would be rows of
+// magnitude 0).
+//
+// Before cfitsio sees a header, the headers on the way to the table are checked here: only
+// printable ASCII, an END within 2.88 MB, and BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT and TFIELDS
+// whole numbers within the standard's bounds. cfitsio trusts those, and fuzzing found headers
+// that made it overrun a buffer or ask for petabytes. Each failed check is a fault at 0.
+//
+// Paths: opened as a plain file (fits_open_diskfile), so brackets or "+" in a name are not
+// taken for cfitsio's filename syntax; paths are UTF-8, and on Windows one that the ANSI code
+// page cannot hold is given to cfitsio in its short form (fits_path.h).
+// A gzip-compressed file (.fits.gz) is a fault saying so: cfitsio's fits_open_file would inflate
+// it whole into memory (measured: a 28 MB table, 12 MB gzipped, read in 37 MiB against 10 MiB
+// uncompressed), so a caller inflates gzip into a temporary file and reads that. Standard
+// input is likewise copied to a temporary file by the caller: cfitsio's "-" also reads it
+// whole into memory.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/batch/table_source.h"
+
+namespace rimag::cli {
+
+// The rows of one range are at most this many, whatever cfitsio proposes.
+inline constexpr long kMaxRowsPerRange = 10000;
+// The widest row read, in bytes: a wider table is a fault before its first row.
+inline constexpr long kMaxFitsRowBytes = 1L << 24;
+
+struct FitsColumnInfo {
+  std::string tscal;  // TSCALn as written ("0.001"), "" when absent
+  std::string tzero;  // TZEROn as written, "" when absent
+  std::string tnull;  // TNULLn as written, "" when absent
+  // Why a cell of this column is not one number: "a string", "a logical", "complex",
+  // "an array of 3 elements", "a bit field", "a variable-length array"; "" for a scalar number.
+  std::string not_a_number;
+};
+
+struct FitsReadOptions {
+  int hdu = -1;  // the extension's number (0 is the primary array); -1 for the first binary table
+};
+
+class FitsReader {
+ public:
+  FitsReader(std::string path, FitsReadOptions options);
+  ~FitsReader();
+  FitsReader(const FitsReader&) = delete;
+  FitsReader& operator=(const FitsReader&) = delete;
+
+  // Reads the whole table into the handlers: on_header, then on_row for each row, or on_fault
+  // (position 0 for a fault before the first row: no file, no such extension, no table).
+  // Returns true when the table was read to its end without a fault.
+  bool Read(const TableHandlers& handlers);
+
+  // The columns' keywords, in the order of the header's columns; filled before on_header.
+  const std::vector<FitsColumnInfo>& column_info() const { return info_; }
+
+ private:
+  struct Column;
+  std::string path_;
+  FitsReadOptions options_;
+  std::vector<FitsColumnInfo> info_;
+};
+
+}  // namespace rimag::cli

@@ -1,0 +1,76 @@
+// Writes a FITS binary table, row range by row range, from text cells (table_source.h).
+//
+// Each column is given as the reader describes one: TableColumn's name, unit and ucd become
+// TTYPEn, TUNITn and TUCDn, its datatype is the column's TFORMn, and FitsColumnInfo's keywords
+// (TSCALn, TZEROn, TNULLn, as written) are written as they are. So a column read from FITS keeps
+// its type, unit, UCD and scaling, and a result column is {name, "mag", ucd, "1D"}.
+//
+// Cells are read back into the column's type:
+// - D and E: the number the text shows (nearest double, or nearest float32: the shortest text
+//   of a float32 gives that float again); a null is NaN; a scaled one (seldom seen) is stored
+//   as (value - TZEROn) / TSCALn in doubles;
+// - B, I, J, K: raw = (value - TZEROn) / TSCALn, which must be a whole number in the type's
+//   range, worked out exactly in decimal; a null is TNULLn, and a column without one cannot
+//   hold a null;
+// - L: T, F, true or false (any case); a null is the null byte;
+// - A: the text, at most the column's width; a null is blank;
+// - arrays and complex numbers (nE, C, M): the elements' texts separated by blanks.
+// A cell that does not fit its column ends the writing with a message naming the row, the column
+// and the text. Bit fields (X) and variable-length arrays (P, Q) cannot be written.
+//
+// The file is created at the path given, which must not exist yet (the caller writes to a
+// temporary file and renames it); the writer never removes it. On Windows a path that the
+// ANSI code page cannot hold is created under an ASCII name in its folder and renamed to its
+// own by Finish (fits_path.h); that name is removed if Finish is not reached.
+//
+// Memory: one range of rows (cfitsio's fits_get_rowsize, at most kMaxRowsPerRange) in binary.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/batch/fits_reader.h"
+#include "cli/batch/table_source.h"
+
+namespace rimag::cli {
+
+class FitsCreation;
+
+struct FitsOutputColumn {
+  TableColumn column;       // datatype: the TFORM, "1D", "1E", "1J", "12A", ...
+  FitsColumnInfo keywords;  // tscal, tzero and tnull as written; not_a_number is not read
+};
+
+class FitsWriter {
+ public:
+  FitsWriter(std::string path, std::vector<FitsOutputColumn> columns);
+  ~FitsWriter();
+  FitsWriter(const FitsWriter&) = delete;
+  FitsWriter& operator=(const FitsWriter&) = delete;
+
+  // Creates the file and writes the table's header. On failure returns false and sets `error`.
+  bool Open(std::string& error);
+  // Takes one row, of as many cells as there are columns; writes a range when it is full.
+  bool WriteRow(const std::vector<TableCell>& cells, std::string& error);
+  // Writes the last range and closes the file.
+  bool Finish(std::string& error);
+
+  long rows_written() const { return rows_; }
+
+ private:
+  struct Column;
+  struct File;
+  bool Flush(std::string& error);
+
+  std::string path_;
+  std::vector<FitsOutputColumn> spec_;
+  std::vector<Column> columns_;
+  std::unique_ptr<FitsCreation> creation_;  // before file_: the file is closed first
+  std::unique_ptr<File> file_;
+  long range_ = 0;     // rows per range
+  long buffered_ = 0;  // rows taken since the last range was written
+  long rows_ = 0;      // rows taken in all
+};
+
+}  // namespace rimag::cli

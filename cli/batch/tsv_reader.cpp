@@ -1,0 +1,191 @@
+#include "cli/batch/tsv_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace rimag::cli {
+
+namespace {
+
+bool IsSkipped(std::string_view line) {
+  return line.empty() || line.front() == '#' ||
+         line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A line of dashes, as VizieR underlines its names: every cell dashes (or blank), some dash.
+bool IsDashes(const std::vector<std::string>& cells) {
+  bool dash = false;
+  for (const std::string& cell : cells) {
+    if (cell.find_first_not_of("- ") != std::string::npos) return false;
+    dash |= cell.find('-') != std::string::npos;
+  }
+  return dash;
+}
+
+std::string Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+}  // namespace
+
+TsvReader::TsvReader(TableHandlers handlers) : handlers_(std::move(handlers)) {}
+
+void TsvReader::Fault(const std::string& message, long line) {
+  HandOnHeld();  // the rows before a fault are kept
+  failed_ = true;
+  handlers_.on_fault(message, line);
+}
+
+void TsvReader::Feed(std::string_view bytes) {
+  while (!bytes.empty() && !failed_) {
+    const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    const std::size_t length = lf != nullptr ? static_cast<std::size_t>(lf - bytes.data()) : bytes.size();
+    if (partial_.size() + length > kMaxTsvLineBytes) {
+      Fault("a line longer than 2 MiB (2097152 bytes)", line_ + 1);
+      return;
+    }
+    if (lf == nullptr) {
+      partial_.append(bytes);
+      return;
+    }
+    if (partial_.empty()) {
+      Cut(bytes.substr(0, length));
+    } else {
+      partial_.append(bytes.substr(0, length));
+      Cut(partial_);
+      partial_.clear();
+    }
+    bytes.remove_prefix(length + 1);
+  }
+}
+
+bool TsvReader::Cut(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  ++line_;
+  OnLine(line);
+  return !failed_;
+}
+
+void TsvReader::Finish() {
+  if (failed_) return;
+  if (!partial_.empty()) {
+    std::string last = std::move(partial_);
+    partial_.clear();
+    Cut(last);
+  }
+  if (failed_) return;
+  if (held_ == 0) {
+    Fault("the input is empty: there is no line of column names", 0);
+    return;
+  }
+  HandOnHeld();
+}
+
+void TsvReader::HandOnHeld() {
+  if (header_done_ || held_ == 0) return;
+  HandOnHeader();
+  if (held_ == 2) HandOnRow(second_, second_line_);
+}
+
+namespace {
+
+// The end of a cell quoted whole that starts at `at`: the place of its closing quote, which a
+// tab or the line's end follows; npos when the cell is not quoted so.
+std::size_t QuotedCellEnd(std::string_view line, std::size_t at) {
+  if (at >= line.size() || line[at] != '"') return std::string_view::npos;
+  for (std::size_t k = at + 1; k < line.size(); ++k) {
+    if (line[k] != '"') continue;
+    if (k + 1 < line.size() && line[k + 1] == '"') {
+      ++k;  // a doubled quote
+      continue;
+    }
+    return k + 1 == line.size() || line[k + 1] == '\t' ? k : std::string_view::npos;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+void TsvReader::SplitCells(std::string_view line) {
+  texts_.clear();
+  std::size_t at = 0;
+  while (true) {
+    if (texts_.size() == kMaxTsvCells) {
+      Fault("a line of more than 65536 cells", line_);
+      return;
+    }
+    std::string& text = texts_.emplace_back();
+    std::size_t end = QuotedCellEnd(line, at);
+    if (end != std::string_view::npos) {
+      for (std::size_t k = at + 1; k < end; ++k) {
+        text += line[k];
+        if (line[k] == '"') ++k;  // the second of a doubled quote
+      }
+      ++end;  // past the closing quote: at the tab or the line's end
+    } else {
+      end = std::min(line.find('\t', at), line.size());
+      text.assign(line.substr(at, end - at));
+    }
+    if (end >= line.size()) return;
+    at = end + 1;
+  }
+}
+
+void TsvReader::HandOnHeader() {
+  header_done_ = true;
+  std::vector<TableColumn> columns(names_.size());
+  for (std::size_t k = 0; k < names_.size(); ++k) columns[k].name = Trimmed(names_[k]);
+  if (held_ == 3) {
+    for (std::size_t k = 0; k < columns.size() && k < second_.size(); ++k) {
+      columns[k].unit = Trimmed(second_[k]);
+    }
+  }
+  handlers_.on_header(columns);
+}
+
+void TsvReader::HandOnRow(const std::vector<std::string>& texts, long line) {
+  cells_.resize(texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) cells_[k].text = texts[k];
+  handlers_.on_row(cells_, line);
+}
+
+void TsvReader::OnLine(std::string_view line) {
+  if (IsSkipped(line)) return;
+  SplitCells(line);
+  if (failed_) return;
+  if (header_done_) {
+    HandOnRow(texts_, line_);
+    return;
+  }
+  switch (held_) {
+    case 0:  // the names
+      names_ = texts_;
+      held_ = 1;
+      return;
+    case 1:
+      if (IsDashes(texts_)) {
+        held_ = 2;  // no units: the data follow
+        HandOnHeader();
+        return;
+      }
+      second_ = texts_;
+      second_line_ = line_;
+      held_ = 2;
+      return;
+    default:
+      if (IsDashes(texts_)) {
+        held_ = 3;  // the line held was the units
+        HandOnHeader();
+        return;
+      }
+      HandOnHeader();
+      HandOnRow(second_, second_line_);
+      HandOnRow(texts_, line_);
+      return;
+  }
+}
+
+}  // namespace rimag::cli

@@ -1,0 +1,34 @@
+// The output of a run in a format whose columns are typed, VOTable or FITS, over the writers of
+// those formats. VOTable is written as it comes; FITS, which cfitsio writes into a file by
+// ranges of rows, goes to a temporary file that is handed on whole at the end, so that it goes
+// where every output goes (a file through its temporary file and rename, or standard output).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/batch/column_types.h"
+#include "cli/batch/table_format.h"
+
+namespace rimag::cli {
+
+class TypedOutput {
+ public:
+  virtual ~TypedOutput() = default;
+  // False with `error` when the output cannot be made.
+  virtual bool Begin(std::string& error) = 0;
+  virtual bool Row(const std::vector<TableCell>& cells, std::string& error) = 0;
+  // Ends the table; a FITS file is handed on to the sink here.
+  virtual bool End(std::string& error) = 0;
+};
+
+// `sink` takes the output's bytes, false when they cannot be written (it has said why).
+// `format` is kVotable or kFits.
+std::unique_ptr<TypedOutput> MakeTypedOutput(TableFormat format,
+                                             std::vector<OutputColumn> columns,
+                                             std::function<bool(std::string_view)> sink);
+
+}  // namespace rimag::cli

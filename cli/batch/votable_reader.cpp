@@ -1,0 +1,625 @@
+#include "cli/batch/votable_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include <expat.h>
+
+#include "cli/batch/binary_number_text.h"
+
+namespace rimag::cli {
+
+namespace {
+
+// Expat reads the input in pieces of this size, so that the markup it holds is checked often.
+constexpr std::size_t kFeedPiece = 64 * 1024;
+
+std::string_view LocalName(const XML_Char* name) {
+  std::string_view view(name);
+  const auto colon = view.rfind(':');
+  return colon == std::string_view::npos ? view : view.substr(colon + 1);
+}
+
+const char* Attribute(const XML_Char** attributes, std::string_view name) {
+  for (int k = 0; attributes[k]; k += 2) {
+    if (name == attributes[k]) return attributes[k + 1];
+  }
+  return nullptr;
+}
+
+std::string_view TrimmedXml(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+enum class Type {
+  kBoolean, kBit, kUnsignedByte, kShort, kInt, kLong, kChar, kUnicodeChar,
+  kFloat, kDouble, kFloatComplex, kDoubleComplex, kUnknown
+};
+
+struct TypeName {
+  std::string_view name;
+  Type type;
+  std::size_t bytes;  // of one element in BINARY (0 for bits)
+};
+constexpr TypeName kTypes[] = {
+    {"boolean", Type::kBoolean, 1},        {"bit", Type::kBit, 0},
+    {"unsignedByte", Type::kUnsignedByte, 1}, {"short", Type::kShort, 2},
+    {"int", Type::kInt, 4},                {"long", Type::kLong, 8},
+    {"char", Type::kChar, 1},              {"unicodeChar", Type::kUnicodeChar, 2},
+    {"float", Type::kFloat, 4},            {"double", Type::kDouble, 8},
+    {"floatComplex", Type::kFloatComplex, 8}, {"doubleComplex", Type::kDoubleComplex, 16},
+};
+
+// How one FIELD's cells are read.
+struct Field {
+  Type type = Type::kUnknown;
+  std::size_t bytes = 0;
+  std::size_t count = 1;   // elements of a fixed array; for a variable one, per unit of its count
+  bool variable = false;   // arraysize ends in '*'
+  std::optional<std::int64_t> null_integer;
+  std::string null_text;
+  bool text() const { return type == Type::kChar || type == Type::kUnicodeChar; }
+  bool floating() const {
+    return type == Type::kFloat || type == Type::kDouble || type == Type::kFloatComplex ||
+           type == Type::kDoubleComplex;
+  }
+};
+
+std::uint64_t BigEndian(const unsigned char* p, std::size_t bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t k = 0; k < bytes; ++k) value = (value << 8) | p[k];
+  return value;
+}
+
+void AppendUtf8(std::uint32_t code, std::string& out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+
+struct VotableReader::State {
+  TableHandlers handlers;
+  VotableReadOptions options;
+  XML_Parser parser = nullptr;
+
+  int depth = 0;
+  int tables_seen = 0;
+  int table_depth = -1;  // the target TABLE's depth while inside it
+  bool in_field = false;
+  bool header_sent = false;
+  bool done = false;     // the table has been read whole
+  bool faulted = false;
+  enum class Mode { kNone, kTableData, kBinary, kBinary2 } mode = Mode::kNone;
+
+  std::vector<TableColumn> columns;
+  std::vector<VotableFieldInfo> info;
+  std::vector<Field> fields;
+  std::vector<TableCell> cells;
+  long rows = 0;  // rows handed on
+
+  // TABLEDATA
+  bool in_row = false;
+  bool in_cell = false;
+  std::size_t cell_index = 0;
+  std::string cell_text;
+
+  // BINARY, BINARY2
+  bool in_stream = false;
+  std::uint32_t sextets = 0;  // base64 bits not yet a whole byte
+  int sextet_count = 0;
+  bool stream_ended = false;  // '=' seen
+  std::string bytes;          // decoded, not yet made into rows
+  std::size_t bytes_used = 0;
+
+  std::uint64_t fed = 0;         // bytes given to expat
+  std::uint64_t last_event = 0;  // byte index of the latest event expat reported
+
+  void Fault(const std::string& message) {
+    if (faulted || done) return;
+    faulted = true;
+    handlers.on_fault(message, rows + 1);
+    XML_StopParser(parser, XML_FALSE);
+  }
+
+  std::string Where() const {
+    return "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+           std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+  }
+
+  void Note() { last_event = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser)); }
+
+  bool InTable() const { return table_depth >= 0; }
+
+  void SendHeader() {
+    if (header_sent) return;
+    header_sent = true;
+    cells.assign(columns.size(), {});
+    handlers.on_header(columns);
+  }
+
+  void AddField(const XML_Char** attributes) {
+    if (fields.size() >= kMaxVotableFields) {
+      Fault("the table has more than " + std::to_string(kMaxVotableFields) + " FIELDs, at " +
+            Where());
+      return;
+    }
+    TableColumn column;
+    VotableFieldInfo field_info;
+    Field field;
+    std::string arraysize;
+    for (int k = 0; attributes[k]; k += 2) {
+      const std::string_view name = attributes[k];
+      field_info.attributes.emplace_back(attributes[k], attributes[k + 1]);
+      if (name == "name") column.name = attributes[k + 1];
+      if (name == "unit") column.unit = attributes[k + 1];
+      if (name == "ucd") column.ucd = attributes[k + 1];
+      if (name == "datatype") column.datatype = attributes[k + 1];
+      if (name == "arraysize") arraysize = attributes[k + 1];
+    }
+    for (const auto& t : kTypes) {
+      if (t.name == column.datatype) {
+        field.type = t.type;
+        field.bytes = t.bytes;
+      }
+    }
+    if (field.type == Type::kUnknown) {
+      Fault("FIELD " + column.name + " has the datatype \"" + column.datatype +
+            "\", which is not a VOTable datatype, at " + Where());
+      return;
+    }
+    // arraysize: dimensions separated by 'x', of which the last may be "*" or "n*": a variable
+    // count, stored before the cell, of units of the other dimensions' product.
+    if (!arraysize.empty()) {
+      std::string_view rest = arraysize;
+      std::size_t product = 1;
+      while (!rest.empty() || !field.variable) {
+        const auto x = rest.find('x');
+        const std::string_view part = rest.substr(0, x);
+        const bool last = x == std::string_view::npos;
+        rest = last ? std::string_view() : rest.substr(x + 1);
+        std::size_t n = 0;
+        if (last && !part.empty() && part.back() == '*') {
+          field.variable = true;
+          break;
+        }
+        const auto result = std::from_chars(part.data(), part.data() + part.size(), n);
+        if (result.ec != std::errc() || result.ptr != part.data() + part.size() ||
+            (n != 0 && product > kMaxVotableRowBytes / n)) {
+          Fault("FIELD " + column.name + " has the arraysize \"" + arraysize +
+                "\", which cannot be read, at " + Where());
+          return;
+        }
+        product *= n;
+        if (last) break;
+      }
+      field.count = product;
+    }
+    const bool scalar = arraysize.empty() || arraysize == "1";
+    if (field.text()) {
+      field_info.not_a_number = "a string";
+    } else if (field.type == Type::kBit) {
+      field_info.not_a_number = "a bit field";
+    } else if (!scalar) {
+      field_info.not_a_number = "an array";
+    } else if (field.type == Type::kBoolean) {
+      field_info.not_a_number = "a logical";
+    } else if (field.type == Type::kFloatComplex || field.type == Type::kDoubleComplex) {
+      field_info.not_a_number = "complex";
+    }
+    columns.push_back(std::move(column));
+    info.push_back(std::move(field_info));
+    fields.push_back(field);
+    in_field = true;
+  }
+
+  void SetNull(const XML_Char** attributes) {
+    const char* null = Attribute(attributes, "null");
+    if (!null || fields.empty()) return;
+    info.back().null = null;
+    Field& field = fields.back();
+    field.null_text = std::string(TrimmedXml(null));
+    std::int64_t value = 0;
+    const auto& text = field.null_text;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc() && result.ptr == text.data() + text.size()) {
+      field.null_integer = value;
+    }
+  }
+
+  void Start(std::string_view name, const XML_Char** attributes) {
+    ++depth;
+    if (!InTable()) {
+      if (name == "TABLE" && tables_seen++ == options.table && !done) table_depth = depth;
+      return;
+    }
+    if (name == "FIELD" && depth == table_depth + 1) {
+      if (header_sent) {
+        Fault("a FIELD after the table's DATA, at " + Where());
+        return;
+      }
+      AddField(attributes);
+    } else if (name == "VALUES" && in_field) {
+      SetNull(attributes);
+    } else if (name == "DATA" && depth == table_depth + 1) {
+      SendHeader();
+    } else if (name == "TABLEDATA") {
+      mode = Mode::kTableData;
+    } else if (name == "BINARY") {
+      mode = Mode::kBinary;
+    } else if (name == "BINARY2") {
+      mode = Mode::kBinary2;
+    } else if (name == "FITS") {
+      Fault("the table's data are in FITS inside the VOTable, which is not read, at " + Where());
+    } else if (name == "STREAM" && (mode == Mode::kBinary || mode == Mode::kBinary2)) {
+      const char* encoding = Attribute(attributes, "encoding");
+      if (Attribute(attributes, "href")) {
+        Fault("the table's STREAM is outside the document (href), which is not read, at " +
+              Where());
+      } else if (!encoding || std::string_view(encoding) != "base64") {
+        Fault(std::string("the table's STREAM has the encoding \"") + (encoding ? encoding : "") +
+              "\"; only base64 is read, at " + Where());
+      } else {
+        in_stream = true;
+      }
+    } else if (name == "TR" && mode == Mode::kTableData) {
+      SendHeader();
+      in_row = true;
+      cell_index = 0;
+      for (auto& cell : cells) {
+        cell.text.clear();
+        cell.is_null = true;
+      }
+    } else if (name == "TD" && in_row) {
+      in_cell = true;
+      cell_text.clear();
+    }
+  }
+
+  void End(std::string_view name) {
+    const int ended = depth--;
+    if (!InTable()) return;
+    if (name == "FIELD" && ended == table_depth + 1) {
+      in_field = false;
+    } else if (name == "TD" && in_cell) {
+      in_cell = false;
+      if (cell_index < cells.size()) TableDataCell(fields[cell_index], cells[cell_index]);
+      ++cell_index;
+    } else if (name == "TR" && in_row) {
+      in_row = false;
+      handlers.on_row(cells, ++rows);
+    } else if (name == "STREAM" && in_stream) {
+      in_stream = false;
+      if (bytes_used != bytes.size()) {
+        Fault("the binary stream ends inside row " + std::to_string(rows + 1) + ", at " +
+              Where());
+      }
+    } else if (name == "TABLE" && ended == table_depth) {
+      SendHeader();
+      table_depth = -1;
+      done = true;
+      XML_StopParser(parser, XML_FALSE);
+    }
+  }
+
+  void TableDataCell(const Field& field, TableCell& cell) {
+    std::string_view text = field.text() ? std::string_view(cell_text) : TrimmedXml(cell_text);
+    cell.is_null = text.empty() || (!field.null_text.empty() && text == field.null_text) ||
+                   (field.floating() && (text == "NaN" || text == "nan"));
+    cell.text.assign(text);
+    if (cell.is_null) cell.text.clear();
+  }
+
+  void Text(const XML_Char* text, int size) {
+    if (in_cell) {
+      if (cell_text.size() + static_cast<std::size_t>(size) > kMaxVotableCellBytes) {
+        Fault("a TD of row " + std::to_string(rows + 1) + " is longer than " +
+              std::to_string(kMaxVotableCellBytes) + " bytes, at " + Where());
+        return;
+      }
+      cell_text.append(text, static_cast<std::size_t>(size));
+    } else if (in_stream) {
+      Base64(std::string_view(text, static_cast<std::size_t>(size)));
+    }
+  }
+
+  void Base64(std::string_view text) {
+    for (const char c : text) {
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+      if (c == '=') {
+        stream_ended = true;
+        continue;
+      }
+      const int value = Base64Value(c);
+      if (value < 0 || stream_ended) {
+        BinaryRows();  // the rows whole before the fault are handed on
+        Fault(std::string("the binary stream holds \"") + c + "\", which is not base64, at " +
+              Where());
+        return;
+      }
+      sextets = (sextets << 6) | static_cast<std::uint32_t>(value);
+      if (++sextet_count == 4) {
+        bytes += static_cast<char>(sextets >> 16);
+        bytes += static_cast<char>(sextets >> 8);
+        bytes += static_cast<char>(sextets);
+        sextet_count = 0;
+        sextets = 0;
+      }
+    }
+    // A partial group at '=' ends the stream: its whole bytes count.
+    if (stream_ended && sextet_count > 0) {
+      const int whole_bytes = sextet_count * 6 / 8;
+      sextets <<= 6 * (4 - sextet_count);
+      for (int k = 0; k < whole_bytes; ++k) bytes += static_cast<char>(sextets >> (16 - 8 * k));
+      sextet_count = 0;
+      sextets = 0;
+    }
+    BinaryRows();
+  }
+
+  // Makes rows of the decoded bytes, as many as are whole.
+  void BinaryRows() {
+    if (!header_sent) SendHeader();
+    while (!faulted) {
+      std::size_t used = 0;
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes_used;
+      const std::size_t available = bytes.size() - bytes_used;
+      if (available == 0 || !BinaryRow(p, available, used)) break;
+      if (used == 0) {
+        Fault("the table's binary rows hold no bytes (no FIELD, or only empty arrays), at " +
+              Where());
+        return;
+      }
+      bytes_used += used;
+      handlers.on_row(cells, ++rows);
+    }
+    if (faulted) return;
+    if (bytes.size() - bytes_used > kMaxVotableRowBytes) {
+      Fault("row " + std::to_string(rows + 1) + " of the binary stream is longer than " +
+            std::to_string(kMaxVotableRowBytes) + " bytes, at " + Where());
+      return;
+    }
+    // The bytes handed on are dropped once they are the larger part.
+    if (bytes_used > bytes.size() / 2) {
+      bytes.erase(0, bytes_used);
+      bytes_used = 0;
+    }
+  }
+
+  // One row from `p`; false when the bytes end before it does.
+  bool BinaryRow(const unsigned char* p, std::size_t available, std::size_t& used) {
+    std::size_t at = 0;
+    const unsigned char* flags = nullptr;
+    if (mode == Mode::kBinary2) {
+      const std::size_t flag_bytes = (fields.size() + 7) / 8;
+      if (available < flag_bytes) return false;
+      flags = p;
+      at = flag_bytes;
+    }
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      const Field& field = fields[f];
+      std::size_t count = field.count;
+      if (field.variable) {
+        if (available - at < 4) return false;
+        const std::uint64_t units = BigEndian(p + at, 4);
+        at += 4;
+        if (units * std::max<std::size_t>(field.count, 1) > kMaxVotableRowBytes) {
+          Fault("a cell of row " + std::to_string(rows + 1) + " claims " +
+                std::to_string(units) + " elements, more than a row may hold, at " + Where());
+          return false;
+        }
+        count = static_cast<std::size_t>(units) * std::max<std::size_t>(field.count, 1);
+      }
+      const std::size_t size = field.type == Type::kBit ? (count + 7) / 8 : count * field.bytes;
+      if (available - at < size) return false;
+      const bool flagged = flags && (flags[f / 8] & (0x80 >> (f % 8))) != 0;
+      BinaryCell(field, p + at, count, cells[f]);
+      if (flagged) {
+        cells[f].is_null = true;
+        cells[f].text.clear();
+      }
+      at += size;
+    }
+    used = at;
+    return true;
+  }
+
+  // One element's text, false for a null one.
+  static bool Element(const Field& field, const unsigned char* p, std::string& out) {
+    char digits[24];
+    auto append_integer = [&](std::int64_t value) {
+      if (field.null_integer && value == *field.null_integer) return false;
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      return true;
+    };
+    switch (field.type) {
+      case Type::kBoolean:
+        switch (*p) {
+          case 'T': case 't': case '1': out += 'T'; return true;
+          case 'F': case 'f': case '0': out += 'F'; return true;
+          default: return false;
+        }
+      case Type::kUnsignedByte: return append_integer(*p);
+      case Type::kShort:
+        return append_integer(static_cast<std::int16_t>(BigEndian(p, 2)));
+      case Type::kInt:
+        return append_integer(static_cast<std::int32_t>(BigEndian(p, 4)));
+      case Type::kLong:
+        return append_integer(static_cast<std::int64_t>(BigEndian(p, 8)));
+      case Type::kFloat:
+      case Type::kFloatComplex: {
+        const auto bits = static_cast<std::uint32_t>(BigEndian(p, 4));
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isnan(x)) return false;
+        out += Float32Text(x);
+        return true;
+      }
+      case Type::kDouble:
+      case Type::kDoubleComplex: {
+        const std::uint64_t bits = BigEndian(p, 8);
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isnan(x)) return false;
+        out += Float64Text(x);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  static void BinaryCell(const Field& field, const unsigned char* p, std::size_t count,
+                         TableCell& cell) {
+    cell.text.clear();
+    cell.is_null = false;
+    if (field.type == Type::kChar) {
+      std::size_t size = 0;
+      while (size < count && p[size] != 0) ++size;
+      cell.text.assign(reinterpret_cast<const char*>(p), size);
+      return;
+    }
+    if (field.type == Type::kUnicodeChar) {
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto code = static_cast<std::uint32_t>(BigEndian(p + 2 * k, 2));
+        if (code == 0) break;
+        AppendUtf8(code, cell.text);
+      }
+      return;
+    }
+    if (field.type == Type::kBit) {
+      // A single bit is 1 for any bit set: the specification puts it in the highest bit of
+      // its byte, astropy in the fourth.
+      if (count == 1 && !field.variable) {
+        cell.text = p[0] != 0 ? "1" : "0";
+        return;
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        cell.text += (p[k / 8] & (0x80 >> (k % 8))) ? '1' : '0';
+      }
+      return;
+    }
+    const bool complex = field.type == Type::kFloatComplex || field.type == Type::kDoubleComplex;
+    const std::size_t elements = complex ? 2 * count : count;
+    const std::size_t step = complex ? field.bytes / 2 : field.bytes;
+    if (elements == 1) {
+      cell.is_null = !Element(field, p, cell.text);
+      return;
+    }
+    // As TABLEDATA writes an array: the elements with single blanks between ("NaN" for null).
+    bool all_null = elements > 0;
+    for (std::size_t k = 0; k < elements; ++k) {
+      if (k > 0) cell.text += ' ';
+      if (Element(field, p + k * step, cell.text)) {
+        all_null = false;
+      } else {
+        cell.text += field.type == Type::kBoolean ? "?" : "NaN";
+      }
+    }
+    if (elements == 0) cell.is_null = true;
+    if (all_null && complex) {
+      cell.is_null = true;
+      cell.text.clear();
+    }
+  }
+
+  static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* state = static_cast<State*>(data);
+    state->Note();
+    state->Start(LocalName(name), attributes);
+  }
+  static void OnEnd(void* data, const XML_Char* name) {
+    auto* state = static_cast<State*>(data);
+    state->Note();
+    state->End(LocalName(name));
+  }
+  static void OnText(void* data, const XML_Char* text, int size) {
+    auto* state = static_cast<State*>(data);
+    state->Note();
+    state->Text(text, size);
+  }
+  static void OnOther(void* data, const XML_Char*, int) { static_cast<State*>(data)->Note(); }
+
+  void XmlFault() {
+    Fault("the XML is not well-formed at " + Where() + ": " +
+          XML_ErrorString(XML_GetErrorCode(parser)));
+  }
+};
+
+VotableReader::VotableReader(TableHandlers handlers, VotableReadOptions options)
+    : state_(std::make_unique<State>()) {
+  state_->handlers = std::move(handlers);
+  state_->options = options;
+  state_->parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(state_->parser, state_.get());
+  XML_SetElementHandler(state_->parser, &State::OnStart, &State::OnEnd);
+  XML_SetCharacterDataHandler(state_->parser, &State::OnText);
+  XML_SetDefaultHandler(state_->parser, &State::OnOther);
+}
+
+VotableReader::~VotableReader() { XML_ParserFree(state_->parser); }
+
+const std::vector<VotableFieldInfo>& VotableReader::field_info() const { return state_->info; }
+
+void VotableReader::Feed(std::string_view bytes) {
+  State& s = *state_;
+  while (!bytes.empty() && !s.done && !s.faulted) {
+    const std::string_view piece = bytes.substr(0, kFeedPiece);
+    bytes.remove_prefix(piece.size());
+    const auto status =
+        XML_Parse(s.parser, piece.data(), static_cast<int>(piece.size()), XML_FALSE);
+    s.fed += piece.size();
+    if (s.done || s.faulted) return;
+    if (status == XML_STATUS_ERROR) {
+      s.XmlFault();
+      return;
+    }
+    if (s.fed - s.last_event > kMaxVotableMarkupBytes) {
+      s.Fault("an XML tag or comment longer than " + std::to_string(kMaxVotableMarkupBytes) +
+              " bytes starts at byte " + std::to_string(s.last_event));
+      return;
+    }
+  }
+}
+
+bool VotableReader::Finish() {
+  State& s = *state_;
+  if (s.done) return true;
+  if (s.faulted) return false;
+  if (XML_Parse(s.parser, nullptr, 0, XML_TRUE) == XML_STATUS_ERROR && !s.done && !s.faulted) {
+    s.XmlFault();
+    return false;
+  }
+  if (s.done) return true;
+  if (!s.faulted) {
+    s.Fault(s.tables_seen > s.options.table
+                ? "the document ends inside TABLE " + std::to_string(s.options.table)
+                : "the document has no TABLE " + std::to_string(s.options.table) + " (it has " +
+                      std::to_string(s.tables_seen) + ")");
+  }
+  return false;
+}
+
+}  // namespace rimag::cli

@@ -1,0 +1,350 @@
+"""rimag-cli batch against astropy.
+
+astropy writes one catalogue in every format rimag reads: float32 magnitudes, float64 colours,
+a scaled integer column with TNULL, nulls of every kind, NaN, -0.0 and UCDs, VOTable in all
+three serialisations, gzip. rimag's results for each must be byte for byte its results for the
+same values given as CSV. Then astropy reads back what rimag writes in ECSV, VOTable and FITS,
+with the same values, types, units and UCDs. Each of the pitfalls of reading binary tables has
+a row whose digits change if it returns:
+- -0.0 turned into +0.0 (cfitsio given a null value): HIP 5's B-V;
+- an integer's TNULL taken for a number: HIP 7's B, -2147483.648 instead of null;
+- scaling through a double (raw * 0.001) instead of exactly: HIP 2's B 9.6 (9.600000000000001);
+- float32 widened to double instead of through its shortest text: every V (9.1, not
+  9.100000381469727).
+Run as: batch_astropy_interop.py RIMAG_CLI
+"""
+import csv
+import decimal
+import gzip
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import warnings
+
+import numpy as np
+from astropy.io import fits
+from astropy.io import votable
+from astropy.table import MaskedColumn, Table
+
+warnings.simplefilter("ignore")
+CLI = sys.argv[1]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+NAN = float("nan")
+NULL = None
+TNULL = -2147483648
+# name, V (float32), B-V (float64), B in millimag (int32, scaled by 0.001).
+ROWS = [
+    ("HIP 1", 9.1, 0.482, NULL),
+    ("HIP 2", 9.34, NULL, 9600),
+    ("HIP 3", NAN, 0.3, 9500),
+    ("HIP 4", NULL, 0.3, NULL),
+    ("HIP 5", 12.345, -0.0, NULL),
+    ("HIP 6", 8.5, NULL, NULL),
+    ("HIP 7", 7.25, 0.125, TNULL),
+    ("HIP 8", 10.0, NAN, 10260),
+]
+UCD_V = "phot.mag;em.opt.V"
+UCD_B = "phot.mag;em.opt.B"
+UCD_BV = "phot.color;em.opt.B;em.opt.V"
+
+
+def shortest32(value):
+    return str(np.float32(value))  # numpy gives a float32's shortest text: '9.1'
+
+
+def reference_csv(zero_text):
+    """The same values as text, as a catalogue would print them; -0.0 as `zero_text`: a binary
+    format's reader gives a number's shortest text, "-0", a text format gives what it holds,
+    and astropy writes "-0.0". (BV_out shows a B-V that is given as its text, as the window
+    does, so that text shows in the results.)"""
+    out = io.StringIO()
+    writer = csv.writer(out, lineterminator="\n")
+    writer.writerow(["name", "Vmag", "B-V", "Bmag"])
+    for name, v, bv, b in ROWS:
+        v_text = "" if v is NULL else ("nan" if v != v else shortest32(v))
+        bv_text = "" if bv is NULL else ("nan" if bv != bv else repr(bv))
+        bv_text = zero_text if bv_text == "-0.0" else bv_text
+        b_text = "" if b is NULL or b == TNULL else str(decimal.Decimal(b).scaleb(-3).normalize())
+        writer.writerow([name, v_text, bv_text, b_text])
+    return out.getvalue()
+
+
+def masked(values, dtype):
+    data = np.array([0 if v is NULL else v for v in values], dtype=dtype)
+    return MaskedColumn(data, mask=[v is NULL for v in values])
+
+
+def astropy_table(with_b_as_float):
+    """The catalogue, its columns named so that only their UCDs tell what they hold, and an
+    error column whose UCD names V too, which must never be taken for it."""
+    t = Table()
+    t["name"] = [row[0] for row in ROWS]
+    t["mag_v"] = masked([row[1] for row in ROWS], np.float32)
+    t["mag_v"].unit = "mag"
+    t["e_mag_v"] = np.full(len(ROWS), 0.01, dtype=np.float32)
+    t["colour"] = masked([row[2] for row in ROWS], np.float64)
+    if with_b_as_float:
+        t["mag_b"] = masked([NULL if b is NULL or b == TNULL else b / 1000 for *_, b in ROWS],
+                            np.float64)
+    for column, ucd in [("mag_v", UCD_V), ("e_mag_v", "stat.error;phot.mag;em.opt.V"),
+                        ("colour", UCD_BV), ("mag_b", UCD_B)]:
+        if column in t.colnames:
+            t[column].meta["ucd"] = ucd
+    return t
+
+
+def write_fits(path):
+    t = astropy_table(with_b_as_float=False)
+    hdu = fits.table_to_hdu(t)
+    raw = np.array([TNULL if b is NULL else b for *_, b in ROWS], dtype=np.int32)
+    columns = list(hdu.columns) + [fits.Column(name="mag_b", format="J", array=raw, unit="mag")]
+    hdu = fits.BinTableHDU.from_columns(columns)
+    n = len(columns)
+    hdu.header[f"TSCAL{n}"] = 0.001
+    hdu.header[f"TNULL{n}"] = TNULL
+    for k, ucd in [(2, UCD_V), (3, "stat.error;phot.mag;em.opt.V"), (4, UCD_BV), (n, UCD_B)]:
+        hdu.header[f"TUCD{k}"] = ucd
+    fits.HDUList([fits.PrimaryHDU(), hdu]).writeto(path)
+
+
+def write_votable(path, serialisation):
+    document = votable.from_table(astropy_table(with_b_as_float=True))
+    table = document.get_first_table()
+    for field in table.fields:
+        ucd = {"mag_v": UCD_V, "e_mag_v": "stat.error;phot.mag;em.opt.V", "colour": UCD_BV,
+               "mag_b": UCD_B}.get(field.name)
+        if ucd:
+            field.ucd = ucd
+    if serialisation == "binary2":
+        document.version = "1.4"
+    document.to_xml(path, tabledata_format=serialisation)
+
+
+def write_tsv(path):
+    """VizieR's ASCII form: comments, the names, a units line and a line of dashes. astropy's
+    ascii.tab writes the body; float32 would come out widened, so V goes as its shortest
+    text's double, which is what VizieR prints."""
+    t = astropy_table(with_b_as_float=True)
+    t["mag_v"] = masked([row[1] if row[1] is NULL else float(shortest32(row[1])) for row in ROWS],
+                        np.float64)
+    t.rename_columns(["mag_v", "colour", "mag_b"], ["Vmag", "B-V", "Bmag"])
+    out = io.StringIO()
+    t.write(out, format="ascii.tab")
+    lines = out.getvalue().splitlines(keepends=True)
+    units = "\t".join("mag" if c in ("Vmag", "Bmag", "B-V") else "" for c in t.colnames) + "\n"
+    dashes = "\t".join("-" * max(len(c), 1) for c in t.colnames) + "\n"
+    with open(path, "w") as f:
+        f.write("#\n#   VizieR Astronomical Server\n#RESOURCE=test\n")
+        f.write(lines[0] + units + dashes + "".join(lines[1:]))
+
+
+def rimag(arguments, stdin=None):
+    result = subprocess.run([CLI, "batch"] + arguments, capture_output=True, check=False,
+                            input=stdin)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode()
+
+
+RESULTS = ["B_out", "BV_out", "R", "I", "Rc", "IcVI", "U", "Ic236"]
+
+
+def results_of(text):
+    """Each row's result cells and what its error says (without where: line or row, column)."""
+    rows = list(csv.reader(io.StringIO(text)))
+    if not rows:
+        return None
+    header = rows[0]
+    places = [header.index(name) for name in RESULTS + ["error"]]
+    out = []
+    for row in rows[1:]:
+        cells = [row[p] for p in places]
+        cells[-1] = cells[-1].rsplit(": ", 1)[-1]
+        out.append(cells)
+    return out
+
+
+def reference_results(folder, zero_text):
+    path = os.path.join(folder, f"reference{zero_text}.csv")
+    with open(path, "w") as f:
+        f.write(reference_csv(zero_text))
+    status, out, err = rimag([path, "--on-error=mark", "-q"])
+    check(status == 3, f"CSV reference: status {status}: {err}")
+    return results_of(out)
+
+
+def reading_cases(folder):
+    binary_expected = reference_results(folder, "-0")
+    text_expected = reference_results(folder, "-0.0")
+    expected = binary_expected
+    # The pitfalls' rows, as the reference gives them.
+    check(expected[4][1] == "-0", f"HIP 5's BV_out {expected[4][1]!r}: -0.0 lost")
+    check(expected[1][0] == "9.6", f"HIP 2's B_out {expected[1][0]!r}")
+    check(expected[6][-1] == "", f"HIP 7 is computed: {expected[6]}")
+    check(expected[2][-1] == "V is empty" and expected[3][-1] == "V is empty",
+          "NaN and null V are bad rows")
+    check(expected[5][-1] == "B and B-V are both empty", f"HIP 6: {expected[5][-1]!r}")
+
+    cases = []
+    fits_path = os.path.join(folder, "astropy.fits")
+    write_fits(fits_path)
+    cases.append(("FITS", [fits_path]))
+    with open(fits_path, "rb") as f, gzip.open(fits_path + ".gz", "wb") as g:
+        g.write(f.read())
+    cases.append(("FITS gzip", [fits_path + ".gz"]))
+    with open(fits_path, "rb") as f:
+        cases.append(("FITS on standard input", ["-"], f.read()))
+    for serialisation in ["tabledata", "binary", "binary2"]:
+        path = os.path.join(folder, f"astropy_{serialisation}.vot")
+        write_votable(path, serialisation)
+        cases.append((f"VOTable {serialisation}", [path]))
+    table = astropy_table(with_b_as_float=True)
+    ecsv_path = os.path.join(folder, "astropy.ecsv")
+    table.write(ecsv_path, format="ascii.ecsv")
+    cases.append(("ECSV", [ecsv_path]))
+    ecsv_comma = os.path.join(folder, "astropy_comma.ecsv")
+    table.write(ecsv_comma, format="ascii.ecsv", delimiter=",")
+    with open(ecsv_comma, "rb") as f:
+        cases.append(("ECSV gzip on standard input", ["-"], gzip.compress(f.read())))
+    tsv_path = os.path.join(folder, "vizier.tsv")
+    write_tsv(tsv_path)
+    cases.append(("VizieR TSV", [tsv_path]))
+
+    for what, arguments, *stdin in cases:
+        status, out, err = rimag(arguments + ["--on-error=mark", "-q"], stdin[0] if stdin else None)
+        check(status == 3, f"{what}: status {status}: {err}")
+        got = results_of(out)
+        want = text_expected if what.startswith(("ECSV", "VizieR")) else binary_expected
+        check(got == want, f"{what}: results {got} != {want}")
+
+
+def fault_cases(folder):
+    """Tables that cannot be read to their end, and columns that cannot be magnitudes: exit 2,
+    saying where or which, with the rows before a fault written."""
+    fits_path = os.path.join(folder, "astropy.fits")
+    with open(fits_path, "rb") as f:
+        whole = f.read()
+    cut = os.path.join(folder, "cut.fits")
+    with open(cut, "wb") as f:
+        f.write(whole[:2 * 2880 + 100])  # both headers, and the first rows of the table
+    vot_path = os.path.join(folder, "astropy_tabledata.vot")
+    with open(vot_path) as f:
+        text = f.read()
+    broken = os.path.join(folder, "broken.vot")
+    at = text.index("<TR>", text.index("<TR>", text.index("<TR>") + 1) + 1)  # the third row
+    with open(broken, "w") as f:
+        f.write(text[:at] + "<TR><TD>x</TD></TX>" + text[at:])
+    for what, path, message in [("a FITS file cut short", cut, ""),
+                                ("malformed XML", broken, "line ")]:
+        status, out, err = rimag([path, "--on-error=mark", "-q"])
+        check(status == 2, f"{what}: status {status}: {err}")
+        check(message in err and err.count("\n") >= 1, f"{what}: message {err!r}")
+        rows = list(csv.reader(io.StringIO(out)))
+        check(len(rows) >= 2, f"{what}: the rows before the fault are not written: {out!r}")
+
+    # A magnitude column that holds no one number a row: named, with its type.
+    t = Table()
+    t["name"] = ["HIP 1", "HIP 2"]
+    t["Vmag"] = np.array([[9.1, 9.2], [9.3, 9.4]], dtype=np.float32)
+    t["B-V"] = [0.5, 0.6]
+    array_path = os.path.join(folder, "array.fits")
+    t.write(array_path)
+    for arguments, column in [([array_path], "Vmag"),
+                              ([array_path, "--column", "V=name"], "name")]:
+        status, _, err = rimag(arguments + ["-q"])
+        check(status == 2 and f'"{column}"' in err and "cannot be a magnitude" in err,
+              f"{arguments}: status {status}: {err}")
+    vot = os.path.join(folder, "array.vot")
+    votable.from_table(t).to_xml(vot)
+    status, _, err = rimag([vot, "-q"])
+    check(status == 2 and '"Vmag"' in err and "an array" in err, f"VOTable array: {status} {err}")
+
+
+def same(a, b):
+    return (a != a and b != b) or (a == b and np.signbit(a) == np.signbit(b))
+
+
+def writing_cases(folder):
+    reference_path = os.path.join(folder, "reference-0.csv")
+    status, csv_out, err = rimag([reference_path, "--on-error=mark", "-q"])
+    rows = list(csv.reader(io.StringIO(csv_out)))
+    header, body = rows[0], rows[1:]
+    for to in ["ecsv", "votable", "fits"]:
+        path = os.path.join(folder, f"rimag.{to}")
+        status, _, err = rimag([reference_path, "--on-error=mark", "-q", "--to", to, "-o", path])
+        check(status == 3, f"--to {to}: status {status}: {err}")
+        if to == "ecsv":
+            t = Table.read(path, format="ascii.ecsv")
+            ucds = {name: t[name].meta.get("ucd") for name in t.colnames}
+        elif to == "votable":
+            vt = votable.parse_single_table(path)
+            ucds = {f.name: f.ucd for f in vt.fields}
+            t = vt.to_table()
+        else:
+            t = Table.read(path)
+            fits_header = fits.getheader(path, 1)
+            ucds = {fits_header[f"TTYPE{k}"]: fits_header.get(f"TUCD{k}")
+                    for k in range(1, fits_header["TFIELDS"] + 1)}
+        check(t.colnames == header, f"--to {to}: columns {t.colnames}")
+        for name in RESULTS:
+            column = t[name]
+            check(column.dtype.kind == "f" and column.dtype.itemsize == 8,
+                  f"--to {to}: {name} is {column.dtype}")
+            check(str(column.unit) == "mag", f"--to {to}: {name}'s unit {column.unit}")
+            check(ucds.get(name, "").startswith("phot."), f"--to {to}: {name}'s UCD {ucds.get(name)}")
+            place = header.index(name)
+            for r, row in enumerate(body):
+                value = column[r]
+                got = NAN if np.ma.is_masked(value) else float(value)
+                want = float(row[place]) if row[place] else NAN
+                check(same(got, want), f"--to {to}: row {r + 1} {name} {got!r} != {row[place]!r}")
+        check(ucds.get("BV_out") == UCD_BV and ucds.get("R") == "phot.mag;em.opt.R",
+              f"--to {to}: UCDs {ucds}")
+        # The input columns and the error messages, as the CSV output has them.
+        for name in ["name", "Vmag", "error"]:
+            place = header.index(name)
+            for r, row in enumerate(body):
+                value = t[name][r]
+                text = "" if np.ma.is_masked(value) else str(value).rstrip()
+                if isinstance(value, bytes):
+                    text = value.decode().rstrip()
+                check(text == row[place], f"--to {to}: row {r + 1} {name} {text!r} != {row[place]!r}")
+
+    # FITS to FITS: the input's columns keep their TFORM, scaling, null and UCD.
+    path = os.path.join(folder, "again.fits")
+    status, _, err = rimag([os.path.join(folder, "astropy.fits"), "--on-error=mark", "-q",
+                            "--to", "fits", "-o", path])
+    check(status == 3, f"FITS to FITS: status {status}: {err}")
+    h = fits.getheader(path, 1)
+    check((h["TFORM2"], h["TUCD2"], h["TFORM5"], h["TSCAL5"], h["TNULL5"]) ==
+          ("E", UCD_V, "J", 0.001, TNULL), f"FITS to FITS: {h['TFORM2']} {h.get('TUCD2')} "
+          f"{h['TFORM5']} {h.get('TSCAL5')} {h.get('TNULL5')}")
+    data = fits.getdata(path, 1)
+    check(data["mag_v"].dtype.itemsize == 4 and np.float32(data["mag_v"][0]) == np.float32(9.1),
+          "FITS to FITS: V stays the float32 9.1")
+    check(np.signbit(data["colour"][4]), "FITS to FITS: -0.0 stays -0.0")
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="rimag-batch-astropy-")
+    try:
+        reading_cases(folder)
+        writing_cases(folder)
+        fault_cases(folder)
+    finally:
+        shutil.rmtree(folder)
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
+    sys.exit(1 if failures else 0)
+
+
+main()

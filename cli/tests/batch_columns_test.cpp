@@ -1,0 +1,139 @@
+// Which columns a catalogue's inputs are read from (names, UCDs, --column), and rows whose
+// inputs are missing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch_in_memory.h"
+#include "cli/batch/batch_layout.h"
+#include "cli/batch/csv_writer.h"
+
+namespace rimag::cli {
+namespace {
+
+std::vector<TableColumn> Columns(const std::vector<std::string>& names,
+                                 const std::vector<std::string>& ucds = {}) {
+  std::vector<TableColumn> columns;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    columns.push_back({names[k], "", k < ucds.size() ? ucds[k] : "", ""});
+  }
+  return columns;
+}
+
+// "V=Vmag B-V=B-V": each input field and the column it is read from, in column order.
+std::string Inputs(const LayoutOrError& plan) {
+  if (!plan.layout) return "refused: " + plan.error;
+  std::string text;
+  for (const InputColumn& input : plan.layout->inputs) {
+    const StarInputs* star = nullptr;
+    for (const StarInputs& s : plan.layout->stars) {
+      if (input.field == s.v || input.field == s.b || input.field == s.b_minus_v) star = &s;
+    }
+    const std::string_view field = input.field == star->v   ? star->v_name
+                                   : input.field == star->b ? star->b_name
+                                                            : star->b_minus_v_name;
+    if (!text.empty()) text += ' ';
+    text += std::string(field) + "=" + plan.layout->header[input.column];
+  }
+  return text;
+}
+
+TEST(BatchColumns, AreFoundByNameByUcdOrByHand) {
+  const std::string v = "phot.mag;em.opt.V";
+  const std::string b = "phot.mag;em.opt.B";
+  const std::string bv = "phot.color;em.opt.B;em.opt.V";
+  const struct {
+    std::vector<std::string> names;
+    std::vector<std::string> ucds;
+    std::vector<ColumnMapping> mappings;
+    std::string inputs;
+  } cases[] = {
+      {{"HIP", "Vmag", "B-V"}, {}, {}, "V=Vmag B-V=B-V"},
+      {{"HIP", "Vmag", "e_Vmag", "Bmag"}, {}, {}, "V=Vmag B=Bmag"},
+      {{"n", "Vmag1", "Bmag_1", "B-V_1", "Vmag_2", "b-v2"}, {}, {}, "V1=Vmag1 B1=Bmag_1 B-V1=B-V_1 V2=Vmag_2 B-V2=b-v2"},
+      // UCDs, upper or lower case, with a further word; an error's UCD is never a magnitude's.
+      {{"mag", "err", "col"}, {v, "stat.error;phot.mag;em.opt.V", "PHOT.COLOR;em.opt.B;em.opt.V"}, {}, "V=mag B-V=col"},
+      {{"e_mag", "m", "bm"}, {v, v + ";meta.main", b}, {}, "V=m B=bm"},
+      // A name wins over a UCD (Hipparcos: Vmag and VTmag), a mapping over both.
+      {{"Vmag", "VTmag"}, {v, v}, {}, "V=Vmag"},
+      {{"Vmag", "Vmag_best"}, {v, v}, {{"V", "Vmag_best"}}, "V=Vmag_best"},
+      {{"V", "B-V", "Vmag_best"}, {}, {{"v", "vmag_BEST"}}, "B-V=B-V V=Vmag_best"},
+      {{"wds", "mag1", "mag2"}, {}, {{"V1", "mag1"}, {"V2", "mag2"}}, "V1=mag1 V2=mag2"},
+      {{"V1", "BV1", "x", "V2"}, {}, {{"B-V1", "x"}}, "V1=V1 B-V1=x V2=V2"},
+      {{"V", "c"}, {}, {{"BV", "c"}}, "V=V B-V=c"},
+      // Refusals name the columns and the --column that resolves them.
+      {{"V", "Vmag"}, {}, {}, "refused: the columns \"V\" and \"Vmag\" give the same input, V; choose one with --column V=V or --column V=Vmag"},
+      {{"m1", "m2"}, {v, v}, {}, "refused: the columns \"m1\" and \"m2\" give the same input, V (by their UCD); choose one with --column V=m1 or --column V=m2"},
+      {{"e_Vmag", "Bmag"}, {}, {}, "refused: the header has neither a V column (single stars: V, B, B-V) nor a V1 column (pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. --column V=mag"},
+      {{"V"}, {}, {{"V", "Vmag"}}, "refused: --column V=Vmag: the header has no column \"Vmag\""},
+      {{"V"}, {}, {{"R", "V"}}, "refused: --column R=V: \"R\" is no input field (single stars: V, B, B-V; pairs: V1, B1, B-V1, V2, B2, B-V2)"},
+      {{"a", "b"}, {}, {{"V", "a"}, {"V1", "b"}}, "refused: --column V1=b: a catalogue holds single stars (V, B, B-V) or pairs (V1, B1, B-V1, V2, B2, B-V2), and the --column options name fields of both"},
+      {{"a", "b"}, {}, {{"V1", "a"}, {"V2", "a"}}, "refused: --column V2=a: the column \"a\" is mapped to two fields"},
+      {{"a", "b"}, {}, {{"V1", "a"}}, "refused: the header has a V1 column but no V2 column; a catalogue of pairs needs both (V1, B1, B-V1, V2, B2, B-V2)"},
+      {{"a", "b"}, {}, {{"B2", "a"}}, "refused: the header has no V1 column; name it with --column V1=..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Inputs(PlanBatchLayout(Columns(c.names, c.ucds), c.mappings, false)), c.inputs)
+        << c.names[0] << ", " << c.names[1];
+  }
+}
+
+TEST(BatchColumns, TheViziërHeaderWorksWithNoOptions) {
+  const BatchResult run = RunInMemory("HIP,Vmag,B-V\n1,9.10,0.482\n", OnError::kStop);
+  EXPECT_EQ(run.status, kBatchExitDone) << run.messages;
+  EXPECT_EQ(run.out,
+            "HIP,Vmag,B-V,B_out,BV_out,R,I,Rc,IcVI,U,Ic236\n"
+            "1,9.10,0.482,9.581999999999999,0.482,8.815144,8.5712416,8.859,8.618,9.63308,"
+            "8.444479999999999\n");
+}
+
+// A missing measurement is never a magnitude of 0: an empty, blank or NaN V is a bad row, and
+// so is a star whose B and B-V are both missing; an empty B with B-V given is completed.
+TEST(BatchNulls, AMissingVOrColourIsABadRowUnlessAskedToReadItAsTheWindowDoes) {
+  const struct {
+    const char* row;
+    const char* error;  // with --on-error=mark; "" for a row computed
+  } cases[] = {
+      {"1,,0.5", "line 2, column Vmag: V is empty"},
+      {"1, ,0.5", "line 2, column Vmag: V is empty"},
+      {"1,NaN,0.5", "line 2, column Vmag: V is empty"},
+      {"1,-nan,0.5", "line 2, column Vmag: V is empty"},
+      {"1,9.1,", "line 2: no colour: B and B-V are both empty"},
+      {"1,9.1,nan", "line 2: no colour: B and B-V are both empty"},
+      {"1,9.1,0.5", ""},
+      {"1,9.1,0", ""},
+      {"1,nano,0.5", "line 2, column Vmag: not a number: \"nano\""},
+  };
+  for (const auto& c : cases) {
+    const std::string input = std::string("HIP,Vmag,B-V\n") + c.row + "\n";
+    const BatchResult run = RunInMemory(input, OnError::kMark);
+    CsvBuffer error;
+    error.AppendCell(c.error);
+    EXPECT_TRUE(run.out.ends_with("," + std::string(error.view()) + "\n")) << run.out;
+  }
+  // The colour from B: an empty B-V with B given is no fault; an empty B with B-V is completed.
+  const BatchResult from_b =
+      RunInMemory("V,B,B-V\n9.1,9.6,\n9.1,,0.5\n9.1,,\n", OnError::kMark);
+  EXPECT_NE(from_b.out.find("9.1,9.6,,9.6,0.5"), std::string::npos) << from_b.out;
+  EXPECT_NE(from_b.out.find("9.1,,0.5,9.6,0.5"), std::string::npos) << from_b.out;
+  EXPECT_NE(from_b.out.find("9.1,,,,,,,,,,,line 4: no colour"), std::string::npos) << from_b.out;
+
+  // Pairs: each star on its own; a cell that is given and wrong is told before a missing one.
+  const BatchResult pairs = RunInMemory(
+      "V1,B1,B-V1,V2,B2,B-V2\n9,,0.1,,,0.2\n9,,,9,,0.2\n9,,x,9,,\n", OnError::kSkip);
+  EXPECT_EQ(pairs.messages,
+            "rimag-cli batch: line 2, column V2: V2 is empty\n"
+            "rimag-cli batch: line 3: no colour: B1 and B-V1 are both empty\n"
+            "rimag-cli batch: line 4, column B-V1: not a number: \"x\"\n"
+            "rimag-cli batch: 3 rows read, 0 written, 3 skipped\n");
+
+  // --empty-as-initial: the window's reading, an empty V computed as 0.
+  const BatchResult window = RunInMemory(
+      "V,B-V\n,0.5\n", BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true});
+  EXPECT_EQ(window.status, kBatchExitDone);
+  EXPECT_NE(window.out.find("\n,0.5,0.5,0.5,"), std::string::npos) << window.out;
+}
+
+}  // namespace
+}  // namespace rimag::cli

@@ -1,0 +1,42 @@
+// Runs the batch code on a catalogue held in memory, for the tests.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cli/batch/batch_run.h"
+
+namespace rimag::cli {
+
+struct BatchResult {
+  int status;
+  std::string out;
+  std::string messages;
+};
+
+// The batch code in memory, fed in pieces of `chunk` bytes.
+inline BatchResult RunInMemory(const std::string& input, BatchSettings settings,
+                               std::size_t chunk = 1 << 20) {
+  std::string out;
+  std::ostringstream messages;
+  BatchRun run(
+      std::move(settings),
+      [&out](std::string_view bytes) {
+        out.append(bytes);
+        return true;
+      },
+      messages);
+  for (std::size_t at = 0; at < input.size(); at += chunk) {
+    if (!run.Feed(std::string_view(input).substr(at, chunk))) break;
+  }
+  const int status = run.Finish();
+  return {status, out, messages.str()};
+}
+inline BatchResult RunInMemory(const std::string& input, OnError on_error,
+                               std::size_t chunk = 1 << 20) {
+  return RunInMemory(input, BatchSettings{.on_error = on_error}, chunk);
+}
+
+}  // namespace rimag::cli

@@ -1,0 +1,30 @@
+// Writes small FITS binary tables for the reader's tests through cfitsio, with the raw values
+// and keywords given exactly (no scaling applied on the way in).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace rimag::cli::test {
+
+using FitsValues = std::variant<std::vector<std::int64_t>, std::vector<float>,
+                                std::vector<double>, std::vector<std::string>,
+                                std::vector<char>>;  // char: logicals, 'T', 'F' or 0
+
+struct FitsFixtureColumn {
+  std::string name;
+  std::string tform;
+  std::string unit;
+  std::vector<std::string> cards;  // header cards with "#" for the column's number: "TSCAL# = 0.001"
+  FitsValues values;               // for arrays, all elements of all rows in order
+};
+
+// A table of `rows` rows in a new file at `path` (one more HDU after the ones already there
+// when `append`). Fails the test on any cfitsio error.
+void WriteFitsFixture(const std::filesystem::path& path, long rows,
+                      const std::vector<FitsFixtureColumn>& columns, bool append = false);
+
+}  // namespace rimag::cli::test

@@ -1,0 +1,310 @@
+#include "cli/batch/fits_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <cstdio>
+#include <limits>
+
+#include <fitsio.h>
+
+#include "calc/number_text.h"
+#include "fits_fixture.h"
+#include "table_test_support.h"
+#include "test_support/test_folder.h"
+
+namespace rimag::cli {
+namespace {
+
+using test::CollectedTable;
+using test::FitsFixtureColumn;
+using I64 = std::vector<std::int64_t>;
+
+constexpr float kFloatNan = std::numeric_limits<float>::quiet_NaN();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+
+// A copy of `from` at `to` with the bytes at the given offsets changed.
+void CopyWithBytes(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const std::vector<std::pair<long, char>>& bytes) {
+  if (from != to) std::filesystem::copy_file(from, to);
+  std::FILE* file = std::fopen(to.string().c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  for (const auto& [offset, byte] : bytes) {
+    std::fseek(file, offset, SEEK_SET);
+    std::fputc(byte, file);
+  }
+  std::fclose(file);
+}
+
+class FitsReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = test_support::CreateTestFolder("fits_reader"); }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  CollectedTable Read(const std::filesystem::path& path, FitsReadOptions options = {},
+                      std::vector<FitsColumnInfo>* info = nullptr) {
+    CollectedTable table;
+    FitsReader reader(path.string(), options);
+    const bool complete = reader.Read(table.Handlers());
+    EXPECT_EQ(complete, table.fault.empty()) << table.fault;
+    if (info) *info = reader.column_info();
+    return table;
+  }
+
+  std::filesystem::path folder_;
+};
+
+// A column of each kind, with its five rows' stored values and texts: the four ways of reading
+// with cfitsio that change digits each have a column here that fails if it returns.
+struct CellCase {
+  FitsFixtureColumn column;
+  std::vector<std::string> texts;
+};
+
+std::vector<CellCase> CellCases() {
+  return {
+      // float32 through its own shortest text, not widened; -0.0 kept; NaN null.
+      {{"f32", "1E", "mag", {}, std::vector<float>{9.1f, -0.0f, kFloatNan, 0.482f, 1e20f}},
+       {"9.1", "-0", "<null>", "0.482", "1e+20"}},
+      {{"f64", "1D", "", {}, std::vector<double>{9.34, -0.0, kNan, 0.1 + 0.2, -1e-300}},
+       {"9.34", "-0", "<null>", "0.30000000000000004", "-1e-300"}},
+      // Millimag with TNULL: the null is no number, the scaling exact in decimal.
+      {{"mmag", "1J", "", {"TSCAL# = 0.001", "TZERO# = 0", "TNULL# = -2147483648"},
+        I64{9100, 9008, kInt32Min, -260, 0}},
+       {"9.1", "9.008", "<null>", "-0.26", "0"}},
+      {{"u16", "1I", "", {"TZERO# = 32768"}, I64{-32768, 32767, 0, 1, -1}},
+       {"0", "65535", "32768", "32769", "32767"}},
+      {{"u64", "1K", "", {"TZERO# = 9223372036854775808"}, I64{kInt64Max, kInt64Min, -1, 0, 1}},
+       {"18446744073709551615", "0", "9223372036854775807", "9223372036854775808",
+        "9223372036854775809"}},
+      {{"byte", "1B", "", {"TNULL# = 255"}, I64{0, 255, 200, 1, 254}},
+       {"0", "<null>", "200", "1", "254"}},
+      {{"scaled16", "1I", "", {"TSCAL# = 0.01", "TZERO# = 10"}, I64{5, -5, 0, 32767, -32768}},
+       {"10.05", "9.95", "10", "337.67", "-317.68"}},
+      {{"scaledE", "1E", "", {"TSCAL# = 0.5"}, std::vector<float>{9.1f, -0.0f, kFloatNan, 1, 3}},
+       {"4.55", "0", "<null>", "0.5", "1.5"}},
+      {{"name", "8A", "", {}, std::vector<std::string>{"HIP 1", "", "a,b \"c\"", "12345678", " x"}},
+       {"HIP 1", "", "a,b \"c\"", "12345678", " x"}},
+      {{"flag", "1L", "", {}, std::vector<char>{'T', 'F', 0, 'T', 'F'}},
+       {"T", "F", "<null>", "T", "F"}},
+      {{"vec", "2E", "", {}, std::vector<float>{1, 2, 9.1f, kFloatNan, -0.0f, 0, 3, 4, 5, 6}},
+       {"1 2", "9.1 nan", "-0 0", "3 4", "5 6"}},
+      {{"cplx", "1C", "", {}, std::vector<float>{1.5f, -2, 0, 0, 1, 1, 2, 2, 3, 3}},
+       {"1.5 -2", "0 0", "1 1", "2 2", "3 3"}},
+  };
+}
+
+std::vector<FitsFixtureColumn> ColumnsOf(const std::vector<CellCase>& cases) {
+  std::vector<FitsFixtureColumn> columns;
+  for (const auto& c : cases) columns.push_back(c.column);
+  return columns;
+}
+
+TEST_F(FitsReaderTest, CellsAreTheStoredValuesTexts) {
+  const std::vector<CellCase> cases = CellCases();
+  const auto path = folder_ / "cells.fits";
+  test::WriteFitsFixture(path, 5, ColumnsOf(cases));
+
+  std::vector<FitsColumnInfo> info;
+  const CollectedTable table = Read(path, {}, &info);
+  ASSERT_EQ(table.header.size(), cases.size());
+  ASSERT_EQ(table.rows.size(), 5u);
+  EXPECT_EQ(table.positions, (std::vector<long>{1, 2, 3, 4, 5}));
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    EXPECT_EQ(table.header[c].name, cases[c].column.name);
+    EXPECT_EQ(table.header[c].datatype, cases[c].column.tform);
+    EXPECT_EQ(table.Column(c), cases[c].texts) << cases[c].column.name;
+  }
+  EXPECT_EQ(table.header[0].unit, "mag");
+  EXPECT_EQ(info[2].tscal, "0.001");
+  EXPECT_EQ(info[2].tnull, "-2147483648");
+  const std::vector<std::string> not_a_number = {
+      "", "", "", "", "", "", "", "", "a string", "a logical", "an array of 2 elements",
+      "complex"};
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    EXPECT_EQ(info[c].not_a_number, not_a_number[c]) << cases[c].column.name;
+  }
+}
+
+TEST_F(FitsReaderTest, UnitsAndUcdsComeFromTheHeader) {
+  const auto path = folder_ / "ucd.fits";
+  test::WriteFitsFixture(path, 1,
+                         {{"Vmag", "1E", "mag", {"TUCD# = 'phot.mag;em.opt.V'"},
+                           std::vector<float>{9.1f}},
+                          {"B-V", "1D", "", {"TUCD# = 'phot.color;em.opt.B;em.opt.V'"},
+                           std::vector<double>{0.5}}});
+  const CollectedTable table = Read(path);
+  ASSERT_EQ(table.header.size(), 2u);
+  EXPECT_EQ(table.header_calls, 1);
+  EXPECT_EQ(table.header[0].unit, "mag");
+  EXPECT_EQ(table.header[0].ucd, "phot.mag;em.opt.V");
+  EXPECT_EQ(table.header[1].name, "B-V");
+  EXPECT_EQ(table.header[1].unit, "");
+  EXPECT_EQ(table.header[1].ucd, "phot.color;em.opt.B;em.opt.V");
+}
+
+// Rows come range after range, in order and each once, in a file whose name holds what
+// cfitsio's filename syntax would take for an extension.
+TEST_F(FitsReaderTest, StreamsEveryRowOnceInOrder) {
+  constexpr long kRows = 2 * kMaxRowsPerRange + 123;
+  std::vector<double> values(kRows);
+  for (long r = 0; r < kRows; ++r) values[static_cast<std::size_t>(r)] = r * 0.25;
+  const auto path = folder_ / "big[1].fits";
+  test::WriteFitsFixture(path, kRows, {{"x", "1D", "", {}, values}});
+  const CollectedTable table = Read(path);
+  ASSERT_EQ(table.rows.size(), static_cast<std::size_t>(kRows));
+  for (long r = 0; r < kRows; r += 997) {
+    EXPECT_EQ(table.positions[static_cast<std::size_t>(r)], r + 1);
+    EXPECT_EQ(table.rows[static_cast<std::size_t>(r)][0], NumberToText(r * 0.25));
+  }
+}
+
+// A file cut short: the rows wholly in it are handed on, then a fault at the first row that is
+// not, with its number.
+TEST_F(FitsReaderTest, ATruncatedFileIsAFaultAtTheFirstMissingRow) {
+  constexpr long kRows = 5000;
+  std::vector<double> values(kRows);
+  for (long r = 0; r < kRows; ++r) values[static_cast<std::size_t>(r)] = r + 0.5;
+  const auto path = folder_ / "cut.fits";
+  test::WriteFitsFixture(path, kRows, {{"x", "1D", "", {}, values}});
+  // The header is two 2880-byte blocks at most; cut the data after row 3001 and a half.
+  const auto data_start = std::filesystem::file_size(path) -
+                          ((kRows * 8 + 2879) / 2880) * 2880;
+  std::filesystem::resize_file(path, data_start + 3001 * 8 + 4);
+  const CollectedTable table = Read(path);
+  EXPECT_NE(table.fault.find("cut short: it holds 3001 whole rows of the 5000"),
+            std::string::npos) << table.fault;
+  ASSERT_FALSE(table.rows.empty());
+  const auto kept = static_cast<long>(table.rows.size());
+  // cfitsio reads whole 2880-byte blocks and fails at row 2881; the rest of the rows that the
+  // file holds whole are read from its bytes.
+  EXPECT_EQ(kept, 3001);
+  EXPECT_EQ(table.fault_position, kept + 1);
+  for (long r = 0; r < kept; r += 101) {
+    EXPECT_EQ(table.rows[static_cast<std::size_t>(r)][0], NumberToText(r + 0.5));
+  }
+  EXPECT_EQ(table.rows.back()[0], "3000.5");
+}
+
+// The rows that only the file's bytes hold (all in its one partial block here) are the same
+// cells as when the file is whole, for every kind of column.
+TEST_F(FitsReaderTest, RowsReadFromACutFilesBytesAreTheSameCells) {
+  const auto path = folder_ / "cells.fits";
+  test::WriteFitsFixture(path, 5, ColumnsOf(CellCases()));
+  const CollectedTable whole = Read(path);
+  ASSERT_EQ(whole.rows.size(), 5u);
+  long row_bytes = 0;
+  LONGLONG header_start = 0;
+  LONGLONG data_start = 0;
+  LONGLONG data_end = 0;
+  {
+    int status = 0;
+    fitsfile* file = nullptr;
+    fits_open_diskfile(&file, path.string().c_str(), READONLY, &status);
+    int type = 0;
+    fits_movabs_hdu(file, 2, &type, &status);
+    fits_read_key(file, TLONG, "NAXIS1", &row_bytes, nullptr, &status);
+    fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+    fits_close_file(file, &status);
+    ASSERT_EQ(status, 0);
+  }
+  std::filesystem::resize_file(
+      path, static_cast<std::uintmax_t>(data_start + 3 * row_bytes + row_bytes / 2));
+  const CollectedTable cut = Read(path);
+  EXPECT_EQ(cut.rows, std::vector<std::vector<std::string>>(whole.rows.begin(),
+                                                            whole.rows.begin() + 3));
+  EXPECT_EQ(cut.fault_position, 4);
+  EXPECT_NE(cut.fault.find("row 4 is missing"), std::string::npos) << cut.fault;
+}
+
+TEST_F(FitsReaderTest, TheTableIsTheFirstBinaryTableOrTheExtensionAsked) {
+  const auto path = folder_ / "two.fits";
+  test::WriteFitsFixture(path, 1, {{"first", "1J", "", {}, I64{1}}});
+  test::WriteFitsFixture(path, 2, {{"second", "1J", "", {}, I64{2, 3}}}, true);
+
+  struct Case {
+    int hdu;
+    std::string first_name;  // "" for a fault
+    std::string fault;       // a part of the fault's message
+  };
+  const Case cases[] = {
+      {-1, "first", ""},
+      {1, "first", ""},
+      {2, "second", ""},
+      {0, "", "not a binary table"},
+      {3, "", "no extension 3"},
+  };
+  for (const auto& c : cases) {
+    const CollectedTable table = Read(path, {c.hdu});
+    if (c.first_name.empty()) {
+      EXPECT_NE(table.fault.find(c.fault), std::string::npos) << c.hdu << ": " << table.fault;
+      EXPECT_EQ(table.fault_position, 0);
+      EXPECT_EQ(table.header_calls, 0);
+    } else {
+      ASSERT_EQ(table.header.size(), 1u) << c.hdu;
+      EXPECT_EQ(table.header[0].name, c.first_name);
+    }
+  }
+}
+
+TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
+  const auto text = folder_ / "text.fits";
+  {
+    std::FILE* file = std::fopen(text.string().c_str(), "w");
+    std::fputs("HIP,Vmag\n1,9.1\n", file);
+    std::fclose(file);
+  }
+  const auto image = folder_ / "image.fits";
+  {
+    int status = 0;
+    fitsfile* file = nullptr;
+    fits_create_diskfile(&file, image.string().c_str(), &status);
+    long size[] = {2, 2};
+    fits_create_img(file, SHORT_IMG, 2, size, &status);
+    fits_close_file(file, &status);
+    ASSERT_EQ(status, 0);
+  }
+  // A header byte that no FITS header may hold, which overruns cfitsio's buffers.
+  const auto non_ascii = folder_ / "non_ascii.fits";
+  test::WriteFitsFixture(non_ascii, 1, {{"Vmag", "1E", "", {}, std::vector<float>{9.1f}}});
+  constexpr long kTtype1 = 2880 + 8 * 80 + 12;  // inside TTYPE1's value
+  constexpr long kBitpix = 2880 + 1 * 80;       // the extension's BITPIX card
+  CopyWithBytes(non_ascii, non_ascii, {{kTtype1, '\xF6'}});
+  // A BITPIX that is no number, or none that FITS allows: cfitsio works out absurd sizes.
+  const auto bad_bitpix = folder_ / "bad_bitpix.fits";
+  CopyWithBytes(non_ascii, bad_bitpix, {{kTtype1, 'x'}, {kBitpix + 19, '('}});
+  const auto odd_bitpix = folder_ / "odd_bitpix.fits";
+  CopyWithBytes(non_ascii, odd_bitpix, {{kTtype1, 'x'}, {kBitpix + 29, '7'}});
+  const auto quoted_naxis2 = folder_ / "quoted_naxis2.fits";  // NAXIS2  =     1"
+  CopyWithBytes(non_ascii, quoted_naxis2, {{kTtype1, 'x'}, {kBitpix + 3 * 80 + 30, '"'}});
+  // A file that ends inside a header: cfitsio, given the partial block, reads garbage sizes.
+  const auto cut_header = folder_ / "cut_header.fits";
+  std::filesystem::copy_file(bad_bitpix, cut_header);
+  std::filesystem::resize_file(cut_header, 2880 + 1000);
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {folder_ / "missing.fits", "cannot open"},
+      {text, "not a FITS file"},
+      {image, "holds no binary table"},
+      {non_ascii, "not printable ASCII (246) in its card 9"},
+      {bad_bitpix, "header 1 of"},
+      {bad_bitpix, "a BITPIX that is not a whole number"},
+      {odd_bitpix, "BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS that is missing or out of"},
+      {quoted_naxis2, "a NAXIS2 that is not a whole number"},
+      {cut_header, "header 1 of"},
+      {cut_header, "ends before its END"},
+  };
+  for (const auto& [path, message] : cases) {
+    const CollectedTable table = Read(path);
+    EXPECT_NE(table.fault.find(path.filename().string()), std::string::npos) << table.fault;
+    EXPECT_NE(table.fault.find(message), std::string::npos) << table.fault;
+    EXPECT_EQ(table.fault_position, 0);
+    EXPECT_TRUE(table.rows.empty());
+  }
+}
+
+}  // namespace
+}  // namespace rimag::cli

@@ -1,0 +1,181 @@
+#include "cli/batch/fits_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/batch/fits_reader.h"
+#include "table_test_support.h"
+#include "test_support/test_folder.h"
+
+namespace rimag::cli {
+namespace {
+
+using test::CollectedTable;
+
+class FitsWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = test_support::CreateTestFolder("fits_writer"); }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // Writes the rows (texts, "<null>" for a null) and returns the first fault, "" for none.
+  std::string Write(const std::filesystem::path& path, const std::vector<FitsOutputColumn>& columns,
+                    const std::vector<std::vector<std::string>>& rows) {
+    FitsWriter writer(path.string(), columns);
+    std::string error;
+    if (!writer.Open(error)) return error;
+    for (const auto& row : rows) {
+      std::vector<TableCell> cells;
+      for (const auto& text : row) {
+        cells.push_back(text == "<null>" ? TableCell{"", true} : TableCell{text, false});
+      }
+      if (!writer.WriteRow(cells, error)) return error;
+    }
+    if (!writer.Finish(error)) return error;
+    return "";
+  }
+
+  CollectedTable Read(const std::filesystem::path& path, std::vector<FitsColumnInfo>* info) {
+    CollectedTable table;
+    FitsReader reader(path.string(), {});
+    reader.Read(table.Handlers());
+    *info = reader.column_info();
+    return table;
+  }
+
+  std::filesystem::path folder_;
+};
+
+// What is written reads back as the same texts, types, units, UCDs and keywords.
+TEST_F(FitsWriterTest, ColumnsReadBackAsWritten) {
+  struct Case {
+    FitsOutputColumn column;
+    std::vector<std::string> texts;     // written
+    std::vector<std::string> read_back; // read; "" for the texts themselves
+  };
+  const std::vector<Case> cases = {
+      {{{"V", "mag", "phot.mag;em.opt.R", "1D"}, {}},
+       {"9.247", "-0", "<null>", "1e+300", ""},
+       {"9.247", "-0", "<null>", "1e+300", "<null>"}},
+      {{{"Vmag", "mag", "phot.mag;em.opt.V", "1E"}, {}},
+       {"9.1", "0.482", "<null>", "-0", "+3"},
+       {"9.1", "0.482", "<null>", "-0", "3"}},
+      {{{"mmag", "", "", "1J"}, {"0.001", "", "-2147483648", ""}},
+       {"9.1", "9.008", "<null>", "-0.26", "2147483.647"}, {}},
+      {{{"u16", "", "", "1I"}, {"", "32768", "", ""}},
+       {"0", "65535", "32768", "1", "12"}, {}},
+      {{{"u64", "", "", "1K"}, {"", "9223372036854775808", "", ""}},
+       {"18446744073709551615", "0", "1", "9223372036854775807", "5"}, {}},
+      {{{"byte", "", "", "1B"}, {"", "", "255", ""}},
+       {"0", "<null>", "254", "7", "8"}, {}},
+      {{{"name", "", "", "8A"}, {}},
+       {"HIP 1", "", "<null>", "12345678", "a\"b,c"},
+       {"HIP 1", "", "", "12345678", "a\"b,c"}},
+      {{{"flag", "", "", "1L"}, {}},
+       {"T", "false", "<null>", "F", "true"},
+       {"T", "F", "<null>", "F", "T"}},
+      {{{"vec", "", "", "2E"}, {}},
+       {"1 2", "9.1 nan", "-0 0", "3  4", "<null>"},
+       {"1 2", "9.1 nan", "-0 0", "3 4", "nan nan"}},
+  };
+  std::vector<FitsOutputColumn> columns;
+  std::vector<std::vector<std::string>> rows(5);
+  for (const auto& c : cases) {
+    columns.push_back(c.column);
+    for (std::size_t r = 0; r < rows.size(); ++r) rows[r].push_back(c.texts[r]);
+  }
+  const auto path = folder_ / "out.fits";
+  ASSERT_EQ(Write(path, columns, rows), "");
+  std::vector<FitsColumnInfo> info;
+  const CollectedTable table = Read(path, &info);
+  ASSERT_EQ(table.fault, "");
+  ASSERT_EQ(table.header.size(), cases.size());
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const auto& expected = cases[c].read_back.empty() ? cases[c].texts : cases[c].read_back;
+    EXPECT_EQ(table.Column(c), expected) << cases[c].column.column.name;
+    EXPECT_EQ(table.header[c].name, cases[c].column.column.name);
+    EXPECT_EQ(table.header[c].unit, cases[c].column.column.unit);
+    EXPECT_EQ(table.header[c].ucd, cases[c].column.column.ucd);
+    EXPECT_EQ(table.header[c].datatype, cases[c].column.column.datatype);
+    EXPECT_EQ(info[c].tscal, cases[c].column.keywords.tscal);
+    EXPECT_EQ(info[c].tzero, cases[c].column.keywords.tzero);
+    EXPECT_EQ(info[c].tnull, cases[c].column.keywords.tnull);
+  }
+}
+
+TEST_F(FitsWriterTest, ACellThatDoesNotFitItsColumnIsAnErrorNamingIt) {
+  struct Case {
+    FitsOutputColumn column;
+    std::string text;
+    std::string message;  // a part of the error
+    std::string good = "1";  // a cell that fits, for the first row
+  };
+  const std::vector<Case> cases = {
+      {{{"x", "", "", "1D"}, {}}, "9,1", "\"9,1\" is not a number"},
+      {{{"x", "", "", "1E"}, {}}, "abc", "is not a number"},
+      {{{"x", "", "", "1J"}, {}}, "<null>", "has no TNULL"},
+      {{{"x", "", "", "1J"}, {}}, "1.5", "not a whole number"},
+      {{{"x", "", "", "1J"}, {}}, "2147483648", "out of the column's range"},
+      {{{"x", "", "", "1B"}, {}}, "-1", "out of the column's range"},
+      {{{"x", "", "", "1J"}, {"0.001", "", "", ""}}, "9.0005", "scaling"},
+      {{{"x", "", "", "3A"}, {}}, "abcd", "longer than the column's 3 characters"},
+      {{{"x", "", "", "1L"}, {}}, "yes", "not T or F", "T"},
+      {{{"x", "", "", "2D"}, {}}, "1", "fewer than 2 elements", "1 2"},
+      {{{"x", "", "", "2D"}, {}}, "1 2 3", "more than 2 elements", "1 2"},
+      {{{"x", "", "", "1X"}, {}}, "1", "not written"},
+      {{{"x", "", "", "1PE(3)"}, {}}, "1", "not written"},
+      {{{"x", "", "", "1Z"}, {}}, "1", "TFORM"},
+  };
+  int file = 0;
+  for (const auto& c : cases) {
+    const auto path = folder_ / ("bad" + std::to_string(file++) + ".fits");
+    const std::string error = Write(path, {c.column}, {{c.good}, {c.text}});
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.message << " in: " << error;
+    if (c.message != "not written" && c.message != "TFORM") {
+      EXPECT_NE(error.find("row 2, column x"), std::string::npos) << error;
+    }
+  }
+  // The path must be new: an existing file is not overwritten.
+  const auto path = folder_ / "bad0.fits";
+  EXPECT_NE(Write(path, {cases[0].column}, {}).find("cannot create"), std::string::npos);
+}
+
+// Rows go out range after range; all of them come back in order.
+TEST_F(FitsWriterTest, StreamsManyRows) {
+  constexpr long kRows = 2 * kMaxRowsPerRange + 77;
+  std::vector<std::vector<std::string>> rows;
+  for (long r = 0; r < kRows; ++r) rows.push_back({std::to_string(r), std::to_string(r) + ".5"});
+  const auto path = folder_ / "many.fits";
+  ASSERT_EQ(Write(path, {{{"n", "", "", "1K"}, {}}, {{"x", "", "", "1D"}, {}}}, rows), "");
+  std::vector<FitsColumnInfo> info;
+  const CollectedTable table = Read(path, &info);
+  ASSERT_EQ(table.rows.size(), static_cast<std::size_t>(kRows));
+  EXPECT_EQ(table.rows, rows);
+}
+
+// Paths are UTF-8 whatever they hold: on Windows, where cfitsio's fopen reads paths in the
+// ANSI code page, a Japanese folder and name are given to it in their short form.
+TEST_F(FitsWriterTest, AFolderAndNameOfAnyScriptAreWrittenAndRead) {
+  const std::u8string folder_name = u8"\u661f\u306e\u8868";  // 星の表
+  const std::u8string file_name = u8"\u4e8c\u91cd\u661f.fits";  // 二重星.fits
+  const auto folder = folder_ / std::filesystem::path(folder_name);
+  std::filesystem::create_directory(folder);
+  const auto path = folder / std::filesystem::path(file_name);
+  const std::u8string utf8 = path.u8string();
+  const std::string path_text(utf8.begin(), utf8.end());
+
+  FitsWriter writer(path_text, {{{"V", "mag", "", "1D"}, {}}});
+  std::string error;
+  ASSERT_TRUE(writer.Open(error)) << error;
+  ASSERT_TRUE(writer.WriteRow({{"9.1", false}}, error)) << error;
+  ASSERT_TRUE(writer.Finish(error)) << error;
+  EXPECT_TRUE(std::filesystem::exists(path));
+
+  CollectedTable table;
+  FitsReader reader(path_text, {});
+  EXPECT_TRUE(reader.Read(table.Handlers())) << table.fault;
+  EXPECT_EQ(table.rows, (std::vector<std::vector<std::string>>{{"9.1"}}));
+}
+
+}  // namespace
+}  // namespace rimag::cli

@@ -1,0 +1,380 @@
+// The text formats' readers (TSV, ECSV's header), gzip, and the telling of formats, each on its
+// own and through CatalogueInput into a run.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/batch/catalogue_input.h"
+#include "cli/batch/csv_reader.h"
+#include "cli/batch/ecsv_header.h"
+#include "cli/batch/gzip_inflater.h"
+#include "cli/batch/table_format.h"
+#include "cli/batch/tsv_reader.h"
+#include "table_test_support.h"
+
+namespace rimag::cli {
+namespace {
+
+test::CollectedTable ReadTsv(const std::string& text, std::size_t chunk) {
+  test::CollectedTable table;
+  TsvReader reader(table.Handlers());
+  for (std::size_t at = 0; at < text.size(); at += chunk) {
+    reader.Feed(std::string_view(text).substr(at, chunk));
+  }
+  reader.Finish();
+  return table;
+}
+
+TEST(TsvReader, ReadsVizieRsFormWithItsUnitsAndDashesWhateverTheChunking) {
+  const std::string vizier =
+      "#\n#   VizieR Astronomical Server\n#RESOURCE=yCat_1239\n"
+      "#Column\tHIP\t(I6)\tIdentifier\n"
+      "HIP\tVmag\tB-V\t Name \n"
+      "\tmag\tmag\t\n"
+      "------\t-----\t------\t----\n"
+      "1\t9.10\t0.482\t\"a \"\"b\"\"\"\r\n"
+      "\n#a comment between rows\n"
+      "2\t\t\tc\td\n"
+      "3\t9.3\t0.1\t";  // no line end at the end
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, vizier.size()}) {
+    SCOPED_TRACE(chunk);
+    const test::CollectedTable table = ReadTsv(vizier, chunk);
+    ASSERT_EQ(table.header.size(), 4u);
+    EXPECT_EQ(table.header[3].name, "Name");
+    EXPECT_EQ(table.header[1].unit, "mag");
+    EXPECT_EQ(table.header[0].unit, "");
+    EXPECT_EQ(table.rows, (std::vector<std::vector<std::string>>{
+                              {"1", "9.10", "0.482", "a \"b\""},
+                              {"2", "", "", "c", "d"},
+                              {"3", "9.3", "0.1", ""}}));
+    EXPECT_EQ(table.positions, (std::vector<long>{8, 11, 12}));
+    EXPECT_EQ(table.fault, "");
+  }
+}
+
+TEST(TsvReader, TakesDashesOrUnitsOnlyWhereTheyStand) {
+  const struct {
+    const char* text;
+    std::vector<std::vector<std::string>> rows;
+    const char* first_unit;
+  } cases[] = {
+      {"a\tb\n--\t--\n1\t2\n", {{"1", "2"}}, ""},
+      {"a\tb\nmag\tdeg\n1\t2\n3\t4\n", {{"mag", "deg"}, {"1", "2"}, {"3", "4"}}, ""},
+      {"a\tb\nmag\tdeg\n", {{"mag", "deg"}}, ""},
+      {"a\tb\n", {}, ""},
+      {"a\tb\n-1\t-2\n", {{"-1", "-2"}}, ""},
+      {"a\tb\nmag\t\n-\t-\n", {}, "mag"},
+  };
+  for (const auto& c : cases) {
+    const test::CollectedTable table = ReadTsv(c.text, 1 << 20);
+    EXPECT_EQ(table.header_calls, 1) << c.text << table.fault;
+    EXPECT_EQ(table.rows, c.rows) << c.text;
+    EXPECT_EQ(table.header[0].unit, c.first_unit) << c.text;
+  }
+  EXPECT_EQ(ReadTsv("", 1).fault, "the input is empty: there is no line of column names");
+  const test::CollectedTable too_long = ReadTsv("a\n1\n" + std::string(kMaxTsvLineBytes + 1, 'x'), 4096);
+  EXPECT_EQ(too_long.fault, "a line longer than 2 MiB (2097152 bytes)");
+  EXPECT_EQ(too_long.fault_position, 3);
+  EXPECT_EQ(too_long.rows.size(), 1u);
+}
+
+// astropy's own ECSV header, block and flow styles, as it writes them (astropy 5.2).
+const char* const kAstropyHeader =
+    "---\n"
+    "datatype:\n"
+    "- {name: HIP, datatype: int32}\n"
+    "- name: Vmag\n"
+    "  unit: mag\n"
+    "  datatype: float32\n"
+    "  meta: !!omap\n"
+    "  - {ucd: phot.mag;em.opt.V}\n"
+    "- {name: name, datatype: string}\n"
+    "- {name: B-V, unit: mag, datatype: float64, description: 'colour, B-V', meta: {ucd: 'phot.color;em.opt.B;em.opt.V'}}\n"
+    "- {name: 'it''s', datatype: string}\n"
+    "delimiter: ','\n"
+    "meta: !!omap\n"
+    "- {note: a table}\n"
+    "- comments: [one, two]\n"
+    "schema: astropy-2.0\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(EcsvHeader, KeepsNamesUnitsTypesUcdsAndTheDelimiter) {
+  EcsvHeader header;
+  std::string error;
+  ASSERT_TRUE(ParseEcsvHeader(Lines(kAstropyHeader), 2, header, error)) << error;
+  EXPECT_EQ(header.delimiter, ',');
+  ASSERT_EQ(header.columns.size(), 5u);
+  const struct {
+    const char* name;
+    const char* unit;
+    const char* datatype;
+    const char* ucd;
+  } expected[] = {
+      {"HIP", "", "int32", ""},
+      {"Vmag", "mag", "float32", "phot.mag;em.opt.V"},
+      {"name", "", "string", ""},
+      {"B-V", "mag", "float64", "phot.color;em.opt.B;em.opt.V"},
+      {"it's", "", "string", ""},
+  };
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(header.columns[k].name, expected[k].name);
+    EXPECT_EQ(header.columns[k].unit, expected[k].unit);
+    EXPECT_EQ(header.columns[k].datatype, expected[k].datatype);
+    EXPECT_EQ(header.columns[k].ucd, expected[k].ucd);
+  }
+}
+
+TEST(EcsvHeader, RefusesWhatItCannotReadWithTheLine) {
+  const struct {
+    const char* header;
+    const char* error;
+  } cases[] = {
+      {"datatype:\n- {name: a}\n", "line 2: the ECSV header does not start with \"# ---\""},
+      {"---\nschema: astropy-2.0\n", "the ECSV header has no datatype list of columns"},
+      {"---\ndatatype:\n- {name: a, datatype: int32\n", "line 4: the ECSV header: a {...} mapping that is not closed"},
+      {"---\ndatatype:\n- {datatype: int32}\n", "a column of the ECSV header has no name"},
+      {"---\ndatatype:\n- {name: a}\ndelimiter: ';'\n", "the ECSV delimiter \";\" is neither a space nor a comma"},
+      {"---\ndatatype:\n- name: a\n  description: |\n    two\n", "line 5: the ECSV header: a multi-line text, which this reader does not read"},
+      {"---\ndatatype:\n- {name: 'a}\n", "line 4: the ECSV header: a quoted text that is not closed"},
+  };
+  for (const auto& c : cases) {
+    EcsvHeader header;
+    std::string error;
+    EXPECT_FALSE(ParseEcsvHeader(Lines(c.header), 2, header, error)) << c.header;
+    EXPECT_EQ(error, c.error) << c.header;
+  }
+}
+
+std::string Gzip(const std::string& text) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, text.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(Gzip, InflatesMembersAfterOneAnotherAndTellsACutOrDamagedFile) {
+  const std::string first(300000, 'a');  // more than one piece of output
+  const std::string both = Gzip(first) + Gzip("second");
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{1000}, both.size()}) {
+    std::string out;
+    GzipInflater inflater([&out](std::string_view bytes) {
+      out.append(bytes);
+      return true;
+    });
+    for (std::size_t at = 0; at < both.size(); at += chunk) {
+      ASSERT_TRUE(inflater.Feed(std::string_view(both).substr(at, chunk)));
+    }
+    EXPECT_TRUE(inflater.Finish());
+    EXPECT_EQ(out, first + "second");
+  }
+  GzipInflater cut([](std::string_view) { return true; });
+  EXPECT_TRUE(cut.Feed(both.substr(0, 20)));
+  EXPECT_FALSE(cut.Finish());
+  EXPECT_EQ(cut.error(), "the gzip data end before their end: the file is cut short");
+  std::string damaged = Gzip("V\n1\n");
+  damaged[12] = static_cast<char>(damaged[12] ^ 0x55);
+  GzipInflater broken([](std::string_view) { return true; });
+  const bool fed = broken.Feed(damaged);
+  EXPECT_FALSE(fed && broken.Finish());
+  EXPECT_NE(broken.error(), "");
+}
+
+TEST(TableFormat, IsToldByTheContentThenByTheName) {
+  const struct {
+    const char* head;
+    const char* name;
+    TableFormat format;
+  } cases[] = {
+      {"SIMPLE  =                    T", "x.csv", TableFormat::kFits},
+      {"<?xml version=\"1.0\"?>", "", TableFormat::kVotable},
+      {"\xEF\xBB\xBF\n  <VOTABLE version=\"1.4\">", "", TableFormat::kVotable},
+      {"# %ECSV 1.0\n", "a.tsv", TableFormat::kEcsv},
+      {"V,B-V\n", "stars.TSV.gz", TableFormat::kTsv},
+      {"V,B-V\n", "stars.tab", TableFormat::kTsv},
+      {"V,B-V\n", "s.fits.gz", TableFormat::kFits},
+      {"V,B-V\n", "s.vot", TableFormat::kVotable},
+      {"V,B-V\n", "s.ecsv", TableFormat::kEcsv},
+      {"V,B-V\n", "s.txt", TableFormat::kCsv},
+      {"#Vizier\n", "", TableFormat::kCsv},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DetectTableFormat(c.head, c.name), c.format) << c.head << " " << c.name;
+  }
+  for (const char* name : {"csv", "tsv", "ecsv", "votable", "fits"}) {
+    ASSERT_TRUE(TableFormatNamed(name));
+    EXPECT_EQ(TableFormatName(*TableFormatNamed(name)), name);
+  }
+  EXPECT_FALSE(TableFormatNamed("CSV"));
+}
+
+struct InputResult {
+  std::string out;
+  std::string messages;
+  int status;
+};
+
+InputResult RunInput(const std::string& bytes, InputSettings settings, std::size_t chunk,
+                     BatchSettings batch = {.on_error = OnError::kSkip}) {
+  std::string out;
+  std::ostringstream messages;
+  BatchRun run(
+      std::move(batch),
+      [&out](std::string_view piece) {
+        out.append(piece);
+        return true;
+      },
+      messages);
+  CatalogueInput input(run, std::move(settings));
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    if (!input.Feed(std::string_view(bytes).substr(at, chunk))) break;
+  }
+  input.Finish(true);
+  const int status = run.Finish(true);
+  return {out, messages.str(), status};
+}
+
+// The same table as CSV, TSV (VizieR's) and ECSV (astropy's, space and comma separated),
+// plain and gzipped, in any chunking: the same results, byte for byte.
+TEST(CatalogueInput, EveryTextFormatGivesTheResultsOfTheSameValuesAsCsv) {
+  const std::string csv = "HIP,Vmag,B-V\n1,9.10,0.482\n2,,0.3\n3,8.5,\n";
+  const std::string tsv = "#VizieR\nHIP\tVmag\tB-V\n\tmag\tmag\n---\t----\t---\n1\t9.10\t0.482\n2\t\t0.3\n3\t8.5\t\n";
+  const std::string ecsv_head =
+      "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: HIP, datatype: int32}\n"
+      "# - {name: Vmag, unit: mag, datatype: float64}\n# - {name: B-V, datatype: float64}\n";
+  const std::string ecsv_space = ecsv_head + "# schema: astropy-2.0\nHIP Vmag B-V\n1 9.10 0.482\n2 \"\" 0.3\n3 8.5 \"\"\n";
+  const std::string ecsv_comma = ecsv_head + "# delimiter: ','\nHIP,Vmag,B-V\n1,9.10,0.482\n2,,0.3\n3,8.5,\n";
+  const InputResult expected = RunInput(csv, {}, 1 << 20);
+  ASSERT_EQ(expected.status, kBatchExitRowsLeftOutOrMarked);
+  for (const std::string* text : {&tsv, &ecsv_space, &ecsv_comma}) {
+    for (const bool gzip : {false, true}) {
+      for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(*text + (gzip ? " gzip " : " ") + std::to_string(chunk));
+        const InputResult run = RunInput(gzip ? Gzip(*text) : *text,
+                                         {.from = text == &tsv ? std::optional(TableFormat::kTsv)
+                                                               : std::nullopt,
+                                          .name = ""},
+                                         chunk);
+        EXPECT_EQ(run.status, expected.status);
+        EXPECT_EQ(run.out, expected.out);
+      }
+    }
+  }
+  // Bad rows are named by the file's own line.
+  EXPECT_NE(RunInput(ecsv_space, {}, 7).messages.find("line 10, column Vmag: V is empty"),
+            std::string::npos);
+  EXPECT_NE(RunInput(tsv, {.from = TableFormat::kTsv, .name = ""}, 7).messages.find("line 6, column Vmag: V is empty"),
+            std::string::npos);
+}
+
+TEST(CatalogueInput, ABrokenHeaderOrGzipEndsTheRunWithTheReason) {
+  const struct {
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"# %ECSV 1.0\n# ---\n# datatype:\n# - {name: V}\nW\n1\n",
+       "line 5: the line of column names does not match the names of the header above it"},
+      {"# %ECSV 1.0\n# ---\n# datatype:\n# - {name: V\nV\n1\n",
+       "line 4: the ECSV header: a {...} mapping that is not closed"},
+      {Gzip("V,B-V\n9,0.5\n").substr(0, 15), "the gzip data end before their end"},
+  };
+  for (const auto& c : cases) {
+    const InputResult run = RunInput(c.bytes, {}, 1 << 20);
+    EXPECT_EQ(run.status, kBatchExitCannotRun) << c.message;
+    EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
+  }
+}
+
+// What the text formats write reads back as the same table: cells with tabs, quotes, commas,
+// line ends and a leading '#', and names that YAML would take for something else.
+TEST(CatalogueInput, WhatTheTextFormatsWriteReadsBackAsTheSameTable) {
+  const std::string csv =
+      "\"a: b\",null,V,B-V,1\n"
+      "\"#x\",\"t\tab\",9.1,0.5,\"q\"\"uote, comma\"\n"
+      "\"line\nend\",,9.2,0.25,it's\n";
+  const InputResult direct = RunInput(csv, {}, 1 << 20);
+  ASSERT_EQ(direct.status, kBatchExitDone) << direct.messages;
+
+  // ECSV: a typed header, then the very CSV of a CSV output.
+  const InputResult ecsv =
+      RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kEcsv});
+  ASSERT_TRUE(ecsv.out.ends_with(direct.out)) << ecsv.out;
+  EcsvPreamble preamble;
+  const std::string_view ecsv_text = ecsv.out;
+  EXPECT_EQ(ecsv_text.substr(preamble.Take(ecsv_text)), direct.out);
+  EcsvHeader header;
+  std::string error;
+  ASSERT_TRUE(preamble.Parse(header, error)) << error;
+  EXPECT_EQ(header.delimiter, ',');
+  ASSERT_EQ(header.columns.size(), 5u + 8u);
+  EXPECT_EQ(header.columns[0].name, "a: b");
+  EXPECT_EQ(header.columns[1].name, "null");
+  EXPECT_EQ(header.columns[4].name, "1");
+  EXPECT_EQ(header.columns[4].datatype, "string");
+  EXPECT_EQ(header.columns[7].name, "R");
+  EXPECT_EQ(header.columns[7].datatype, "float64");
+  EXPECT_EQ(header.columns[7].unit, "mag");
+  EXPECT_EQ(header.columns[7].ucd, "phot.mag;em.opt.R");
+
+  // TSV: the cells as in CSV, but for the line end, which a line of TSV cannot hold.
+  const InputResult tsv =
+      RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kTsv});
+  const test::CollectedTable table = ReadTsv(tsv.out, 3);
+  std::vector<std::vector<std::string>> expected;
+  CsvReader reader([&expected](const std::vector<std::string>& cells, long) { expected.push_back(cells); },
+                   [](CsvFault, long, long, std::size_t) {});
+  reader.Feed(direct.out);
+  long unclosed = 0;
+  reader.Finish(unclosed);
+  ASSERT_EQ(expected.size(), 3u);
+  ASSERT_EQ(table.header.size(), expected[0].size());
+  for (std::size_t k = 0; k < expected[0].size(); ++k) EXPECT_EQ(table.header[k].name, expected[0][k]);
+  ASSERT_FALSE(table.rows.empty());
+  EXPECT_EQ(table.rows[0], expected[1]);
+}
+
+// A long ragged row's extra cells follow the results in CSV only: in TSV and ECSV every row
+// has the header's width, so that the table reads back.
+TEST(CatalogueInput, ARaggedRowKeepsTheHeadersWidthOutsideCsv) {
+  const std::string csv = "V,B-V\n9.1,0.5\n9.2,0.5,extra\n";
+  const auto mark = [](TableFormat to) {
+    return BatchSettings{.on_error = OnError::kMark, .to = to};
+  };
+  const InputResult as_csv = RunInput(csv, {}, 1 << 20, mark(TableFormat::kCsv));
+  EXPECT_NE(as_csv.out.find(",extra,"), std::string::npos) << as_csv.out;
+  for (const TableFormat to : {TableFormat::kTsv, TableFormat::kEcsv}) {
+    const InputResult run = RunInput(csv, {}, 1 << 20, mark(to));
+    EXPECT_EQ(run.status, kBatchExitRowsLeftOutOrMarked);
+    const char separator = to == TableFormat::kTsv ? '\t' : ',';
+    // From the line of names on (ECSV's header comes before it).
+    const std::size_t names = ("\n" + run.out).find("\nV" + std::string(1, separator) + "B-V");
+    ASSERT_NE(names, std::string::npos) << run.out;
+    std::istringstream lines(run.out.substr(names));
+    std::size_t width = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const auto cells = static_cast<std::size_t>(std::count(line.begin(), line.end(), separator));
+      if (width == 0) width = cells;
+      EXPECT_EQ(cells, width) << line;
+    }
+    EXPECT_EQ(run.out.find("extra"), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace rimag::cli

@@ -1,0 +1,242 @@
+#include "cli/batch/votable_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "table_test_support.h"
+
+namespace rimag::cli {
+namespace {
+
+using test::CollectedTable;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Reads `document` fed in pieces of `piece` bytes.
+CollectedTable Read(const std::string& document, std::size_t piece = 1 << 20,
+                    VotableReadOptions options = {}, std::vector<VotableFieldInfo>* info = nullptr) {
+  CollectedTable table;
+  VotableReader reader(table.Handlers(), options);
+  for (std::size_t at = 0; at < document.size(); at += piece) {
+    reader.Feed(std::string_view(document).substr(at, piece));
+  }
+  const bool complete = reader.Finish();
+  EXPECT_EQ(complete, table.fault.empty()) << table.fault;
+  if (info) *info = reader.field_info();
+  return table;
+}
+
+std::string Document(const std::string& fields, const std::string& data,
+                     const std::string& before = "") {
+  return "<?xml version=\"1.0\"?>\n"
+         "<VOTABLE version=\"1.4\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
+         "<RESOURCE>" + before + "<TABLE>\n" + fields + "<DATA>" + data +
+         "</DATA></TABLE></RESOURCE></VOTABLE>\n";
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t k = 0; k < bytes.size(); k += 3) {
+    std::uint32_t group = static_cast<unsigned char>(bytes[k]) << 16;
+    if (k + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[k + 1]) << 8;
+    if (k + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[k + 2]);
+    text += kAlphabet[group >> 18];
+    text += kAlphabet[(group >> 12) & 63];
+    text += k + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+    text += k + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+    if (k % 57 == 54) text += '\n';  // line breaks, as writers put them
+  }
+  return text;
+}
+
+// Big-endian bytes of binary cells.
+struct Bytes {
+  std::string bytes;
+  template <typename T>
+  Bytes& Put(T value) {
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof value);
+    for (std::size_t k = sizeof(T); k-- > 0;) bytes += static_cast<char>(raw[k]);
+    return *this;
+  }
+  Bytes& Text(const std::string& text) {
+    bytes += text;
+    return *this;
+  }
+};
+
+const std::string kFields =
+    "<FIELD name=\"HIP\" datatype=\"int\"><VALUES null=\"-1\"/></FIELD>\n"
+    "<FIELD name=\"Vmag\" datatype=\"float\" unit=\"mag\" ucd=\"phot.mag;em.opt.V\"/>\n"
+    "<FIELD name=\"B-V\" datatype=\"double\" ucd=\"phot.color;em.opt.B;em.opt.V\"/>\n"
+    "<FIELD name=\"Name\" datatype=\"char\" arraysize=\"*\"/>\n";
+
+TEST(VotableReader, TableDataCellsAreTheirTextsAndNullsAreNull) {
+  const std::string data =
+      "<TABLEDATA>\n"
+      "<TR><TD>1</TD><TD> 9.10 </TD><TD>0.482</TD><TD> a &amp; b </TD></TR>\n"
+      "<TR><TD>-1</TD><TD></TD><TD>NaN</TD><TD/></TR>\n"
+      "<TR><TD>3</TD><TD>-0</TD><TD>+1.5e-3</TD><TD>&lt;x&gt;</TD></TR>\n"
+      "<TR><TD>4</TD><TD>5</TD></TR>\n"
+      "</TABLEDATA>";
+  const Rows expected = {{"1", "9.10", "0.482", " a & b "},
+                         {"<null>", "<null>", "<null>", "<null>"},
+                         {"3", "-0", "+1.5e-3", "<x>"},
+                         {"4", "5", "<null>", "<null>"}};
+  std::vector<VotableFieldInfo> info;
+  // Any chunking gives the same table.
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+    const CollectedTable table = Read(Document(kFields, data), piece, {}, &info);
+    EXPECT_EQ(table.rows, expected) << piece;
+    EXPECT_EQ(table.positions, (std::vector<long>{1, 2, 3, 4}));
+    ASSERT_EQ(table.header.size(), 4u);
+    EXPECT_EQ(table.header_calls, 1);
+  }
+  const CollectedTable table = Read(Document(kFields, data), 1 << 20, {}, &info);
+  EXPECT_EQ(table.header[1].name, "Vmag");
+  EXPECT_EQ(table.header[1].unit, "mag");
+  EXPECT_EQ(table.header[1].ucd, "phot.mag;em.opt.V");
+  EXPECT_EQ(table.header[1].datatype, "float");
+  EXPECT_EQ(table.header[2].ucd, "phot.color;em.opt.B;em.opt.V");
+  EXPECT_EQ(info[0].null, "-1");
+  EXPECT_EQ(info[3].not_a_number, "a string");
+  EXPECT_EQ(info[1].not_a_number, "");
+  EXPECT_EQ(info[3].attributes,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"name", "Name"}, {"datatype", "char"}, {"arraysize", "*"}}));
+}
+
+// The binary serialisations: numbers as their shortest texts in their own precision.
+TEST(VotableReader, BinaryCellsAreTheStoredValuesTexts) {
+  const std::string fields = kFields +
+      "<FIELD name=\"flag\" datatype=\"boolean\"/>\n"
+      "<FIELD name=\"pair\" datatype=\"short\" arraysize=\"2\"/>\n"
+      "<FIELD name=\"u\" datatype=\"unicodeChar\" arraysize=\"3\"/>\n"
+      "<FIELD name=\"big\" datatype=\"long\"/>\n";
+  auto row = [](Bytes& b, std::int32_t hip, float v, double bv, const std::string& name,
+                char flag, std::int16_t p0, std::int16_t p1, std::uint16_t u0, std::int64_t big) {
+    b.Put(hip).Put(v).Put(bv).Put(static_cast<std::int32_t>(name.size())).Text(name);
+    b.Text(std::string(1, flag)).Put(p0).Put(p1).Put(u0).Put(std::uint16_t{0x41}).Put(std::uint16_t{0});
+    b.Put(big);
+  };
+  const float nan_f = std::numeric_limits<float>::quiet_NaN();
+  const double nan_d = std::numeric_limits<double>::quiet_NaN();
+
+  // BINARY: nulls from VALUES and NaN.
+  Bytes binary;
+  row(binary, 1, 9.1f, 0.482, "HIP 1", 'T', 1, -2, 0x3B1, INT64_MIN);
+  row(binary, -1, nan_f, nan_d, "", '?', 0, 0, 0x41, 0);
+  row(binary, 3, -0.0f, -0.0, "x", 'F', 32767, -32768, 0x20AC, 1);
+  const Rows expected_binary = {
+      {"1", "9.1", "0.482", "HIP 1", "T", "1 -2", "\xCE\xB1" "A", "-9223372036854775808"},
+      {"<null>", "<null>", "<null>", "", "<null>", "0 0", "AA", "0"},
+      {"3", "-0", "-0", "x", "F", "32767 -32768", "\xE2\x82\xAC" "A", "1"}};
+  const std::string binary_data =
+      "<BINARY><STREAM encoding=\"base64\">" + Base64(binary.bytes) + "</STREAM></BINARY>";
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
+    const CollectedTable table = Read(Document(fields, binary_data), piece);
+    EXPECT_EQ(table.rows, expected_binary) << piece;
+    EXPECT_EQ(table.fault, "");
+  }
+
+  // BINARY2: a null flag per field before each row, the first field in the highest bit.
+  Bytes binary2;
+  binary2.Text(std::string(1, '\0'));
+  row(binary2, 1, 9.1f, 0.482, "HIP 1", 'T', 1, -2, 0x3B1, INT64_MIN);
+  binary2.Text(std::string(1, '\x61'));  // Vmag, B-V and big
+  row(binary2, 2, 1, 2, "y", 'T', 1, 1, 0x41, 5);
+  const Rows expected_binary2 = {
+      {"1", "9.1", "0.482", "HIP 1", "T", "1 -2", "\xCE\xB1" "A", "-9223372036854775808"},
+      {"2", "<null>", "<null>", "y", "T", "1 1", "AA", "<null>"}};
+  const std::string binary2_data =
+      "<BINARY2><STREAM encoding='base64'>" + Base64(binary2.bytes) + "</STREAM></BINARY2>";
+  for (const std::size_t piece : {std::size_t{3}, std::size_t{1} << 20}) {
+    const CollectedTable table = Read(Document(fields, binary2_data), piece);
+    EXPECT_EQ(table.rows, expected_binary2) << piece;
+    EXPECT_EQ(table.fault, "");
+  }
+}
+
+// A single bit is set by any bit of its byte (the standard's highest, astropy's fourth); an
+// array of bits is read highest first.
+TEST(VotableReader, BitsAreZeroOrOne) {
+  const std::string fields =
+      "<FIELD name=\"one\" datatype=\"bit\"/><FIELD name=\"three\" datatype=\"bit\" "
+      "arraysize=\"3\"/>";
+  const Rows expected = {{"0", "000"}, {"1", "101"}, {"1", "011"}};
+  const std::string bytes = std::string("\x00\x00\x80\xA0\x08\x60", 6);
+  const std::string data =
+      "<BINARY><STREAM encoding=\"base64\">" + Base64(bytes) + "</STREAM></BINARY>";
+  EXPECT_EQ(Read(Document(fields, data)).rows, expected);
+}
+
+TEST(VotableReader, TheTableIsTheFirstOrTheOneAsked) {
+  const std::string first =
+      "<TABLE><FIELD name=\"a\" datatype=\"int\"/><DATA><TABLEDATA><TR><TD>1</TD></TR>"
+      "</TABLEDATA></DATA></TABLE>";
+  const std::string document =
+      "<VOTABLE><RESOURCE>" + first +
+      "</RESOURCE><RESOURCE><TABLE><FIELD name=\"b\" datatype=\"int\"/>"
+      "<DATA><TABLEDATA><TR><TD>2</TD></TR><TR><TD>3</TD></TR></TABLEDATA></DATA></TABLE>"
+      "<TABLE><FIELD name=\"c\" datatype=\"int\"/></TABLE></RESOURCE></VOTABLE>";
+  EXPECT_EQ(Read(document, 64, {0}).rows, (Rows{{"1"}}));
+  EXPECT_EQ(Read(document, 64, {1}).rows, (Rows{{"2"}, {"3"}}));
+  const CollectedTable empty = Read(document, 64, {2});
+  ASSERT_EQ(empty.header.size(), 1u);
+  EXPECT_EQ(empty.header[0].name, "c");
+  EXPECT_TRUE(empty.rows.empty());
+  const CollectedTable missing = Read(document, 64, {3});
+  EXPECT_NE(missing.fault.find("no TABLE 3"), std::string::npos) << missing.fault;
+  // What follows the table is not read: a fault there is none.
+  EXPECT_EQ(Read(first + "<broken", 64, {0}).rows, (Rows{{"1"}}));
+}
+
+// Each fault ends the table with a message naming where, the rows before it kept.
+TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
+  const std::string two_rows = "<TR><TD>1</TD></TR>\n<TR><TD>2</TD></TR>\n";
+  const std::string field = "<FIELD name=\"a\" datatype=\"int\"/>";
+  const std::string head = "<VOTABLE><RESOURCE><TABLE>" + field + "<DATA>";
+  struct Case {
+    std::string document;
+    std::string message;  // a part of the fault's message
+    std::size_t rows_kept;
+  };
+  const std::vector<Case> cases = {
+      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3</TD></TX>", "line 4, column 17", 2},
+      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3", "not well-formed", 2},
+      {head + "<TABLEDATA>" + two_rows + "<TR><TD>" + std::string(kMaxVotableCellBytes + 1, 'x'),
+       "longer than", 2},
+      {head + "<BINARY><STREAM encoding=\"base64\">" + Base64(Bytes().Put(1).Put(2).Text("ab").bytes) +
+           "</STREAM></BINARY>", "ends inside row 3", 2},
+      {head + "<BINARY><STREAM encoding=\"base64\">AAAAAQAA!!</STREAM></BINARY>", "not base64", 1},
+      {head + "<BINARY><STREAM encoding=\"gzip\">AAAA</STREAM></BINARY>", "only base64", 0},
+      {head + "<BINARY><STREAM href=\"http://example.invalid/x\"/></BINARY>", "href", 0},
+      {head + "<FITS><STREAM encoding=\"base64\"></STREAM></FITS>", "FITS", 0},
+      {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"real\"/>", "not a VOTable datatype", 0},
+      {head + "<TABLEDATA>" + two_rows + "<!--" + std::string(kMaxVotableMarkupBytes + 10, 'x'),
+       "longer than", 2},
+      {"<VOTABLE><RESOURCE><TABLE><DATA><BINARY2><STREAM encoding=\"base64\">AAAA</STREAM>",
+       "hold no bytes", 0},
+      {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"int\" arraysize=\"0\"/><DATA>"
+       "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>", "hold no bytes", 0},
+      {head + "<TABLEDATA>" + two_rows + "</TABLEDATA></DATA>" + field, "a FIELD after", 2},
+      {"not XML", "not well-formed", 0},
+      {"", "no element found", 0},
+      {"<VOTABLE/>", "no TABLE 0", 0},
+  };
+  for (const auto& c : cases) {
+    const CollectedTable table = Read(c.document, 65536);
+    EXPECT_NE(table.fault.find(c.message), std::string::npos)
+        << c.message << " in: " << table.fault;
+    EXPECT_EQ(table.rows.size(), c.rows_kept) << c.message;
+    EXPECT_EQ(table.fault_position, static_cast<long>(c.rows_kept) + 1) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace rimag::cli

@@ -1,0 +1,38 @@
+// The bytes as tab-separated text through the TSV reader, in two pieces cut where the first
+// byte says: it never crashes, the header comes once and first, the lines it names rise, and no
+// row is wider than the limit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/batch/tsv_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  int headers = 0;
+  long last = 0;
+  bool fault = false;
+  rimag::cli::TsvReader reader(rimag::cli::TableHandlers{
+      [&](const std::vector<rimag::cli::TableColumn>&) {
+        if (headers++ > 0 || last != 0 || fault) std::abort();
+      },
+      [&](const std::vector<rimag::cli::TableCell>& cells, long line) {
+        if (headers != 1 || line <= last || fault || cells.size() > rimag::cli::kMaxTsvCells) {
+          std::abort();
+        }
+        last = line;
+      },
+      [&](const std::string& message, long) {
+        if (fault || message.empty()) std::abort();  // a fault ends the table: only one
+        fault = true;
+      }});
+  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+  reader.Feed(input.substr(0, cut));
+  reader.Feed(input.substr(cut));
+  reader.Finish();
+  if (headers == 0 && !fault) std::abort();  // an empty input is a fault
+  return 0;
+}

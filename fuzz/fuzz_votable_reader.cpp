@@ -1,0 +1,75 @@
+// The bytes as a VOTable through the VOTable reader, fed in two pieces cut where the first byte
+// says: it never crashes, and what it hands on is at most one header, then rows numbered 1, 2,
+// 3 ... of the header's width, then at most one fault; the same rows as when fed whole.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/batch/votable_reader.h"
+
+namespace {
+
+struct Seen {
+  long headers = 0;
+  std::size_t width = 0;
+  long rows = 0;
+  long faults = 0;
+  std::string fault;
+  std::vector<std::vector<rimag::cli::TableCell>> first_rows;  // a few, to compare
+
+  rimag::cli::TableHandlers Handlers() {
+    return {[this](const std::vector<rimag::cli::TableColumn>& columns) {
+              if (headers++ != 0 || faults != 0) std::abort();
+              width = columns.size();
+            },
+            [this](const std::vector<rimag::cli::TableCell>& cells, long position) {
+              if (headers != 1 || faults != 0 || cells.size() != width || position != ++rows) {
+                std::abort();
+              }
+              if (first_rows.size() < 8) first_rows.push_back(cells);
+            },
+            [this](const std::string& message, long position) {
+              if (faults++ != 0 || message.empty() || position != rows + 1) std::abort();
+              fault = message;
+            }};
+  }
+};
+
+bool SameCells(const std::vector<std::vector<rimag::cli::TableCell>>& a,
+               const std::vector<std::vector<rimag::cli::TableCell>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r) {
+    if (a[r].size() != b[r].size()) return false;
+    for (std::size_t c = 0; c < a[r].size(); ++c) {
+      if (a[r][c].text != b[r][c].text || a[r][c].is_null != b[r][c].is_null) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+
+  Seen pieces;
+  rimag::cli::VotableReader reader(pieces.Handlers());
+  reader.Feed(input.substr(0, cut));
+  reader.Feed(input.substr(cut));
+  if (reader.Finish() != (pieces.faults == 0)) std::abort();
+
+  Seen whole;
+  rimag::cli::VotableReader whole_reader(whole.Handlers());
+  whole_reader.Feed(input);
+  whole_reader.Finish();
+  // Expat may name a fault differently when it ends a piece, but finds it in the same place.
+  if (pieces.rows != whole.rows || pieces.fault.empty() != whole.fault.empty() ||
+      !SameCells(pieces.first_rows, whole.first_rows)) {
+    std::abort();
+  }
+  return 0;
+}
