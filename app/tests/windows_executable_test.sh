@@ -5,11 +5,7 @@
 set -uo pipefail
 program=$1
 icon=$2
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/check.sh"
 
 headers=$(x86_64-w64-mingw32-objdump -p "$program") || fail "cannot read $program"
 grep -qE '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a Windows GUI program"
@@ -24,4 +20,3 @@ dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 if grep -viE '^(advapi32|authz|comdlg32|d3d9|d3d11|dwmapi|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ole32|oleaut32|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$dlls"; then
   fail "imports DLLs that are not Windows' own (above)"
 fi
-[ "$failures" -eq 0 ] || exit 1

@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wine.sh"
 installer=$(realpath "$1")
 
-trap remove_wine_prefix EXIT
+at_exit remove_wine_prefix
 new_wine_prefix
 folder="$WINEPREFIX/drive_c/Program Files/rimag"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$caption"
@@ -51,5 +51,5 @@ wineserver -w
 ! wine reg query "$uninstall_key" >/dev/null 2>&1 ||
   fail "the uninstall entry is left after uninstalling"
 
-end_of_test wine_installer_test
+stop_on_failures
 echo "wine_installer_test: installed, started, calculated and removed without a trace"

@@ -2,16 +2,18 @@
 # The real rimag.exe under Wine, with Windows' own window system, on the X server in $DISPLAY,
 # in a fresh Wine prefix: its window, a pair typed and calculated and read back, Help, a
 # screenshot, and the marker rule on the real c:\ms_dos.txt.
-# Usage: wine_program_test.sh RIMAG_EXE RIMAG_CLI_EXE SCREENSHOT_FOLDER
+# Usage: wine_program_test.sh RIMAG_EXE RIMAG_CLI_EXE CONTROLS_FILE SCREENSHOT_FOLDER
+# CONTROLS_FILE is the layout table as the build writes it (form1_controls): a line
+# "NAME LEFT TOP WIDTH HEIGHT" in twips for each control.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wine.sh"
 program=$(realpath "$1")
 cli=$(realpath "$2")
-shots=$(realpath "$3")
-layout="$(dirname "${BASH_SOURCE[0]}")/../../ui/form1_layout.cpp"
+layout=$(realpath "$3")
+shots=$(realpath "$4")
 help_caption='Ｒ，Ｉ等級計算'
 
-trap remove_wine_prefix EXIT
+at_exit remove_wine_prefix
 new_wine_prefix
 # Debian's Wine has no Tahoma of its own and a copy loses thin strokes at small sizes: the
 # dialog fonts are drawn with the Japanese font, in this prefix only.
@@ -21,19 +23,31 @@ for font in "MS Shell Dlg" "MS Shell Dlg 2"; do
 done
 marker="$WINEPREFIX/drive_c/ms_dos.txt"
 
-# The box Text<N>'s position in pixels in the client area, from the window's layout table in
-# twips (15 to a pixel): a point inside it, near its left end.
+# The control $1's left and top in twips, from the layout table.
+control_corner() {
+  awk -v name="$1" '$1 == name && $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+$/ { print $2, $3; exit }' "$layout"
+}
+# The box Text<N>'s position in pixels in the client area (15 twips to a pixel): a point inside
+# it, near its left end.
 box_point() {
   local left top
-  read -r left top < <(grep -oE "\{\"Text$1\", kText, [^,]+, \"[^\"]*\", [0-9]+, [0-9]+" "$layout" |
-                       sed -E 's/.*, ([0-9]+), ([0-9]+)$/\1 \2/') || true
+  read -r left top < <(control_corner "Text$1") || true
   [ -n "${left:-}" ] && [ -n "${top:-}" ] && echo "$((left / 15 + 20)) $((top / 15 + 9))"
 }
-# Every box must be found in the table, or the clicks below would land anywhere.
+# A point inside the button $1.
+button_point() {
+  local left top
+  read -r left top < <(control_corner "$1") || true
+  [ -n "${left:-}" ] && [ -n "${top:-}" ] && echo "$((left / 15 + 36)) $((top / 15 + 12))"
+}
+# Every box and button must be found in the table, or the clicks below would land anywhere.
 for field in $(seq 25); do
   [ -n "$(box_point "$field")" ] || fail "Text$field is not found in the layout table $layout"
 done
-end_of_test wine_program_test
+for button in Command1 Command2; do
+  [ -n "$(button_point "$button")" ] || fail "$button is not found in the layout table $layout"
+done
+stop_on_failures
 
 click_at() {
   xdotool mousemove --window "$1" $2 $3 click 1 2>/dev/null
@@ -73,7 +87,7 @@ if window=$(wait_for_windows 60 1); then
   type_into_box "$window" 3 0.5
   type_into_box "$window" 6 9
   type_into_box "$window" 8 0.25
-  click_at "$window" $((4560 / 15 + 36)) $((480 / 15 + 12))  # 計算
+  click_at "$window" $(button_point Command1)  # 計算
   sleep 0.5
   import -window "$window" "$shots/window-windows.png"
   expected=$(wine "$cli" --v1 8 --bv1 0.5 --v2 9 --bv2 0.25 --format fields | tr -d '\r')
@@ -83,7 +97,7 @@ if window=$(wait_for_windows 60 1); then
     [ "$got" = "$want" ] || fail "Text$field reads '$got', rimag-cli.exe gives '$want'"
   done
 
-  click_at "$window" $((4560 / 15 + 36)) $((960 / 15 + 12))  # Help
+  click_at "$window" $(button_point Command2)  # Help
   help=
   for step in $(seq 100); do
     help=$(program_windows "$help_caption" | head -n 1)
@@ -141,5 +155,5 @@ for attribute in +h +s; do
   rm -f "$marker"
 done
 
-end_of_test wine_program_test
+stop_on_failures
 echo "wine_program_test: the window, its digits, Help and the marker rule all as on Linux"

@@ -3,6 +3,9 @@
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build_dir="$repo_root/build"
+# What the scripts build or fetch once and keep between runs (Qt, GMP and MPFR for Windows and
+# WebAssembly, the Debian root, npm's downloads).
+rimag_cache_dir="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
 
 # Packages every build needs: the compiler and libraries (libacl for the output file's access
 # ACL, cfitsio and expat for the FITS and VOTable catalogues), Qt 6 Widgets and a Japanese font.
@@ -22,6 +25,9 @@ window_manager_packages=(openbox icewm)
 # And for the package test: cpack's dependency computation, the checkers of Debian packages,
 # desktop entries and AppStream metadata, and debootstrap for a fresh Debian to install into.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream debootstrap)
+# And for the tests of the browser page: the browser, its Japanese font, and Python for the
+# catalogue generator.
+web_test_packages=(chromium fonts-noto-cjk python3)
 # And for bench/startup: the X server, an idle client to keep it from resetting, the statistics.
 startup_bench_packages=(xvfb x11-utils python3)
 

@@ -1,9 +1,10 @@
-# A fresh minimal Debian 12 to install the package into, for scripts/test-package: made by
-# debootstrap from the mirror this machine's apt is configured with, kept as a tarball for the
-# day, unpacked into a temporary folder for each run. Sourced, not run; needs root.
+# A fresh minimal Debian 12 to install the package into, for packaging/tests/package_test.sh:
+# made by debootstrap from the mirror this machine's apt is configured with, kept as a tarball
+# for the day, unpacked into a temporary folder for each run. Sourced after common.sh, not run;
+# needs root.
 
 debian_suite=bookworm
-root_cache_dir=${RIMAG_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/rimag}
+root_cache_dir=${RIMAG_CACHE_DIR:-$rimag_cache_dir}
 
 # The URI of the first enabled source of binary packages for the suite: deb822 files first,
 # then the one-line format.

@@ -54,7 +54,7 @@ ensure_web_mpfr() {
     gmp | mini-gmp) ;;
     *) echo "rimag: no such kind of MPFR for WebAssembly: $kind (gmp or mini-gmp)" >&2; exit 1 ;;
   esac
-  local cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
+  local cache_root=$rimag_cache_dir
   web_mpfr_dir="$cache_root/mpfr-wasm-$kind-$(web_mpfr_key "$kind")"
   if [ -f "$web_mpfr_dir/lib/libmpfr.a" ]; then
     echo "rimag: reusing MPFR for WebAssembly in $web_mpfr_dir" >&2

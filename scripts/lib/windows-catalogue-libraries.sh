@@ -46,7 +46,7 @@ fetch_debian_upstream() {
 # Sets windows_catalogue_dir to the cached cfitsio and expat for Windows (include/, lib/),
 # building them first when they are not there.
 ensure_windows_catalogue_libraries() {
-  local cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
+  local cache_root=$rimag_cache_dir
   windows_catalogue_dir="$cache_root/catalogue-libraries-windows-$(windows_catalogue_key)"
   if [ -f "$windows_catalogue_dir/lib/libcfitsio.a" ] && [ -f "$windows_catalogue_dir/lib/libexpat.a" ]; then
     echo "rimag: reusing cfitsio and expat for Windows in $windows_catalogue_dir" >&2

@@ -55,7 +55,7 @@ windows_mpfr_key() {
 # when both are installed, so an interrupted build is never taken for a finished one.
 # RIMAG_MPFR_JOBS sets the parallel jobs.
 ensure_windows_mpfr() {
-  local cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
+  local cache_root=$rimag_cache_dir
   windows_mpfr_dir="$cache_root/mpfr-windows-$(windows_mpfr_key)"
   if [ -f "$windows_mpfr_dir/lib/libmpfr.a" ] && [ -f "$windows_mpfr_dir/lib/libgmp.a" ]; then
     echo "rimag: reusing GMP and MPFR for Windows in $windows_mpfr_dir" >&2

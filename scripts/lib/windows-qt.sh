@@ -26,7 +26,10 @@ windows_qt_patches=(cve-2023-32762.diff cve-2023-32763.diff cve-2023-33285.diff
 # Everything but Core, Gui, Widgets and Test is off; the windows and offscreen platform
 # plugins are built. Debian's dfsg sources lack wintab, hence no tablet events; without
 # Direct2D, DirectWrite 3 must go too, or no program links QWindowsDirectWriteFontDatabase.
-# FreeType stays: the offscreen plugin on Windows draws text with it.
+# FreeType stays: the offscreen plugin on Windows draws text with it. The window is labels, line
+# edits, push buttons and a message box: the widgets and Gui features it never uses (graphics
+# view, the standard dialogs but the message box, item views beyond what those need, PDF,
+# Markdown and ODF text, movies, the tray) are left out, a third of the build's processor time.
 windows_qt_configure_options=(
   -release -static -xplatform win32-g++ -qt-host-path /usr
   -nomake examples -nomake tests
@@ -34,6 +37,13 @@ windows_qt_configure_options=(
   -no-feature-tabletevent -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-concurrent -no-feature-xml
   -qt-zlib -qt-pcre -qt-doubleconversion -qt-freetype -qt-harfbuzz -qt-libpng -no-libjpeg
+  -no-feature-graphicsview -no-feature-mdiarea -no-feature-calendarwidget -no-feature-datetimeedit
+  -no-feature-colordialog -no-feature-fontdialog -no-feature-filedialog -no-feature-wizard
+  -no-feature-dockwidget -no-feature-toolbox -no-feature-columnview -no-feature-undoview
+  -no-feature-keysequenceedit -no-feature-lcdnumber -no-feature-dial -no-feature-splashscreen
+  -no-feature-fontcombobox -no-feature-datawidgetmapper -no-feature-syntaxhighlighter
+  -no-feature-pdf -no-feature-textodfwriter -no-feature-textmarkdownreader
+  -no-feature-textmarkdownwriter -no-feature-movie -no-feature-systemtrayicon -no-feature-sessionmanager
 )
 windows_qt_cmake_options=(-G Ninja -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 windows_toolchain="$repo_root/cmake/mingw-w64-x86_64.cmake"
@@ -55,7 +65,7 @@ windows_qt_key() {
 # Built in a folder of its own and renamed into place only when installed completely, so an
 # interrupted build is never taken for a finished one. RIMAG_QT_JOBS sets the parallel jobs.
 ensure_windows_qt() {
-  local cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
+  local cache_root=$rimag_cache_dir
   windows_qt_dir="$cache_root/qt6-windows-$(windows_qt_key)"
   if [ -f "$windows_qt_dir/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     echo "rimag: reusing Qt for Windows in $windows_qt_dir" >&2

@@ -1,29 +1,9 @@
-# Wine and an X server without a screen, for running the Windows build here. Sourced, not run.
+# Wine, for the tests of the real Windows programs on the X server in $DISPLAY. Sourced, not run.
+source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
 
 export WINEDEBUG=${WINEDEBUG:--all}
 # No download prompts for Mono or Gecko while a prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-
-# Starts an Xvfb of 1280 x 1024 on a free display number and exports DISPLAY; stop_xvfb ends it.
-start_xvfb() {
-  local number_file
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  local tries
-  for tries in $(seq 100); do
-    [ -s "$number_file" ] && break
-    sleep 0.1
-  done
-  DISPLAY=":$(head -n 1 "$number_file")"
-  rm -f "$number_file"
-  export DISPLAY
-}
-
-stop_xvfb() {
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-}
 
 # Makes a fresh Wine prefix and boots it, with the display already set (a prefix booted without
 # one has no window driver later), and exports WINEPREFIX.
@@ -44,20 +24,6 @@ remove_wine_prefix() {
 # --- For tests of the real window: its windows found by caption on $DISPLAY, with xdotool. ---
 
 caption='R等級、Ｉ等級計算'
-failures=0
-
-# Counts a failure and goes on; end_of_test NAME exits 1 when any was counted.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-end_of_test() {
-  if [ "$failures" -gt 0 ]; then
-    echo "$1: $failures failures" >&2
-    exit 1
-  fi
-}
 
 # The ids of the mapped windows with the caption $1 (the main window's by default), one a line.
 program_windows() {
