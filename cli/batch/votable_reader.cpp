@@ -510,7 +510,7 @@ struct VotableReader::State {
       return;
     }
     if (field.type == Type::kBit) {
-      // A single bit is 1 for any bit set: the specification puts it in the highest bit of
+      // A single bit is 1 for any bit set: the VOTable standard puts it in the highest bit of
       // its byte, astropy in the fourth.
       if (count == 1 && !field.variable) {
         cell.text = p[0] != 0 ? "1" : "0";
