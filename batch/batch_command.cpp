@@ -1,4 +1,4 @@
-#include "cli/batch/batch_command.h"
+#include "batch/batch_command.h"
 
 #include <cerrno>
 #include <chrono>
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/batch_output.h"
+#include "batch/catalogue_input.h"
 #include "calc/escaped_text.h"
-#include "cli/batch/batch_output.h"
-#include "cli/batch/catalogue_input.h"
-#include "cli/batch/file_system.h"
+#include "files/file_system.h"
 
 namespace rimag::cli {
 

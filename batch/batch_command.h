@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/batch_run.h"
-#include "cli/batch/table_format.h"
+#include "batch/batch_run.h"
+#include "tables/table_format.h"
 
 namespace rimag::cli {
 

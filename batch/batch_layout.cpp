@@ -1,4 +1,4 @@
-#include "cli/batch/batch_layout.h"
+#include "batch/batch_layout.h"
 
 #include <algorithm>
 #include <array>

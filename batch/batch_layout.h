@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch/table_source.h"
+#include "tables/table_source.h"
 
 namespace rimag::cli {
 

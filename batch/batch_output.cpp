@@ -1,10 +1,10 @@
-#include "cli/batch/batch_output.h"
+#include "batch/batch_output.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "calc/escaped_text.h"
-#include "cli/batch/file_system.h"
+#include "files/file_system.h"
 
 namespace rimag::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/batch/output_file.h"
+#include "files/output_file.h"
 
 namespace rimag::cli {
 

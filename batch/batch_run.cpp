@@ -1,11 +1,11 @@
-#include "cli/batch/batch_run.h"
+#include "batch/batch_run.h"
 
 #include <algorithm>
 
 #include "calc/calculate.h"
 #include "calc/escaped_text.h"
 #include "calc/run_time_failure.h"
-#include "cli/batch/csv_writer.h"
+#include "tables/csv_writer.h"
 
 namespace rimag::cli {
 

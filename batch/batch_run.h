@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batch_layout.h"
+#include "batch/exit_status.h"
+#include "batch/typed_output.h"
 #include "calc/field_store.h"
-#include "cli/batch/batch_layout.h"
-#include "cli/batch/column_types.h"
-#include "cli/batch/csv_reader.h"
-#include "cli/batch/csv_writer.h"
-#include "cli/batch/table_format.h"
-#include "cli/batch/table_source.h"
-#include "cli/batch/typed_output.h"
-#include "cli/exit_status.h"
+#include "tables/column_types.h"
+#include "tables/csv_reader.h"
+#include "tables/csv_writer.h"
+#include "tables/table_format.h"
+#include "tables/table_source.h"
 
 namespace rimag::cli {
 
@@ -30,11 +30,6 @@ enum class OnError {
   kSkip,  // a bad row is left out
   kMark,  // a bad row is written with empty results and its message in a last column "error"
 };
-
-// A catalogue's statuses beside cli/exit_status.h's kExitCannotRun (2).
-inline constexpr int kBatchExitDone = 0;
-inline constexpr int kBatchExitStopped = 1;  // a bad row stopped the run
-inline constexpr int kBatchExitRowsLeftOutOrMarked = 3;
 
 // Every message of a run starts with it, so that it stands out among other programs' messages.
 inline constexpr std::string_view kBatchMessagePrefix = "rimag-cli batch: ";

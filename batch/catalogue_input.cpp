@@ -1,14 +1,14 @@
-#include "cli/batch/catalogue_input.h"
+#include "batch/catalogue_input.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/batch/file_system.h"
-#include "cli/batch/fits_reader.h"
-#include "cli/batch/gzip_inflater.h"
-#include "cli/batch/tsv_reader.h"
-#include "cli/batch/votable_reader.h"
+#include "files/file_system.h"
+#include "tables/fits_reader.h"
+#include "tables/gzip_inflater.h"
+#include "tables/tsv_reader.h"
+#include "tables/votable_reader.h"
 
 namespace rimag::cli {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/batch/batch_run.h"
-#include "cli/batch/ecsv_header.h"
-#include "cli/batch/table_format.h"
+#include "batch/batch_run.h"
+#include "tables/ecsv_header.h"
+#include "tables/table_format.h"
 
 namespace rimag::cli {
 

@@ -1,5 +1,5 @@
 // The exit statuses of rimag-cli, for the single pair and the catalogue mode alike, one name
-// each.
+// each, in one place.
 #pragma once
 
 namespace rimag::cli {
@@ -11,5 +11,10 @@ inline constexpr int kExitRunTimeFailure = 1;
 // The run could not be made or finished: a usage error, an input that cannot be read or has no
 // usable header, an output that could not be written, or a failure that stopped the program.
 inline constexpr int kExitCannotRun = 2;
+
+// The catalogue mode's own, beside kExitCannotRun.
+inline constexpr int kBatchExitDone = 0;
+inline constexpr int kBatchExitStopped = 1;  // a bad row stopped the run
+inline constexpr int kBatchExitRowsLeftOutOrMarked = 3;
 
 }  // namespace rimag::cli

@@ -1,12 +1,12 @@
-#include "cli/batch/typed_output.h"
+#include "batch/typed_output.h"
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "cli/batch/file_system.h"
-#include "cli/batch/fits_writer.h"
-#include "cli/batch/votable_writer.h"
+#include "files/file_system.h"
+#include "tables/fits_writer.h"
+#include "tables/votable_writer.h"
 
 namespace rimag::cli {
 

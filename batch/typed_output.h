@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch/column_types.h"
-#include "cli/batch/table_format.h"
+#include "tables/column_types.h"
+#include "tables/table_format.h"
 
 namespace rimag::cli {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "calc/escaped_text.h"
-#include "cli/batch/file_system.h"
 #include "cli/run_cli.h"
 #include "cli/utf8_arguments.h"
+#include "files/file_system.h"
 
 namespace {
 

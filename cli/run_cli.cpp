@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/batch_command.h"
 #include "calc/calculate.h"
 #include "calc/escaped_text.h"
 #include "calc/field_map.h"
 #include "calc/field_names.h"
 #include "calc/field_store.h"
 #include "calc/run_time_failure.h"
-#include "cli/batch/batch_command.h"
-#include "cli/batch/table_format.h"
 #include "cli/field_formats.h"
+#include "tables/table_format.h"
 
 namespace rimag::cli {
 

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "cli/exit_status.h"
+#include "batch/exit_status.h"
 
 namespace rimag::cli {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/batch/file_permissions_posix.h"
+#include "files/file_permissions_posix.h"
 
 namespace rimag::cli {
 

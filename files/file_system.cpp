@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/batch/file_system.h"
+#include "files/file_system.h"
 
 namespace rimag::cli {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "cli/batch/file_system.h"
+#include "files/file_system.h"
 
 namespace rimag::cli {
 

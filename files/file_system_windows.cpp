@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "cli/batch/file_system.h"
-#include "cli/batch/temporary_name.h"
-#include "cli/batch/windows_text.h"
+#include "files/file_system.h"
+#include "files/temporary_name.h"
+#include "files/windows_text.h"
 
 namespace rimag::cli {
 

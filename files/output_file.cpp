@@ -1,6 +1,6 @@
-#include "cli/batch/output_file.h"
+#include "files/output_file.h"
 
-#include "cli/batch/file_system.h"
+#include "files/file_system.h"
 
 namespace rimag::cli {
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/batch/file_permissions_posix.h"
-#include "cli/batch/output_file.h"
-#include "cli/batch/output_place_posix.h"
-#include "cli/batch/posix_descriptor.h"
-#include "cli/batch/temporary_name.h"
+#include "files/file_permissions_posix.h"
+#include "files/output_file.h"
+#include "files/output_place_posix.h"
+#include "files/posix_descriptor.h"
+#include "files/temporary_name.h"
 
 namespace rimag::cli {
 

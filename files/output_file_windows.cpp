@@ -6,10 +6,10 @@
 #include <csignal>
 #include <cstring>
 
-#include "cli/batch/file_system.h"
-#include "cli/batch/output_file.h"
-#include "cli/batch/temporary_name.h"
-#include "cli/batch/windows_text.h"
+#include "files/file_system.h"
+#include "files/output_file.h"
+#include "files/temporary_name.h"
+#include "files/windows_text.h"
 
 namespace rimag::cli {
 

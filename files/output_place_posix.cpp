@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calc/escaped_text.h"
-#include "cli/batch/output_place_posix.h"
+#include "files/output_place_posix.h"
 
 namespace rimag::cli {
 

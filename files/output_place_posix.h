@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/batch/posix_descriptor.h"
+#include "files/posix_descriptor.h"
 
 namespace rimag::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/batch/temporary_name.h"
+#include "files/temporary_name.h"
 
 #include <cstddef>
 #include <random>

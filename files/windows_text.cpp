@@ -1,4 +1,4 @@
-#include "cli/batch/windows_text.h"
+#include "files/windows_text.h"
 
 namespace rimag::cli {
 

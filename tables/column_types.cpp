@@ -1,9 +1,9 @@
-#include "cli/batch/column_types.h"
+#include "tables/column_types.h"
 
 #include <array>
 #include <string_view>
 
-#include "cli/batch/csv_writer.h"
+#include "tables/csv_writer.h"
 
 namespace rimag::cli {
 

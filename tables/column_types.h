@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/batch/fits_reader.h"
-#include "cli/batch/fits_writer.h"
-#include "cli/batch/table_format.h"
-#include "cli/batch/table_source.h"
-#include "cli/batch/votable_writer.h"
+#include "tables/fits_reader.h"
+#include "tables/fits_writer.h"
+#include "tables/table_format.h"
+#include "tables/table_source.h"
+#include "tables/votable_writer.h"
 
 namespace rimag::cli {
 

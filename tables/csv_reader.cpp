@@ -1,4 +1,4 @@
-#include "cli/batch/csv_reader.h"
+#include "tables/csv_reader.h"
 
 #include <csv.h>
 

@@ -1,4 +1,4 @@
-#include "cli/batch/csv_writer.h"
+#include "tables/csv_writer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "cli/batch/ecsv_header.h"
+#include "tables/ecsv_header.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "cli/batch/fits_path.h"
+#include "tables/fits_path.h"
 
 #include <windows.h>
 

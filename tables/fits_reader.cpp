@@ -1,4 +1,4 @@
-#include "cli/batch/fits_reader.h"
+#include "tables/fits_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,8 +12,8 @@
 
 #include <fitsio.h>
 
-#include "cli/batch/binary_number_text.h"
-#include "cli/batch/fits_path.h"
+#include "tables/binary_number_text.h"
+#include "tables/fits_path.h"
 
 namespace rimag::cli {
 

@@ -49,7 +49,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/table_source.h"
+#include "tables/table_source.h"
 
 namespace rimag::cli {
 

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/fits_reader.h"
-#include "cli/batch/table_source.h"
+#include "tables/fits_reader.h"
+#include "tables/table_source.h"
 
 namespace rimag::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/batch/gzip_inflater.h"
+#include "tables/gzip_inflater.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "cli/batch/table_format.h"
+#include "tables/table_format.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "cli/batch/tsv_reader.h"
+#include "tables/tsv_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "cli/batch/votable_reader.h"
+#include "tables/votable_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include <expat.h>
 
-#include "cli/batch/binary_number_text.h"
+#include "tables/binary_number_text.h"
 
 namespace rimag::cli {
 

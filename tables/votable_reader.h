@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/batch/table_source.h"
+#include "tables/table_source.h"
 
 namespace rimag::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/batch/votable_writer.h"
+#include "tables/votable_writer.h"
 
 #include <cstdint>
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/batch/table_source.h"
+#include "tables/table_source.h"
 
 namespace rimag::cli {
 

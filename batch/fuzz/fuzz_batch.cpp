@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch/batch_run.h"
-#include "cli/batch/csv_reader.h"
+#include "batch/batch_run.h"
+#include "tables/csv_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

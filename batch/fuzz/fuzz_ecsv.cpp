@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/batch/batch_run.h"
-#include "cli/batch/catalogue_input.h"
+#include "batch/batch_run.h"
+#include "batch/catalogue_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

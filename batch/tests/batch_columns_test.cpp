@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_layout.h"
 #include "batch_in_memory.h"
-#include "cli/batch/batch_layout.h"
-#include "cli/batch/csv_writer.h"
+#include "tables/csv_writer.h"
 
 namespace rimag::cli {
 namespace {

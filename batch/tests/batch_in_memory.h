@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/batch/batch_run.h"
+#include "batch/batch_run.h"
 
 namespace rimag::cli {
 

@@ -4,9 +4,9 @@
 // ordinary user, who could not replace them even if the program tried.
 #include <gtest/gtest.h>
 
+#include "batch/batch_output.h"
 #include "calc/escaped_text.h"
-#include "cli/batch/batch_output.h"
-#include "cli/batch/temporary_name.h"
+#include "files/temporary_name.h"
 #include "test_support/test_folder.h"
 
 #ifndef _WIN32

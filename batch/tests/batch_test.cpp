@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "cli/batch/batch_command.h"
+#include "batch/batch_command.h"
+#include "batch/batch_run.h"
 #include "batch_in_memory.h"
-#include "cli/batch/batch_run.h"
-#include "cli/batch/csv_reader.h"
-#include "cli/batch/csv_writer.h"
+#include "tables/csv_reader.h"
+#include "tables/csv_writer.h"
 #include "test_support/test_folder.h"
 
 namespace rimag::cli {

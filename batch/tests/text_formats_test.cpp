@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/catalogue_input.h"
-#include "cli/batch/csv_reader.h"
-#include "cli/batch/ecsv_header.h"
-#include "cli/batch/gzip_inflater.h"
-#include "cli/batch/table_format.h"
-#include "cli/batch/tsv_reader.h"
+#include "batch/catalogue_input.h"
 #include "table_test_support.h"
+#include "tables/csv_reader.h"
+#include "tables/ecsv_header.h"
+#include "tables/gzip_inflater.h"
+#include "tables/table_format.h"
+#include "tables/tsv_reader.h"
 
 namespace rimag::cli {
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "cli/batch/fits_reader.h"
+#include "tables/fits_reader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch/votable_reader.h"
+#include "tables/votable_reader.h"
 
 namespace {
 

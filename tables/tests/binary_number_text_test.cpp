@@ -1,4 +1,4 @@
-#include "cli/batch/binary_number_text.h"
+#include "tables/binary_number_text.h"
 
 #include <gtest/gtest.h>
 

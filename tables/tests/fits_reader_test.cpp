@@ -1,4 +1,4 @@
-#include "cli/batch/fits_reader.h"
+#include "tables/fits_reader.h"
 
 #include <gtest/gtest.h>
 

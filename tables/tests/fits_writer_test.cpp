@@ -1,11 +1,11 @@
-#include "cli/batch/fits_writer.h"
+#include "tables/fits_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "cli/batch/fits_reader.h"
 #include "table_test_support.h"
+#include "tables/fits_reader.h"
 #include "test_support/test_folder.h"
 
 namespace rimag::cli {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/table_source.h"
+#include "tables/table_source.h"
 
 namespace rimag::cli::test {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/fits_reader.h"
-#include "cli/batch/fits_writer.h"
-#include "cli/batch/votable_reader.h"
-#include "cli/batch/votable_writer.h"
+#include "tables/fits_reader.h"
+#include "tables/fits_writer.h"
+#include "tables/votable_reader.h"
+#include "tables/votable_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/batch/votable_reader.h"
+#include "tables/votable_reader.h"
 
 #include <gtest/gtest.h>
 

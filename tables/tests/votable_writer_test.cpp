@@ -1,9 +1,9 @@
-#include "cli/batch/votable_writer.h"
+#include "tables/votable_writer.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/batch/votable_reader.h"
 #include "table_test_support.h"
+#include "tables/votable_reader.h"
 
 namespace rimag::cli {
 namespace {

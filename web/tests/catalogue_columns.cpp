@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/batch_layout.h"
+#include "batch/batch_layout.h"
 
 int main(int argc, char** argv) {
   std::vector<rimag::cli::TableColumn> header;
