@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/available_processors.h"
 #include "batch/batch_output.h"
 #include "batch/catalogue_input.h"
 #include "calc/escaped_text.h"
@@ -109,7 +110,8 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
         BatchSettings{.on_error = options.on_error,
                       .empty_as_initial = options.empty_as_initial,
                       .columns = options.columns,
-                      .to = options.to},
+                      .to = options.to,
+                      .jobs = options.jobs > 0 ? options.jobs : AvailableProcessors()},
         [&output, &row_messages](std::string_view bytes) {
           if (output.Write(bytes)) return true;
           row_messages << kBatchMessagePrefix << output.error() << '\n';

@@ -22,6 +22,7 @@ struct BatchOptions {
   int hdu = -1;                                    // --hdu
   int table = 0;                                   // --table
   TableFormat to = TableFormat::kCsv;              // --to
+  int jobs = 0;  // --jobs: the threads of the per-row rules; 0 for the processors available
 };
 
 // With an output file the rows go to a temporary file in the same folder, which replaces the

@@ -15,10 +15,12 @@
 
 #include "batch/batch_layout.h"
 #include "batch/exit_status.h"
+#include "batch/row_chunk_pool.h"
 #include "batch/typed_output.h"
 #include "calc/field_store.h"
 #include "tables/column_types.h"
 #include "tables/csv_reader.h"
+#include "tables/csv_record_cut.h"
 #include "tables/csv_writer.h"
 #include "tables/table_format.h"
 #include "tables/table_source.h"
@@ -41,12 +43,8 @@ using OutputSink = std::function<bool(std::string_view bytes)>;
 // Messages about bad rows listed one by one before the rest are only counted, by kind.
 inline constexpr std::size_t kListedBadRows = 100;
 
-struct BatchCounts {
-  long read = 0;
-  long written = 0;
-  long skipped = 0;
-  long marked = 0;
-};
+// A CSV or ECSV input read on several threads is cut into pieces of about this size.
+inline constexpr std::size_t kRowChunkBytes = std::size_t{256} << 10;
 
 struct BatchSettings {
   OnError on_error = OnError::kStop;
@@ -56,6 +54,12 @@ struct BatchSettings {
   std::vector<ColumnMapping> columns = {};  // --column
   bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
   TableFormat to = TableFormat::kCsv;  // --to
+  // The threads that run the per-row rules (--jobs); 1 runs them on the caller's, as it reads.
+  // The rows and messages are the same for every count.
+  int jobs = 1;
+  // The size of the pieces, 0 for kRowChunkBytes. Tests give one (down to 1 byte, to cut at
+  // every record), which makes even one job cut the input and hand it to one worker.
+  std::size_t chunk_bytes = 0;
 };
 
 class BatchRun {
@@ -105,6 +109,29 @@ class BatchRun {
   long line() const { return reader_.record_line(); }
 
  private:
+  // A copy that reads chunks of the table on a worker: the layout and settings of `whole`,
+  // whose header is read; its bad rows are noted, not listed.
+  BatchRun(const BatchRun& whole, std::ostream& unused_messages);
+  // On a worker: the per-row rules over `chunk`, by a copy of this run.
+  void ReadChunk(RowChunk& chunk) const;
+  // Feed on several threads: the bytes are cut between records; the records up to the header's
+  // are read here, the chunks after it on the workers.
+  void FeedInParallel(std::string_view bytes);
+  void CutAndHandOn(bool at_end);
+  void HandOn(std::string_view piece, long first_line, bool last);
+  // The workers, over a copy of the run; false when no thread can be started.
+  bool StartWorkers();
+  // The chunks taken back in input order: their rows written, their bad rows listed or counted.
+  void TakeBack(bool wait);
+  void TakeBackAll();
+  void Merge(const RowChunk& chunk);
+  // Ends the parallel reading: the rest of the input is read here, in order.
+  void ReadTheRestInOrder();
+  bool ReadsInParallel() const;
+  static std::string UnclosedQuoteMessage(long line);
+  // Lists a bad row's message, or counts it by kind past the listed ones.
+  void ListBadRow(const std::string& message, std::string_view kind);
+
   // The message stream, with the prefix of a new message written.
   std::ostream& NewMessage();
   void OnRecord(const std::vector<std::string>& cells, long line);
@@ -161,6 +188,19 @@ class BatchRun {
   CsvBuffer pending_;                      // whole rows not yet handed to the output
   std::vector<std::string_view> results_;  // the result texts of the row being written
   CsvReader reader_;
+  char delimiter_ = ',';
+  long first_line_ = 1;  // of the bytes Feed is given
+  // Reading on several threads: the bytes since the last cut, where the cutter stands, and
+  // the workers over a copy of the run made once the header is read (declared before the pool,
+  // which reads it until it is gone).
+  bool in_order_ = false;  // the input is read here, in order, from now on
+  bool no_workers_ = false;  // no thread could be started
+  std::string carry_;
+  long carry_line_ = 1;  // the line of carry_'s first byte
+  std::optional<CsvRecordCut> cut_;
+  std::unique_ptr<BatchRun> prototype_;
+  std::unique_ptr<RowChunkPool> pool_;
+  std::vector<BadRowNote>* bad_row_notes_ = nullptr;  // a worker's copy notes its bad rows here
 };
 
 }  // namespace rimag::cli

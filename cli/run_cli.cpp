@@ -168,6 +168,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   batch->add_flag("--empty-as-initial", batch_options.empty_as_initial,
                   "An empty, null or NaN input cell is the empty text, as the window reads an "
                   "empty box");
+  batch
+      ->add_option("--jobs", batch_options.jobs,
+                   "The threads that compute the rows, the processors available by default; 1 "
+                   "computes them as they are read")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
   batch->add_flag("-q,--quiet", batch_options.quiet,
                   "No progress line, and bad rows are counted by kind, not listed");
 

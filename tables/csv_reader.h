@@ -58,6 +58,9 @@ class CsvReader {
   // and the first byte on line `first_line` (the lines of a header read before it counted).
   void SetDelimiter(char delimiter);
   void SetFirstLine(long first_line) { line_ = record_line_ = first_line; }
+  // Before the first Feed, for a piece of a stream cut between records: its first bytes are
+  // cells, not a byte-order mark.
+  void StartInsideStream() { head_done_ = true; }
 
   // Any chunking of the input gives the same records.
   void Feed(std::string_view bytes);

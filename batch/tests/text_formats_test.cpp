@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/catalogue_input.h"
+#include "gzip_text.h"
 #include "table_test_support.h"
 #include "tables/csv_reader.h"
 #include "tables/ecsv_header.h"
@@ -153,20 +154,6 @@ TEST(EcsvHeader, RefusesWhatItCannotReadWithTheLine) {
     EXPECT_FALSE(ParseEcsvHeader(Lines(c.header), 2, header, error)) << c.header;
     EXPECT_EQ(error, c.error) << c.header;
   }
-}
-
-std::string Gzip(const std::string& text) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, text.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 TEST(Gzip, InflatesMembersAfterOneAnotherAndTellsACutOrDamagedFile) {

@@ -1,0 +1,93 @@
+// The workers of a catalogue run on several threads: pieces of the input (chunks) are handed
+// to them in input order, each is read on whichever worker is free, and they are taken back in
+// the same order, so that the rows and messages come out as one thread would write them. A
+// fixed number of slots bounds the chunks in memory; their storage is used again.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tables/csv_writer.h"
+
+namespace rimag::cli {
+
+// A bad row met in a chunk, listed or counted by the run when the chunk is taken back.
+struct BadRowNote {
+  std::string message;
+  std::string_view kind;  // a name that lives as long as the program
+};
+
+struct BatchCounts {
+  long read = 0;
+  long written = 0;
+  long skipped = 0;
+  long marked = 0;
+};
+
+struct RowChunk {
+  // In: the bytes, cut between records, and the line of the first one.
+  std::string input;
+  long first_line = 1;
+  bool last = false;  // the input ends with it
+  // Out: what the per-row rules made of it.
+  CsvBuffer rows;
+  std::vector<BadRowNote> bad_rows;
+  std::string end_message;   // a message after its bad rows (a quote left open at the end)
+  BatchCounts counts;
+  std::optional<int> stopped;  // the exit status of a run that ends in it
+  std::exception_ptr failure;  // what the worker threw (memory that ran out)
+
+  void Clear();
+};
+
+class RowChunkPool {
+ public:
+  using Work = std::function<void(RowChunk&)>;
+
+  // Throws std::system_error when the threads cannot be started (none is left running).
+  RowChunkPool(int workers, std::size_t slots, Work work);
+  ~RowChunkPool();  // waits for the chunks being read; those not begun are dropped
+  RowChunkPool(const RowChunkPool&) = delete;
+  RowChunkPool& operator=(const RowChunkPool&) = delete;
+
+  // A chunk to fill and hand on, or null when every slot is taken (take one back first).
+  std::unique_ptr<RowChunk> Free();
+  void HandOn(std::unique_ptr<RowChunk> chunk);
+  // The oldest chunk handed on, once read: waits for it when `wait`, else null when it is not
+  // read yet. Null when none is out.
+  std::unique_ptr<RowChunk> TakeBack(bool wait);
+  // Gives a chunk taken back its slot again.
+  void Recycle(std::unique_ptr<RowChunk> chunk);
+  bool any_out() const { return !out_.empty(); }
+
+ private:
+  struct Slot {
+    std::unique_ptr<RowChunk> chunk;
+    bool done = false;
+  };
+  void Serve();
+  void Stop();
+
+  Work work_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable chunk_done_;
+  std::deque<std::shared_ptr<Slot>> out_;      // handed on, in input order (the caller's side)
+  std::deque<std::shared_ptr<Slot>> waiting_;  // not yet begun by a worker
+  std::vector<std::unique_ptr<RowChunk>> free_;
+  std::size_t slots_left_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace rimag::cli
