@@ -42,7 +42,7 @@ struct RowChunk {
   // Out: what the per-row rules made of it.
   CsvBuffer rows;
   std::vector<BadRowNote> bad_rows;
-  std::string end_message;   // a message after its bad rows (a quote left open at the end)
+  std::string end_message;  // a message after its bad rows (a quote left open at the end)
   BatchCounts counts;
   std::optional<int> stopped;  // the exit status of a run that ends in it
   std::exception_ptr failure;  // what the worker threw (memory that ran out)

@@ -106,26 +106,27 @@ std::vector<HostileInput> HostileInputs() {
       {"rows of every kind", header + Rows(60)},
       {"a bad row after many good ones",
        header + good_rows + ",,,0.5,11,,0.3\n" + Rows(30) + "\"open,10\n" + Rows(3)},
-      {"quoted cells across lines",
-       header + "\"a\nb\",10,,0.5,11,,0.3\n\"c\r\nd\n\",,,0.5,11,,0.3\n" + Rows(20) +
-           "\"\"\"q\"\"\n\",9,,0.1,9,,0.2\n" + Rows(10)},
+      {"quoted cells across lines", header +
+                                        "\"a\nb\",10,,0.5,11,,0.3\n\"c\r\nd\n\",,,0.5,11,,0.3\n" +
+                                        Rows(20) + "\"\"\"q\"\"\n\",9,,0.1,9,,0.2\n" + Rows(10)},
       {"CRLF ends", header.substr(0, header.size() - 1) + "\r\n" + Rows(40, "\r\n")},
       {"CR-only ends", header.substr(0, header.size() - 1) + "\r" + Rows(40, "\r") +
                            "\"x\ry\",10,,0.5,11,,0.3\r" + Rows(5, "\r")},
-      {"faults after multi-line cells",
-       header + Rows(7) + "\"a\nb\"x,10,,0.5,\"11\n" + Rows(7) + "\"c\nd\",1\"0,\"\n" + Rows(7) +
-           "\"e\r\nf\"\"\"g,\"\r\n" + Rows(7)},
+      {"faults after multi-line cells", header + Rows(7) + "\"a\nb\"x,10,,0.5,\"11\n" + Rows(7) +
+                                            "\"c\nd\",1\"0,\"\n" + Rows(7) +
+                                            "\"e\r\nf\"\"\"g,\"\r\n" + Rows(7)},
       {"a quote in an unquoted cell and an open one after it",
        header + Rows(5) + "ab\"c,\"d\n" + Rows(5) + "x,\"y\"z\"w,\"\n" + Rows(5) + "ab\"c\n" +
-           "\"x\ny\",10,,0.5,11,,0.3\n" + Rows(5) + "\"p\"q\"\n\"x\ny\",10,,0.5,11,,0.3\n" + Rows(5)},
+           "\"x\ny\",10,,0.5,11,,0.3\n" + Rows(5) + "\"p\"q\"\n\"x\ny\",10,,0.5,11,,0.3\n" +
+           Rows(5)},
       {"a byte-order mark", "\xEF\xBB\xBF" + header + Rows(20)},
       {"a byte-order mark before a quoted name",
        "\xEF\xBB\xBF\"name\",V1,B1,B-V1,V2,B2,B-V2\n" + Rows(10)},
       {"no final newline", header + Rows(20) + "last,10,,0.5,11,,0.3"},
       {"an unclosed quote", header + Rows(20) + "\"open,10,,0.5\n" + Rows(10)},
       {"150 bad rows", many_bad},
-      {"a long quoted cell", header + Rows(10) + "\"" + long_text + "\n" + long_text +
-                                 "\",10,,0.5,11,,0.3\n" + Rows(10)},
+      {"a long quoted cell",
+       header + Rows(10) + "\"" + long_text + "\n" + long_text + "\",10,,0.5,11,,0.3\n" + Rows(10)},
       {"a cell past the limit", header + Rows(4) + too_long + ",1\n" + Rows(4)},
       {"a quoted cell past the limit",
        header + Rows(4) + "\"" + too_long + "\n" + Rows(3) + "\"\n" + Rows(4)},
@@ -136,8 +137,8 @@ std::vector<HostileInput> HostileInputs() {
       {"ECSV, spaces", Ecsv("# delimiter: ' '\n",
                             "name V1 B-V1 V2 B-V2\n\"a b\" 10 0.5 11 0.3\nc \"\" 0.5 11 0.3\n"
                             "\"d\ne\" 10 0.5 11 0.3\nf 10 0.5 11\n")},
-      {"ECSV, commas", Ecsv("# delimiter: ','\n",
-                            "name,V1,B-V1,V2,B-V2\n\"a,b\",10,0.5,11,0.3\nc,,0.5,11,0.3\n")},
+      {"ECSV, commas",
+       Ecsv("# delimiter: ','\n", "name,V1,B-V1,V2,B-V2\n\"a,b\",10,0.5,11,0.3\nc,,0.5,11,0.3\n")},
       {"only a header", header},
       {"a fault in the header", "na\"me,V1,B-V1\n" + Rows(3)},
       {"empty", ""},
