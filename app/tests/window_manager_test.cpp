@@ -1,5 +1,5 @@
-// The real rimag under a window manager, on an X server of its own (run under xvfb-run by the
-// test command): the outer frame is centred on the screen at the window's first map and never
+// The real rimag under a window manager, on an X server of its own (an Xvfb the test program
+// starts): the outer frame is centred on the screen at the window's first map and never
 // moved after it, and the window manager is asked about the frame before the show for no longer
 // than the time limit. Usage: rimag_window_manager_tests NAME, with NAME from the table below.
 #include <gtest/gtest.h>
@@ -200,6 +200,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: rimag_window_manager_tests NAME (none, openbox, icewm, silent, "
                          "silent-without-request, wider-than-the-screen)\n");
     return 2;
+  }
+  const rimag::test::OwnXServer server(QStringLiteral(RIMAG_XVFB));
+  if (!server.failure().isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(server.failure()));
+    return 1;
   }
   QCoreApplication application(argc, argv);
   return RUN_ALL_TESTS();
