@@ -125,9 +125,9 @@ void Form1::CentreOnScreen() {
   // before the first show: the client area alone, which is the whole window when nothing
   // frames it.
   std::optional<QMargins> extents = FrameExtentsBeforeFirstShow(*this);
-  if (extents && !FrameFitsOnScreen({extents->left(), extents->top(), extents->right(),
-                                     extents->bottom()},
-                                    screen_area.width(), screen_area.height())) {
+  if (extents &&
+      !FrameFitsOnScreen({extents->left(), extents->top(), extents->right(), extents->bottom()},
+                         screen_area.width(), screen_area.height())) {
     extents.reset();
   }
   const QSize outer = extents ? size().grownBy(*extents) : frameGeometry().size();

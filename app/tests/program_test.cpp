@@ -83,8 +83,9 @@ TEST(Program, OpensItsWindowCentredWithItsCaptionAndIgnoresArguments) {
   EXPECT_TRUE(shot.save(QStringLiteral(RIMAG_SCREENSHOT)));
   // Not mirrored by -reverse: the V row's label is at the left, so the left edge of the first
   // row holds dark text pixels and the far right of that row does not.
-  EXPECT_TRUE(has_ink(shot, 240 / 15, 615 / 15, 480 / 15, 735 / 15));           // "V ="
-  EXPECT_FALSE(has_ink(shot, 4560 / 15 + 2, 5655 / 15, 1500 / 15, 1650 / 15));  // empty right column
+  EXPECT_TRUE(has_ink(shot, 240 / 15, 615 / 15, 480 / 15, 735 / 15));  // "V ="
+  EXPECT_FALSE(
+      has_ink(shot, 4560 / 15 + 2, 5655 / 15, 1500 / 15, 1650 / 15));  // empty right column
 
   x.AskToClose(window->id);
   ASSERT_TRUE(program.waitForFinished(10000));
@@ -222,8 +223,9 @@ TEST(Program, ADisplayThatNeverAnswersIsGivenUpAfterATimeLimit) {
   const SilentXServer server;
   ASSERT_TRUE(server.ok()) << "no free port for a display";
   const auto started = std::chrono::steady_clock::now();
-  const QString message = RunWithUnreachableDisplay(QStringLiteral(RIMAG_SHORT_DISPLAY_LIMIT_PROGRAM),
-                                                    server.display(), std::chrono::seconds(40));
+  const QString message =
+      RunWithUnreachableDisplay(QStringLiteral(RIMAG_SHORT_DISPLAY_LIMIT_PROGRAM), server.display(),
+                                std::chrono::seconds(40));
   const auto waited = std::chrono::steady_clock::now() - started;
   const QString expected =
       QStringLiteral("rimag: the X display \"%1\" (DISPLAY) does not answer (waited %2 s); ");
@@ -297,7 +299,8 @@ TEST(Program, AWaylandDisplayThatAnswersIsNotHeldUpByTheXProbe) {
   }
   // Past the X probe's time limit, both are still running and have said nothing: there is no
   // event to wait for, only the limit and a margin to wait out.
-  QThread::msleep(static_cast<unsigned long>((kShortDisplayLimit + std::chrono::seconds(2)).count()));
+  QThread::msleep(
+      static_cast<unsigned long>((kShortDisplayLimit + std::chrono::seconds(2)).count()));
   for (std::size_t k = 0; k < programs.size(); ++k) {
     QProcess& program = *programs[k];
     EXPECT_EQ(program.state(), QProcess::Running) << ways_to_wayland[k].name;

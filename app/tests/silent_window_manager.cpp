@@ -1,10 +1,10 @@
 // silent_window_manager [--without-request | --answer-with LEFT,RIGHT,TOP,BOTTOM]: a window
 // manager that says, in _NET_SUPPORTED, that it answers _NET_REQUEST_FRAME_EXTENTS, and never
 // does; with --without-request it does not say so either; with --answer-with it answers every
-// request with a frame of those widths in pixels (0 to 32767 each), a frame it never draws. It maps every
-// window that asks to be mapped and configures it as asked, draws no frame, and ignores every
-// other client message. It runs until it is ended; it exits 1 when another window manager holds
-// the root window, 2 on an unknown argument.
+// request with a frame of those widths in pixels (0 to 32767 each), a frame it never draws. It
+// maps every window that asks to be mapped and configures it as asked, draws no frame, and
+// ignores every other client message. It runs until it is ended; it exits 1 when another window
+// manager holds the root window, 2 on an unknown argument.
 #include <xcb/xcb.h>
 
 #include <array>
@@ -88,7 +88,8 @@ std::optional<Behaviour> ReadArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Behaviour> behaviour = ReadArguments(argc, argv);
   if (!behaviour) {
-    std::fprintf(stderr, "usage: silent_window_manager [--without-request | --answer-with "
+    std::fprintf(stderr,
+                 "usage: silent_window_manager [--without-request | --answer-with "
                  "LEFT,RIGHT,TOP,BOTTOM]\n");
     return 2;
   }

@@ -197,8 +197,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == candidate.name) chosen = &candidate;
   }
   if (chosen == nullptr) {
-    std::fprintf(stderr, "usage: rimag_window_manager_tests NAME (none, openbox, icewm, silent, "
-                         "silent-without-request, wider-than-the-screen)\n");
+    std::fprintf(stderr,
+                 "usage: rimag_window_manager_tests NAME (none, openbox, icewm, silent, "
+                 "silent-without-request, wider-than-the-screen)\n");
     return 2;
   }
   const rimag::test::OwnXServer server(QStringLiteral(RIMAG_XVFB));
