@@ -68,6 +68,7 @@ TEST(TsvReader, TakesDashesOrUnitsOnlyWhereTheyStand) {
       {"a\tb\n", {}, ""},
       {"a\tb\n-1\t-2\n", {{"-1", "-2"}}, ""},
       {"a\tb\nmag\t\n-\t-\n", {}, "mag"},
+      {"V\tB-V\n\"\"\t\"\"\n", {{"", ""}}, ""},  // empty cells, not dashes: a row, V empty
   };
   for (const auto& c : cases) {
     const test::CollectedTable table = ReadTsv(c.text, 1 << 20);
