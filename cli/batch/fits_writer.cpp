@@ -172,18 +172,31 @@ struct FitsWriter::Column {
   }
 };
 
-FitsWriter::FitsWriter(std::string path, std::vector<FitsOutputColumn> columns)
-    : path_(std::move(path)), spec_(std::move(columns)) {}
+std::string FitsColumnCountProblem(std::size_t count) {
+  if (count <= kFitsMostColumns) return "";
+  return "a FITS table holds at most " + std::to_string(kFitsMostColumns) +
+         " columns, and this one would have " + std::to_string(count);
+}
+
+FitsWriter::FitsWriter(std::string path, std::vector<FitsOutputColumn> columns,
+                       std::string shown_name)
+    : path_(std::move(path)),
+      shown_(shown_name.empty() ? path_ : std::move(shown_name)),
+      spec_(std::move(columns)) {}
 
 FitsWriter::~FitsWriter() = default;
 
 bool FitsWriter::Open(std::string& error) {
+  if (const std::string problem = FitsColumnCountProblem(spec_.size()); !problem.empty()) {
+    error = "cannot write " + shown_ + ": " + problem;
+    return false;
+  }
   int status = 0;
   file_ = std::make_unique<File>();
   creation_ = std::make_unique<FitsCreation>(path_);
   if (fits_create_diskfile(&file_->handle, creation_->native_path().c_str(), &status) != 0) {
     file_->handle = nullptr;
-    error = "cannot create " + path_ + ": " + StatusText(status);
+    error = "cannot create " + shown_ + ": " + StatusText(status);
     return false;
   }
   std::vector<char*> names, forms, units;
@@ -196,7 +209,7 @@ bool FitsWriter::Open(std::string& error) {
   fits_create_tbl(file, BINARY_TBL, 0, static_cast<int>(spec_.size()), names.data(),
                   forms.data(), units.data(), nullptr, &status);
   if (status != 0) {
-    error = "cannot write the table's header in " + path_ + ": " + StatusText(status) +
+    error = "cannot write the table's header in " + shown_ + ": " + StatusText(status) +
             " (a column's TFORM may be wrong)";
     return false;
   }
@@ -226,7 +239,7 @@ bool FitsWriter::Open(std::string& error) {
     long width = 0;
     fits_get_coltype(file, n, &code, &repeat, &width, &status);
     if (status != 0) {
-      error = "cannot write the header of " + where + " in " + path_ + ": " + StatusText(status);
+      error = "cannot write the header of " + where + " in " + shown_ + ": " + StatusText(status);
       return false;
     }
     column.elements = repeat;
@@ -275,7 +288,7 @@ bool FitsWriter::Open(std::string& error) {
   }
   fits_get_rowsize(file, &range_, &status);
   if (status != 0) {
-    error = "cannot write the table's header in " + path_ + ": " + StatusText(status);
+    error = "cannot write the table's header in " + shown_ + ": " + StatusText(status);
     return false;
   }
   range_ = std::clamp(range_, 1L, kMaxRowsPerRange);
@@ -353,7 +366,7 @@ bool FitsWriter::Flush(std::string& error) {
   buffered_ = 0;
   if (status != 0) {
     error = "cannot write rows " + std::to_string(first) + " to " + std::to_string(rows_) +
-            " of " + path_ + ": " + StatusText(status);
+            " of " + shown_ + ": " + StatusText(status);
     return false;
   }
   return true;
@@ -365,7 +378,7 @@ bool FitsWriter::Finish(std::string& error) {
   fits_close_file(file_->handle, &status);
   file_->handle = nullptr;
   if (status != 0) {
-    error = "cannot finish " + path_ + ": " + StatusText(status);
+    error = "cannot finish " + shown_ + ": " + StatusText(status);
     return false;
   }
   return creation_->Finish(error);
