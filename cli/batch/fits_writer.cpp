@@ -12,6 +12,7 @@
 #include <fitsio.h>
 
 #include "cli/batch/binary_number_text.h"
+#include "cli/batch/fits_column_names.h"
 #include "cli/batch/fits_path.h"
 
 namespace rimag::cli {
@@ -199,11 +200,16 @@ bool FitsWriter::Open(std::string& error) {
     error = "cannot create " + shown_ + ": " + StatusText(status);
     return false;
   }
+  std::vector<std::string> given_names;
+  for (const auto& c : spec_) given_names.push_back(c.column.name);
+  std::vector<FitsColumnName> fits_names = FitsColumnNames(given_names);
+  std::vector<std::string> fits_units;
+  for (const auto& c : spec_) fits_units.push_back(FitsPrintable(c.column.unit));
   std::vector<char*> names, forms, units;
-  for (auto& c : spec_) {
-    names.push_back(c.column.name.data());
-    forms.push_back(c.column.datatype.data());
-    units.push_back(c.column.unit.data());
+  for (std::size_t k = 0; k < spec_.size(); ++k) {
+    names.push_back(fits_names[k].ttype.data());
+    forms.push_back(spec_[k].column.datatype.data());
+    units.push_back(fits_units[k].data());
   }
   fitsfile* file = file_->handle;
   fits_create_tbl(file, BINARY_TBL, 0, static_cast<int>(spec_.size()), names.data(),
@@ -220,9 +226,13 @@ bool FitsWriter::Open(std::string& error) {
     const FitsOutputColumn& spec = spec_[k];
     Column& column = columns_[k];
     const std::string where = "column " + index + " (" + spec.column.name + ")";
+    if (fits_names[k].changed) {
+      fits_write_key_longstr(file, ("TCOMM" + index).c_str(), fits_names[k].escaped.c_str(),
+                             "the column's whole name", &status);
+    }
     if (!spec.column.ucd.empty()) {
-      fits_write_key_str(file, ("TUCD" + index).c_str(), spec.column.ucd.c_str(), nullptr,
-                         &status);
+      fits_write_key_str(file, ("TUCD" + index).c_str(), FitsPrintable(spec.column.ucd).c_str(),
+                         nullptr, &status);
     }
     const std::pair<const char*, const std::string*> keywords[] = {
         {"TSCAL", &spec.keywords.tscal}, {"TZERO", &spec.keywords.tzero},

@@ -1,7 +1,7 @@
 // Writes a FITS binary table, row range by row range, from text cells (table_source.h).
 //
 // Each column is given as the reader describes one: TableColumn's name, unit and ucd become
-// TTYPEn, TUNITn and TUCDn, its datatype is the column's TFORMn, and FitsColumnInfo's keywords
+// TTYPEn (in printable ASCII and distinct, fits_column_names.h), TUNITn and TUCDn, its datatype is the column's TFORMn, and FitsColumnInfo's keywords
 // (TSCALn, TZEROn, TNULLn, as written) are written as they are. So a column read from FITS keeps
 // its type, unit, UCD and scaling, and a result column is {name, "mag", ucd, "1D"}.
 //
