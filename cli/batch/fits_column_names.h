@@ -22,7 +22,7 @@ namespace rimag::cli {
 inline constexpr std::size_t kFitsLongestName = 68;
 
 struct FitsColumnName {
-  std::string ttype;    // distinct from every other column's, and fits one card
+  std::string ttype;     // distinct from every other column's, and fits one card
   std::string escaped;   // the whole name in escapes, for TCOMMn
   bool changed = false;  // ttype is not the name as given: TCOMMn is written
 };

@@ -52,7 +52,8 @@ class FitsOutput : public TypedOutput {
  public:
   FitsOutput(std::vector<OutputColumn> columns, std::string shown_output,
              std::function<bool(std::string_view)> sink)
-      : columns_(std::move(columns)), shown_output_(std::move(shown_output)),
+      : columns_(std::move(columns)),
+        shown_output_(std::move(shown_output)),
         sink_(std::move(sink)) {}
 
   ~FitsOutput() override {
