@@ -109,7 +109,8 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
         BatchSettings{.on_error = options.on_error,
                       .empty_as_initial = options.empty_as_initial,
                       .columns = options.columns,
-                      .to = options.to},
+                      .to = options.to,
+                      .output_name = output.shown_name()},
         [&output, &row_messages](std::string_view bytes) {
           if (output.Write(bytes)) return true;
           row_messages << kBatchMessagePrefix << output.error() << '\n';

@@ -301,11 +301,12 @@ void BatchRun::WriteHeader() {
     pending_.AppendRaw(EcsvHeaderText(columns));
     return;
   }
-  typed_ = MakeTypedOutput(to, std::move(columns), [this](std::string_view bytes) {
-    pending_.AppendRaw(bytes);
-    // Handed on by the megabyte, as rows are.
-    return pending_.size() < kFlushBytes || Flush();
-  });
+  typed_ = MakeTypedOutput(to, std::move(columns), settings_.output_name,
+                           [this](std::string_view bytes) {
+                             pending_.AppendRaw(bytes);
+                             // Handed on by the megabyte, as rows are.
+                             return pending_.size() < kFlushBytes || Flush();
+                           });
   if (std::string error; !typed_->Begin(error)) {
     typed_.reset();
     Fail(error);

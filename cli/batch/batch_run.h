@@ -61,6 +61,7 @@ struct BatchSettings {
   std::vector<ColumnMapping> columns = {};  // --column
   bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
   TableFormat to = TableFormat::kCsv;  // --to
+  std::string output_name = "standard output";  // how messages name the output
 };
 
 class BatchRun {

@@ -18,6 +18,7 @@ import decimal
 import gzip
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -333,11 +334,62 @@ def writing_cases(folder):
     check(np.signbit(data["colour"][4]), "FITS to FITS: -0.0 stays -0.0")
 
 
+def unescaped(text):
+    """The bytes of a name that rimag wrote escaped into TCOMMn."""
+    out = bytearray()
+    for m in re.finditer(r"\\\\|\\x([0-9A-F]{2})|\\u([0-9A-F]{4})|\\U([0-9A-F]{8})|[^\\]", text):
+        if m.group(0) == "\\\\":
+            out += b"\\"
+        elif m.group(1):
+            out.append(int(m.group(1), 16))
+        elif m.group(2) or m.group(3):
+            out += chr(int(m.group(2) or m.group(3), 16)).encode()
+        else:
+            out += m.group(0).encode()
+    return bytes(out)
+
+
+def naming_cases(folder):
+    """Column names FITS cannot hold as they are: astropy opens the table, every name is
+    distinct printable ASCII, and TCOMMn gives each changed name's bytes back."""
+    names = ["V", "B", "B-V", "\u661f\u306e\u8868", "a" * 70 + "1", "a" * 70 + "2",
+             "b" * 68 + "x", "b" * 68 + "y", "x\x01y", "tab\tin", "name", "name",
+             "\\u661F", "\u661f", "\U0001F600", "it's"]
+    path = os.path.join(folder, "names.csv")
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        csv.writer(f, lineterminator="\n").writerows([names, ["9", "9.5", ""] + ["1"] * 13])
+    out = os.path.join(folder, "names.fits")
+    status, _, err = rimag([path, "-q", "--to", "fits", "-o", out])
+    check(status == 0, f"names: status {status}: {err}")
+    try:
+        t = Table.read(out)
+    except Exception as e:  # the fault this guards against: astropy cannot open the table
+        check(False, f"names: astropy cannot open the table: {e}")
+        return
+    written = t.colnames[:len(names)]
+    check(len(set(t.colnames)) == len(t.colnames), f"names: not distinct: {t.colnames}")
+    check(all(0x20 <= ord(c) < 0x7F for n in written for c in n), f"names: {written}")
+    h = fits.getheader(out, 1)
+    for k, name in enumerate(names, start=1):
+        whole = h.get(f"TCOMM{k}")
+        if written[k - 1] == name:
+            check(whole is None, f"names: {name!r} kept, yet TCOMM{k} {whole!r}")
+        else:
+            check(whole is not None and unescaped(whole) == name.encode(),
+                  f"names: TCOMM{k} {whole!r} does not give {name!r} back")
+    verifier = shutil.which("fitsverify")
+    if verifier:
+        result = subprocess.run([verifier, "-e", out], capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL, timeout=120, check=False)
+        check("0 error(s)" in result.stdout, f"names: fitsverify: {result.stdout[-400:]}")
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="rimag-batch-astropy-")
     try:
         reading_cases(folder)
         writing_cases(folder)
+        naming_cases(folder)
         fault_cases(folder)
     finally:
         shutil.rmtree(folder)

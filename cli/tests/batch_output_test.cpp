@@ -643,6 +643,76 @@ TEST_F(BatchOutputFiles, AFileMadeOrSwappedInDuringTheRunIsLeftAlone) {
 #endif
 }
 
+// A FITS table is written first into the temporary folder, which other users may write in too
+// (as /tmp). A name the run frees there is taken at once by another user's link to a file
+// elsewhere, as a watcher of that folder would plant it: no file is made where the link points,
+// the run gives its table, and the run leaves nothing of its own there.
+TEST_F(BatchOutputFiles, ALinkPlantedInTheTemporaryFolderIsNotFollowed) {
+#if !defined(RIMAG_FAILING_CALLS) || defined(__SANITIZE_ADDRESS__) || \
+    defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "needs LD_PRELOAD without the sanitizers";
+#else
+  const fs::path shared = root_ / "shared-tmp";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const fs::path victim = root_ / "victim.fits";
+  for (const char* output : {"out.fits", "-"}) {
+    SCOPED_TRACE(output);
+    const ProgramRun run = Run({"--to", "fits", "-o", output}, false, [&shared, &victim] {
+      setenv("LD_PRELOAD", RIMAG_FAILING_CALLS, 1);
+      setenv("RIMAG_FAILING_CALL", "link-at-freed-name", 1);
+      setenv("RIMAG_RACE_FOLDER", shared.c_str(), 1);
+      setenv("RIMAG_RACE_FILE", victim.c_str(), 1);
+      setenv("TMPDIR", shared.c_str(), 1);
+    });
+    EXPECT_EQ(run.exit_code(), 0) << run.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    const std::string table = output[0] == '-' ? run.out : ReadFile(work_ / output);
+    EXPECT_TRUE(table.starts_with("SIMPLE  =")) << table.substr(0, 80);
+    EXPECT_EQ(table.size() % 2880, 0u);
+    for (const auto& entry : fs::directory_iterator(shared)) {
+      EXPECT_TRUE(fs::is_symlink(entry.symlink_status())) << "left: " << entry.path();
+    }
+    fs::remove(victim);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.fits"});
+#endif
+}
+
+// A FITS table holds at most 999 columns: a run that would write more is refused before
+// anything is written, in words that name the output and the limit, and leaves nothing behind.
+TEST_F(BatchOutputFiles, AFitsOutputOfMoreThan999ColumnsIsRefusedBeforeWriting) {
+  const fs::path temporary = root_ / "tmp";
+  fs::create_directory(temporary);
+  constexpr int kResultColumns = 8;
+  for (const int columns : {999, 1000, 1002}) {
+    SCOPED_TRACE(columns);
+    std::string header = "V,B,B-V";  // every input column present: no warning
+    std::string row = "9,,0.5";
+    for (int k = 4; k <= columns - kResultColumns; ++k) {
+      header += ",c" + std::to_string(k);
+      row += ",1";
+    }
+    WriteFile(root_ / "wide.csv", header + "\n" + row + "\n");
+    WriteFile(work_ / "out.fits", "an earlier result\n");
+    const ProgramRun run = Run({(root_ / "wide.csv").string(), "--to", "fits", "-o", "out.fits"},
+                               false, [&temporary] { setenv("TMPDIR", temporary.c_str(), 1); });
+    const std::string written = ReadFile(work_ / "out.fits");
+    if (columns <= 999) {
+      EXPECT_EQ(run.exit_code(), 0) << run.err;
+      EXPECT_NE(written.find("TFIELDS =                  999"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.exit_code(), 2);
+      EXPECT_EQ(run.err, "rimag-cli batch: cannot write \"out.fits\": a FITS table holds at most "
+                         "999 columns, and this one would have " + std::to_string(columns) +
+                         "; VOTable and ECSV have no such limit (--to votable, --to ecsv)\n");
+      EXPECT_EQ(written, "an earlier result\n");
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.fits"});
+    EXPECT_TRUE(fs::is_empty(temporary));
+  }
+}
+
 // In a sticky folder that anyone may write (such as /tmp), a symbolic link of another user's is
 // not followed, by the superuser neither, wherever it stands on the way: it is how a file
 // elsewhere is made to be replaced. A link of the user's own or of the folder's owner is.
