@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include <expat.h>
@@ -89,6 +90,8 @@ void AppendUtf8(std::uint32_t code, std::string& out) {
   }
 }
 
+std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
 int Base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -137,10 +140,15 @@ struct VotableReader::State {
   std::uint64_t fed = 0;         // bytes given to expat
   std::uint64_t last_event = 0;  // byte index of the latest event expat reported
 
-  void Fault(const std::string& message) {
+  // A fault of the document as a whole (its XML, its FIELDs, a limit), not of one row.
+  void Fault(const std::string& message) { Stop(message, 0); }
+  // A fault inside the row after those handed on.
+  void RowFault(const std::string& message) { Stop(message, rows + 1); }
+
+  void Stop(const std::string& message, long position) {
     if (faulted || done) return;
     faulted = true;
-    handlers.on_fault(message, rows + 1);
+    handlers.on_fault(message, position);
     XML_StopParser(parser, XML_FALSE);
   }
 
@@ -313,7 +321,7 @@ struct VotableReader::State {
     } else if (name == "STREAM" && in_stream) {
       in_stream = false;
       if (bytes_used != bytes.size()) {
-        Fault("the binary stream ends inside row " + std::to_string(rows + 1) + ", at " +
+        RowFault("the binary stream ends inside row " + std::to_string(rows + 1) + ", at " +
               Where());
       }
     } else if (name == "TABLE" && ended == table_depth) {
@@ -335,7 +343,7 @@ struct VotableReader::State {
   void Text(const XML_Char* text, int size) {
     if (in_cell) {
       if (cell_text.size() + static_cast<std::size_t>(size) > kMaxVotableCellBytes) {
-        Fault("a TD of row " + std::to_string(rows + 1) + " is longer than " +
+        RowFault("a TD of row " + std::to_string(rows + 1) + " is longer than " +
               std::to_string(kMaxVotableCellBytes) + " bytes, at " + Where());
         return;
       }
@@ -355,7 +363,7 @@ struct VotableReader::State {
       const int value = Base64Value(c);
       if (value < 0 || stream_ended) {
         BinaryRows();  // the rows whole before the fault are handed on
-        Fault(std::string("the binary stream holds \"") + c + "\", which is not base64, at " +
+        RowFault(std::string("the binary stream holds \"") + c + "\", which is not base64, at " +
               Where());
         return;
       }
@@ -397,7 +405,7 @@ struct VotableReader::State {
     }
     if (faulted) return;
     if (bytes.size() - bytes_used > kMaxVotableRowBytes) {
-      Fault("row " + std::to_string(rows + 1) + " of the binary stream is longer than " +
+      RowFault("row " + std::to_string(rows + 1) + " of the binary stream is longer than " +
             std::to_string(kMaxVotableRowBytes) + " bytes, at " + Where());
       return;
     }
@@ -426,7 +434,7 @@ struct VotableReader::State {
         const std::uint64_t units = BigEndian(p + at, 4);
         at += 4;
         if (units * std::max<std::size_t>(field.count, 1) > kMaxVotableRowBytes) {
-          Fault("a cell of row " + std::to_string(rows + 1) + " claims " +
+          RowFault("a cell of row " + std::to_string(rows + 1) + " claims " +
                 std::to_string(units) + " elements, more than a row may hold, at " + Where());
           return false;
         }
@@ -435,10 +443,11 @@ struct VotableReader::State {
       const std::size_t size = field.type == Type::kBit ? (count + 7) / 8 : count * field.bytes;
       if (available - at < size) return false;
       const bool flagged = flags && (flags[f / 8] & (0x80 >> (f % 8))) != 0;
-      BinaryCell(field, p + at, count, cells[f]);
       if (flagged) {
         cells[f].is_null = true;
         cells[f].text.clear();
+      } else {
+        BinaryCell(field, p + at, count, cells[f]);
       }
       at += size;
     }
@@ -545,38 +554,73 @@ struct VotableReader::State {
     }
   }
 
+  // A fault of expat's at the current place: of the row when inside one.
+  void XmlFault(const std::string& message) {
+    if (in_row) {
+      RowFault(message);
+    } else {
+      Fault(message);
+    }
+  }
+
+  void ParseFault() {
+    XmlFault("the XML is not well-formed at " + Where() + ": " +
+             XML_ErrorString(XML_GetErrorCode(parser)));
+  }
+
+  // A fault of expat's at the end of the input: one that more input would have mended is a
+  // document cut short.
+  void EndFault() {
+    switch (XML_GetErrorCode(parser)) {
+      case XML_ERROR_NO_ELEMENTS:
+      case XML_ERROR_UNCLOSED_TOKEN:
+      case XML_ERROR_PARTIAL_CHAR:
+      case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        if (depth == 0) {
+          XmlFault("the document holds no XML element");
+        } else {
+          XmlFault("the document is cut short: it ends at " + Where() + " with " +
+                   std::to_string(depth) + (depth == 1 ? " element" : " elements") +
+                   " still open");
+        }
+        return;
+      default:
+        ParseFault();
+    }
+  }
+
   static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
     state->Note();
     state->Start(LocalName(name), attributes);
   }
   static void OnEnd(void* data, const XML_Char* name) {
     auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
     state->Note();
     state->End(LocalName(name));
   }
   static void OnText(void* data, const XML_Char* text, int size) {
     auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
     state->Note();
     state->Text(text, size);
   }
   static void OnOther(void* data, const XML_Char*, int) { static_cast<State*>(data)->Note(); }
-
-  void XmlFault() {
-    Fault("the XML is not well-formed at " + Where() + ": " +
-          XML_ErrorString(XML_GetErrorCode(parser)));
-  }
 };
 
 VotableReader::VotableReader(TableHandlers handlers, VotableReadOptions options)
     : state_(std::make_unique<State>()) {
-  state_->handlers = std::move(handlers);
-  state_->options = options;
-  state_->parser = XML_ParserCreate(nullptr);
-  XML_SetUserData(state_->parser, state_.get());
-  XML_SetElementHandler(state_->parser, &State::OnStart, &State::OnEnd);
-  XML_SetCharacterDataHandler(state_->parser, &State::OnText);
-  XML_SetDefaultHandler(state_->parser, &State::OnOther);
+  State& s = *state_;
+  s.handlers = std::move(handlers);
+  s.options = options;
+  s.parser = XML_ParserCreate(nullptr);
+  if (!s.parser) throw std::bad_alloc();
+  XML_SetUserData(s.parser, &s);
+  XML_SetElementHandler(s.parser, &State::OnStart, &State::OnEnd);
+  XML_SetCharacterDataHandler(s.parser, &State::OnText);
+  XML_SetDefaultHandler(s.parser, &State::OnOther);
 }
 
 VotableReader::~VotableReader() { XML_ParserFree(state_->parser); }
@@ -593,12 +637,13 @@ void VotableReader::Feed(std::string_view bytes) {
     s.fed += piece.size();
     if (s.done || s.faulted) return;
     if (status == XML_STATUS_ERROR) {
-      s.XmlFault();
+      s.ParseFault();
       return;
     }
     if (s.fed - s.last_event > kMaxVotableMarkupBytes) {
-      s.Fault("an XML tag or comment longer than " + std::to_string(kMaxVotableMarkupBytes) +
-              " bytes starts at byte " + std::to_string(s.last_event));
+      s.XmlFault("an XML tag, comment or declaration longer than " +
+                 Mebibytes(kMaxVotableMarkupBytes) + ", the most read whole, starts at byte " +
+                 std::to_string(s.last_event));
       return;
     }
   }
@@ -609,15 +654,21 @@ bool VotableReader::Finish() {
   if (s.done) return true;
   if (s.faulted) return false;
   if (XML_Parse(s.parser, nullptr, 0, XML_TRUE) == XML_STATUS_ERROR && !s.done && !s.faulted) {
-    s.XmlFault();
+    s.EndFault();
     return false;
   }
   if (s.done) return true;
-  if (!s.faulted) {
-    s.Fault(s.tables_seen > s.options.table
-                ? "the document ends inside TABLE " + std::to_string(s.options.table)
-                : "the document has no TABLE " + std::to_string(s.options.table) + " (it has " +
-                      std::to_string(s.tables_seen) + ")");
+  if (s.faulted) return false;
+  const std::string wanted = "TABLE " + std::to_string(s.options.table);
+  if (s.tables_seen > s.options.table) {
+    s.Fault("the document is cut short: it ends inside " + wanted + ", after " +
+            std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows"));
+  } else if (s.tables_seen == 0) {
+    s.Fault("the document holds no TABLE");
+  } else {
+    s.Fault("the document holds " + std::to_string(s.tables_seen) +
+            (s.tables_seen == 1 ? " TABLE" : " TABLEs") + ", counted from 0: there is no " +
+            wanted);
   }
   return false;
 }

@@ -22,7 +22,8 @@
 // FIELDs and XML markup that expat must hold whole (a tag, a comment). A fault (malformed XML
 // with its line and column, a limit passed, a STREAM that is not base64 inside the document, a
 // FITS serialisation, a FIELD after the DATA, binary rows of no bytes) ends the table: on_fault
-// is called once, with the position of the row it stopped, and the rows before it kept.
+// is called once, the rows before it kept, with the position of the row it stopped for a fault
+// inside a row, 0 for one of the whole document.
 // Measured on a million rows of five columns: TABLEDATA about 400k rows/s, BINARY2 about
 // 1.1M rows/s, in about 10 MiB.
 #pragma once

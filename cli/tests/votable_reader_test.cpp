@@ -196,45 +196,58 @@ TEST(VotableReader, TheTableIsTheFirstOrTheOneAsked) {
   EXPECT_EQ(Read(first + "<broken", 64, {0}).rows, (Rows{{"1"}}));
 }
 
-// Each fault ends the table with a message naming where, the rows before it kept.
+// Each fault ends the table with a message naming where, the rows before it kept. A fault
+// inside a row gives that row's position; one of the document as a whole (its XML outside the
+// rows, its FIELDs, its serialisation, a TABLE that is not there) gives 0, for it is no row's.
 TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
   const std::string two_rows = "<TR><TD>1</TD></TR>\n<TR><TD>2</TD></TR>\n";
   const std::string field = "<FIELD name=\"a\" datatype=\"int\"/>";
   const std::string head = "<VOTABLE><RESOURCE><TABLE>" + field + "<DATA>";
+  constexpr long kDocument = 0;
   struct Case {
     std::string document;
     std::string message;  // a part of the fault's message
     std::size_t rows_kept;
+    long position;
   };
   const std::vector<Case> cases = {
-      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3</TD></TX>", "line 4, column 17", 2},
-      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3", "not well-formed", 2},
+      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3</TD></TX>", "line 4, column 17", 2, 3},
+      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3",
+       "cut short: it ends at line 4, column 10 with 7 elements still open", 2, 3},
+      {head + "<TABLEDATA>\n" + two_rows, "cut short: it ends at line 4, column 1 with 5 elements", 2,
+       kDocument},
       {head + "<TABLEDATA>" + two_rows + "<TR><TD>" + std::string(kMaxVotableCellBytes + 1, 'x'),
-       "longer than", 2},
+       "longer than", 2, 3},
       {head + "<BINARY><STREAM encoding=\"base64\">" + Base64(Bytes().Put(1).Put(2).Text("ab").bytes) +
-           "</STREAM></BINARY>", "ends inside row 3", 2},
-      {head + "<BINARY><STREAM encoding=\"base64\">AAAAAQAA!!</STREAM></BINARY>", "not base64", 1},
-      {head + "<BINARY><STREAM encoding=\"gzip\">AAAA</STREAM></BINARY>", "only base64", 0},
-      {head + "<BINARY><STREAM href=\"http://example.invalid/x\"/></BINARY>", "href", 0},
-      {head + "<FITS><STREAM encoding=\"base64\"></STREAM></FITS>", "FITS", 0},
-      {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"real\"/>", "not a VOTable datatype", 0},
+           "</STREAM></BINARY>", "ends inside row 3", 2, 3},
+      {head + "<BINARY><STREAM encoding=\"base64\">AAAAAQAA!!</STREAM></BINARY>", "not base64", 1, 2},
+      {head + "<BINARY><STREAM encoding=\"gzip\">AAAA</STREAM></BINARY>", "only base64", 0,
+       kDocument},
+      {head + "<BINARY><STREAM href=\"http://example.invalid/x\"/></BINARY>", "href", 0, kDocument},
+      {head + "<FITS><STREAM encoding=\"base64\"></STREAM></FITS>", "FITS", 0, kDocument},
+      {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"real\"/>", "not a VOTable datatype",
+       0, kDocument},
       {head + "<TABLEDATA>" + two_rows + "<!--" + std::string(kMaxVotableMarkupBytes + 10, 'x'),
-       "longer than", 2},
+       "longer than", 2, kDocument},
+      {head + "<TABLEDATA>" + two_rows + "<TR><!--" + std::string(kMaxVotableMarkupBytes + 10, 'x'),
+       "longer than", 2, 3},
       {"<VOTABLE><RESOURCE><TABLE><DATA><BINARY2><STREAM encoding=\"base64\">AAAA</STREAM>",
-       "hold no bytes", 0},
+       "hold no bytes", 0, kDocument},
       {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"int\" arraysize=\"0\"/><DATA>"
-       "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>", "hold no bytes", 0},
-      {head + "<TABLEDATA>" + two_rows + "</TABLEDATA></DATA>" + field, "a FIELD after", 2},
-      {"not XML", "not well-formed", 0},
-      {"", "no element found", 0},
-      {"<VOTABLE/>", "no TABLE 0", 0},
+       "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>", "hold no bytes", 0, kDocument},
+      {head + "<TABLEDATA>" + two_rows + "</TABLEDATA></DATA>" + field, "a FIELD after", 2,
+       kDocument},
+      {"<VOTABLE><RESOURCE><TABLE>" + field + "</TABL>", "not well-formed", 0, kDocument},
+      {"not XML", "not well-formed", 0, kDocument},
+      {"", "the document holds no XML element", 0, kDocument},
+      {"<VOTABLE/>", "the document holds no TABLE", 0, kDocument},
   };
   for (const auto& c : cases) {
     const CollectedTable table = Read(c.document, 65536);
     EXPECT_NE(table.fault.find(c.message), std::string::npos)
         << c.message << " in: " << table.fault;
     EXPECT_EQ(table.rows.size(), c.rows_kept) << c.message;
-    EXPECT_EQ(table.fault_position, static_cast<long>(c.rows_kept) + 1) << c.message;
+    EXPECT_EQ(table.fault_position, c.position) << c.message;
   }
 }
 
