@@ -10,6 +10,7 @@
 #include <expat.h>
 
 #include "cli/batch/binary_number_text.h"
+#include "cli/batch/expat_memory_budget.h"
 
 namespace rimag::cli {
 
@@ -92,6 +93,11 @@ void AppendUtf8(std::uint32_t code, std::string& out) {
 
 std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+// What one kept attribute costs: its name, its value and the two strings that hold them.
+std::size_t KeptBytes(std::string_view name, std::string_view value) {
+  return name.size() + value.size() + sizeof(std::pair<std::string, std::string>);
+}
+
 int Base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -107,6 +113,7 @@ struct VotableReader::State {
   TableHandlers handlers;
   VotableReadOptions options;
   XML_Parser parser = nullptr;
+  ExpatMemoryBudget budget{kMaxVotableParserBytes};
 
   int depth = 0;
   int tables_seen = 0;
@@ -122,6 +129,12 @@ struct VotableReader::State {
   std::vector<Field> fields;
   std::vector<TableCell> cells;
   long rows = 0;  // rows handed on
+  std::size_t attribute_bytes = 0;  // of the FIELD and VALUES attributes kept
+
+  // The DTD
+  bool in_doctype = false;
+  std::uint64_t doctype_start = 0;  // byte index of "<!DOCTYPE"
+  std::size_t entities = 0;
 
   // TABLEDATA
   bool in_row = false;
@@ -174,6 +187,9 @@ struct VotableReader::State {
             Where());
       return;
     }
+    std::size_t kept = 0;
+    for (int k = 0; attributes[k]; k += 2) kept += KeptBytes(attributes[k], attributes[k + 1]);
+    if (!Keep(kept)) return;
     TableColumn column;
     VotableFieldInfo field_info;
     Field field;
@@ -243,9 +259,22 @@ struct VotableReader::State {
     in_field = true;
   }
 
+  // Counts `more` bytes of attributes kept; false, with the fault, past the limit.
+  bool Keep(std::size_t more) {
+    if (more > kMaxVotableAttributeBytes - attribute_bytes) {
+      Fault("the FIELDs' attributes take more than " + Mebibytes(kMaxVotableAttributeBytes) +
+            ", the most kept for a table (each attribute counts its name, its value and " +
+            std::to_string(KeptBytes("", "")) + " bytes), at FIELD " +
+            std::to_string(fields.size() + 1) + ", " + Where());
+      return false;
+    }
+    attribute_bytes += more;
+    return true;
+  }
+
   void SetNull(const XML_Char** attributes) {
     const char* null = Attribute(attributes, "null");
-    if (!null || fields.empty()) return;
+    if (!null || fields.empty() || !Keep(KeptBytes("null", null))) return;
     info.back().null = null;
     Field& field = fields.back();
     field.null_text = std::string(TrimmedXml(null));
@@ -258,7 +287,11 @@ struct VotableReader::State {
   }
 
   void Start(std::string_view name, const XML_Char** attributes) {
-    ++depth;
+    if (++depth > kMaxVotableNesting) {
+      Fault("elements are nested more than " + std::to_string(kMaxVotableNesting) +
+            " deep, the most read (a VOTable needs a few), at " + Where());
+      return;
+    }
     if (!InTable()) {
       if (name == "TABLE" && tables_seen++ == options.table && !done) table_depth = depth;
       return;
@@ -564,6 +597,12 @@ struct VotableReader::State {
   }
 
   void ParseFault() {
+    if (budget.refused) {
+      XmlFault("reading the XML takes more than " + Mebibytes(kMaxVotableParserBytes) +
+               ", the most the XML parser may hold (it keeps each distinct element and "
+               "attribute name, the open elements and the DTD), at " + Where());
+      return;
+    }
     XmlFault("the XML is not well-formed at " + Where() + ": " +
              XML_ErrorString(XML_GetErrorCode(parser)));
   }
@@ -589,6 +628,22 @@ struct VotableReader::State {
     }
   }
 
+  // The DTD, read to expand its entities, costs memory however long the document: its length as
+  // written (which bounds what its declarations hold) and its count of entities are bounded.
+  void CheckDtdLength(std::uint64_t end) {
+    if (end - doctype_start > kMaxVotableDtdBytes) {
+      Fault("the DTD (<!DOCTYPE ...>) is longer than " + Mebibytes(kMaxVotableDtdBytes) +
+            ", the most read, at " + Where());
+    }
+  }
+
+  void DeclareEntity() {
+    if (++entities > kMaxVotableEntities) {
+      Fault("the DTD declares more than " + std::to_string(kMaxVotableEntities) +
+            " entities, the most read, at " + Where());
+    }
+  }
+
   static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto* state = static_cast<State*>(data);
     if (state->faulted) return;
@@ -608,6 +663,27 @@ struct VotableReader::State {
     state->Text(text, size);
   }
   static void OnOther(void* data, const XML_Char*, int) { static_cast<State*>(data)->Note(); }
+  static void OnDoctypeStart(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                             int) {
+    auto* state = static_cast<State*>(data);
+    state->Note();
+    state->in_doctype = true;
+    state->doctype_start = state->last_event;
+  }
+  static void OnDoctypeEnd(void* data) {
+    auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
+    state->Note();
+    state->in_doctype = false;
+    state->CheckDtdLength(state->last_event);
+  }
+  static void OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                       const XML_Char*, const XML_Char*, const XML_Char*) {
+    auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
+    state->Note();
+    state->DeclareEntity();
+  }
 };
 
 VotableReader::VotableReader(TableHandlers handlers, VotableReadOptions options)
@@ -615,20 +691,26 @@ VotableReader::VotableReader(TableHandlers handlers, VotableReadOptions options)
   State& s = *state_;
   s.handlers = std::move(handlers);
   s.options = options;
-  s.parser = XML_ParserCreate(nullptr);
+  s.parser = CreateBudgetedParser(s.budget);
   if (!s.parser) throw std::bad_alloc();
   XML_SetUserData(s.parser, &s);
   XML_SetElementHandler(s.parser, &State::OnStart, &State::OnEnd);
   XML_SetCharacterDataHandler(s.parser, &State::OnText);
   XML_SetDefaultHandler(s.parser, &State::OnOther);
+  XML_SetDoctypeDeclHandler(s.parser, &State::OnDoctypeStart, &State::OnDoctypeEnd);
+  XML_SetEntityDeclHandler(s.parser, &State::OnEntity);
 }
 
-VotableReader::~VotableReader() { XML_ParserFree(state_->parser); }
+VotableReader::~VotableReader() {
+  const ExpatBudgetScope scope(state_->budget);
+  XML_ParserFree(state_->parser);
+}
 
 const std::vector<VotableFieldInfo>& VotableReader::field_info() const { return state_->info; }
 
 void VotableReader::Feed(std::string_view bytes) {
   State& s = *state_;
+  const ExpatBudgetScope scope(s.budget);
   while (!bytes.empty() && !s.done && !s.faulted) {
     const std::string_view piece = bytes.substr(0, kFeedPiece);
     bytes.remove_prefix(piece.size());
@@ -639,6 +721,10 @@ void VotableReader::Feed(std::string_view bytes) {
     if (status == XML_STATUS_ERROR) {
       s.ParseFault();
       return;
+    }
+    if (s.in_doctype) {
+      s.CheckDtdLength(s.fed);
+      if (s.faulted) return;
     }
     if (s.fed - s.last_event > kMaxVotableMarkupBytes) {
       s.XmlFault("an XML tag, comment or declaration longer than " +
@@ -653,6 +739,7 @@ bool VotableReader::Finish() {
   State& s = *state_;
   if (s.done) return true;
   if (s.faulted) return false;
+  const ExpatBudgetScope scope(s.budget);
   if (XML_Parse(s.parser, nullptr, 0, XML_TRUE) == XML_STATUS_ERROR && !s.done && !s.faulted) {
     s.EndFault();
     return false;

@@ -19,7 +19,8 @@
 //   for any bit of its byte: the standard sets the highest, astropy the fourth).
 //
 // Memory is bounded whatever the input: the limits below bound a cell, a row's bytes, the
-// FIELDs and XML markup that expat must hold whole (a tag, a comment). A fault (malformed XML
+// FIELDs and the attributes kept of them, the XML markup that expat must hold whole (a tag, a
+// comment), how deep elements nest, the DTD, and all that expat holds. A fault (malformed XML
 // with its line and column, a limit passed, a STREAM that is not base64 inside the document, a
 // FITS serialisation, a FIELD after the DATA, binary rows of no bytes) ends the table: on_fault
 // is called once, the rows before it kept, with the position of the row it stopped for a fault
@@ -44,6 +45,16 @@ inline constexpr std::size_t kMaxVotableCellBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxVotableRowBytes = std::size_t{16} << 20;  // binary, decoded
 inline constexpr std::size_t kMaxVotableFields = 65536;
 inline constexpr std::size_t kMaxVotableMarkupBytes = std::size_t{4} << 20;
+inline constexpr int kMaxVotableNesting = 1024;  // elements open at once
+// The FIELD and VALUES attributes kept, each counted as its name, its value and the strings
+// that hold them.
+inline constexpr std::size_t kMaxVotableAttributeBytes = std::size_t{16} << 20;
+// The DTD as written (<!DOCTYPE ...>), which bounds what its declarations hold.
+inline constexpr std::size_t kMaxVotableDtdBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxVotableEntities = 10000;
+// All that expat holds: the markup held whole, the open elements, every distinct element and
+// attribute name, the DTD.
+inline constexpr std::size_t kMaxVotableParserBytes = std::size_t{64} << 20;
 
 struct VotableFieldInfo {
   std::vector<std::pair<std::string, std::string>> attributes;  // the FIELD's, as written

@@ -1,8 +1,22 @@
-// rimag-cli batch over VOTables: the messages of faults of the whole document and of a row.
+// rimag-cli batch over VOTables: the messages of faults of the whole document and of a row, and
+// what is not rows refused within a bounded memory.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,8 +30,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// Writes the pieces `write` puts, gzipped: a few kilobytes on disk for what takes hundreds of
+// megabytes once inflated, never held whole.
+using Put = std::function<void(const std::string&)>;
+void WriteGzip(const fs::path& path, const std::function<void(const Put&)>& write) {
+  gzFile file = gzopen(path.string().c_str(), "wb1");
+  ASSERT_NE(file, nullptr);
+  write([file](const std::string& piece) {
+    if (!piece.empty()) gzwrite(file, piece.data(), static_cast<unsigned>(piece.size()));
+  });
+  ASSERT_EQ(gzclose(file), Z_OK);
 }
 
 const std::string kDeclaration = "<?xml version=\"1.0\"?>\n";
@@ -82,6 +113,114 @@ TEST_F(BatchVotable, FaultsOfTheDocumentNameNoRowAndFaultsOfARowDo) {
     EXPECT_EQ(Messages(c.document, c.table), "rimag-cli batch: " + c.message + "\n");
   }
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+// rimag-cli run with its address space limited, as a child; its exit status and messages.
+struct LimitedRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+LimitedRun RunLimited(const fs::path& input, const fs::path& folder, rlim_t address_space) {
+  const fs::path out = folder / "out.csv";
+  const fs::path err = folder / "err.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{address_space, address_space};
+    setrlimit(RLIMIT_AS, &limit);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out_fd, STDOUT_FILENO);
+    dup2(err_fd, STDERR_FILENO);
+    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "--quiet", input.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+// What is not rows takes no memory of its own beyond named limits: each shape below took
+// hundreds of megabytes (20 million nested elements 2.8 GB, 400 FIELDs of 1 MB attributes
+// 800 MB, 200,000 entities 238 MB) and is now refused, in a quarter of a gigabyte of address
+// space, with exit 2 and a message naming its limit. An ordinary file reads in the same space.
+TEST_F(BatchVotable, WhatIsNotRowsIsRefusedWithinBoundedMemory) {
+  constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
+  const std::string rest = "<RESOURCE>" + kTable + "</RESOURCE></VOTABLE>\n";
+  const struct {
+    const char* name;
+    std::function<void(const Put&)> write;
+    std::string message;
+  } cases[] = {
+      {"nested.vot.gz",
+       [&](const Put& put) {
+         put(kDeclaration + "<VOTABLE>");
+         std::string levels;
+         for (int k = 0; k < 100000; ++k) levels += "<a>";
+         for (int k = 0; k < 200; ++k) put(levels);
+       },
+       "elements are nested more than 1024 deep, the most read (a VOTable needs a few), at "
+       "line 2, column 3079"},
+      {"attributes.vot.gz",
+       [&](const Put& put) {
+         put(kDeclaration + "<VOTABLE><RESOURCE><TABLE>");
+         const std::string description(1000000, 'd');
+         for (int k = 0; k < 400; ++k) {
+           put("<FIELD name=\"c" + std::to_string(k) + "\" datatype=\"double\" description=\"" +
+               description + "\"/>");
+         }
+         put(kFields + "<DATA><TABLEDATA/></DATA></TABLE></RESOURCE></VOTABLE>\n");
+       },
+       "the FIELDs' attributes take more than 16 MiB, the most kept for a table (each attribute "
+       "counts its name, its value and 64 bytes), at FIELD 17"},
+      {"entities.vot.gz",
+       [&](const Put& put) {
+         put(kDeclaration + "<!DOCTYPE VOTABLE [\n");
+         const std::string value(1000, 'e');
+         for (int k = 0; k < 200000; ++k) {
+           put("<!ENTITY e" + std::to_string(k) + " \"" + value + "\">\n");
+         }
+         put("]>\n<VOTABLE>" + rest);
+       },
+       "the DTD (<!DOCTYPE ...>) is longer than 1 MiB, the most read, at line "},
+      {"ordinary.vot.gz",
+       [&](const Put& put) {
+         std::string text = kDeclaration + "<!DOCTYPE VOTABLE [<!ENTITY v \"9.1\">]>\n<VOTABLE>";
+         for (int k = 0; k < 100; ++k) text += "<RESOURCE>";
+         text += "<TABLE>" + kFields;
+         for (int k = 0; k < 100; ++k) {
+           text += "<FIELD name=\"c" + std::to_string(k) + "\" datatype=\"double\" "
+                   "description=\"" + std::string(10000, 'd') + "\"/>";
+         }
+         text += "<DATA><TABLEDATA>";
+         for (int row = 0; row < 1000; ++row) {
+           text += "<TR><TD>9.1</TD><TD>0.5</TD>";
+           for (int k = 0; k < 100; ++k) text += "<TD>1</TD>";
+           text += "</TR>";
+         }
+         text += "</TABLEDATA></DATA></TABLE>";
+         for (int k = 0; k < 100; ++k) text += "</RESOURCE>";
+         put(text + "</VOTABLE>\n");
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteGzip(folder_ / c.name, c.write);
+    const LimitedRun run = RunLimited(folder_ / c.name, folder_, kAddressSpace);
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1001);
+      EXPECT_NE(run.out.find("\n9.1,0.5,1,"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.status, kExitCannotRun);
+      EXPECT_TRUE(run.err.starts_with("rimag-cli batch: " + c.message)) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace rimag::cli

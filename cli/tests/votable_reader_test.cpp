@@ -251,5 +251,95 @@ TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
   }
 }
 
+std::string Repeated(std::string_view text, std::size_t times) {
+  std::string repeated;
+  repeated.reserve(text.size() * times);
+  for (std::size_t k = 0; k < times; ++k) repeated += text;
+  return repeated;
+}
+
+// A table of one row inside `levels` RESOURCEs: VOTABLE, TABLE, DATA, TABLEDATA, TR and TD
+// make the depth 6 more.
+std::string NestedTable(std::size_t levels) {
+  return "<VOTABLE>" + Repeated("<RESOURCE>", levels) +
+         "<TABLE><FIELD name=\"V\" datatype=\"double\"/><DATA><TABLEDATA><TR><TD>9.1</TD></TR>"
+         "</TABLEDATA></DATA></TABLE>" + Repeated("</RESOURCE>", levels) + "</VOTABLE>";
+}
+
+// `document` with `doctype` after its XML declaration.
+std::string WithDoctype(const std::string& doctype, const std::string& document) {
+  const auto declaration_end = document.find('\n') + 1;
+  return document.substr(0, declaration_end) + doctype + document.substr(declaration_end);
+}
+
+// `count` FIELDs each with an attribute of `bytes` bytes, then one row.
+std::string FieldsWithLongAttributes(std::size_t count, std::size_t bytes) {
+  std::string fields;
+  for (std::size_t k = 0; k < count; ++k) {
+    fields += "<FIELD name=\"c" + std::to_string(k) + "\" datatype=\"char\" arraysize=\"*\" "
+              "description=\"" + std::string(bytes, 'd') + "\"/>";
+  }
+  return Document(fields, "<TABLEDATA><TR>" + Repeated("<TD>x</TD>", count) + "</TR></TABLEDATA>");
+}
+
+// A DTD of `entities` entities and a comment of `comment` bytes before a table of one row.
+std::string WithDtd(std::size_t entities, std::size_t comment) {
+  std::string dtd = "<!DOCTYPE VOTABLE [\n";
+  for (std::size_t k = 0; k < entities; ++k) dtd += "<!ENTITY e" + std::to_string(k) + " \"x\">\n";
+  dtd += "<!--" + std::string(comment, 'c') + "-->]>\n";
+  return WithDoctype(dtd, Document("<FIELD name=\"V\" datatype=\"double\"/>",
+                                   "<TABLEDATA><TR><TD>9.1</TD></TR></TABLEDATA>"));
+}
+
+// `count` elements of distinct names before a table of one row: expat keeps each name.
+std::string DistinctNames(std::size_t count) {
+  std::string names = "<VOTABLE>";
+  for (std::size_t k = 0; k < count; ++k) names += "<e" + std::to_string(k) + "/>";
+  return names + "<RESOURCE><TABLE><FIELD name=\"V\" datatype=\"double\"/><DATA><TABLEDATA>"
+                 "<TR><TD>9.1</TD></TR></TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>";
+}
+
+// What is not rows (nesting, attributes, the DTD, the names expat keeps) is bounded, each by a
+// limit of its own: a document just inside each is read, one past it is a fault of the whole
+// document that names the limit, found before the memory it would take is taken.
+TEST(VotableReader, WhatIsNotRowsIsBoundedAndEachLimitIsNamed) {
+  const std::size_t mebibyte = std::size_t{1} << 20;
+  const std::string attlist =
+      "<!DOCTYPE VOTABLE [<!ATTLIST FIELD note CDATA \"" + std::string(mebibyte / 2, 'd') +
+      "\">]>";
+  struct Case {
+    const char* what;
+    std::string inside;  // read
+    std::string past;    // a fault
+    std::string message;
+  };
+  const Case cases[] = {
+      {"nesting", NestedTable(kMaxVotableNesting - 6), NestedTable(kMaxVotableNesting - 5),
+       "elements are nested more than 1024 deep"},
+      {"attributes", FieldsWithLongAttributes(15, mebibyte),
+       FieldsWithLongAttributes(17, mebibyte), "the FIELDs' attributes take more than 16 MiB"},
+      // The DTD's default attributes are kept as the FIELD's own.
+      {"DTD default attributes", WithDoctype(attlist, FieldsWithLongAttributes(30, 1)),
+       WithDoctype(attlist, FieldsWithLongAttributes(33, 1)),
+       "the FIELDs' attributes take more than 16 MiB"},
+      {"entities", WithDtd(kMaxVotableEntities, 0), WithDtd(kMaxVotableEntities + 1, 0),
+       "the DTD declares more than 10000 entities"},
+      {"DTD length", WithDtd(0, kMaxVotableDtdBytes - 100), WithDtd(0, kMaxVotableDtdBytes),
+       "the DTD (<!DOCTYPE ...>) is longer than 1 MiB"},
+      {"distinct names", DistinctNames(100000), DistinctNames(1500000),
+       "reading the XML takes more than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CollectedTable inside = Read(c.inside, 65536);
+    EXPECT_EQ(inside.fault, "");
+    EXPECT_EQ(inside.rows.size(), 1u);
+    const CollectedTable past = Read(c.past, 65536);
+    EXPECT_NE(past.fault.find(c.message), std::string::npos) << past.fault;
+    EXPECT_EQ(past.fault_position, 0);
+    EXPECT_TRUE(past.rows.empty());
+  }
+}
+
 }  // namespace
 }  // namespace rimag::cli
