@@ -644,6 +644,16 @@ struct VotableReader::State {
     }
   }
 
+  // Expat hands on the reference to an entity it does not expand (one outside the document,
+  // or one the document does not declare when its DTD is outside it): a cell that refers to
+  // one cannot be read as written.
+  void Unexpanded(std::string_view text) {
+    if (text.empty() || text.front() != '&' || !(in_cell || in_stream)) return;
+    RowFault("a cell refers to the entity " + std::string(text) +
+             ", which is outside the document or not declared; rimag reads no entity from "
+             "outside the document, at " + Where());
+  }
+
   static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto* state = static_cast<State*>(data);
     if (state->faulted) return;
@@ -662,7 +672,12 @@ struct VotableReader::State {
     state->Note();
     state->Text(text, size);
   }
-  static void OnOther(void* data, const XML_Char*, int) { static_cast<State*>(data)->Note(); }
+  static void OnOther(void* data, const XML_Char* text, int size) {
+    auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
+    state->Note();
+    state->Unexpanded(std::string_view(text, static_cast<std::size_t>(size)));
+  }
   static void OnDoctypeStart(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
                              int) {
     auto* state = static_cast<State*>(data);
@@ -696,7 +711,9 @@ VotableReader::VotableReader(TableHandlers handlers, VotableReadOptions options)
   XML_SetUserData(s.parser, &s);
   XML_SetElementHandler(s.parser, &State::OnStart, &State::OnEnd);
   XML_SetCharacterDataHandler(s.parser, &State::OnText);
-  XML_SetDefaultHandler(s.parser, &State::OnOther);
+  // The internal entities expanded as they are read; one outside the document never opened,
+  // for there is no handler that would open it.
+  XML_SetDefaultHandlerExpand(s.parser, &State::OnOther);
   XML_SetDoctypeDeclHandler(s.parser, &State::OnDoctypeStart, &State::OnDoctypeEnd);
   XML_SetEntityDeclHandler(s.parser, &State::OnEntity);
 }

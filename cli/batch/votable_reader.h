@@ -18,6 +18,9 @@
 //   unicodeChar arrays as UTF-8 text, up to the first NUL; bits as 0 and 1 (a single bit is 1
 //   for any bit of its byte: the standard sets the highest, astropy the fourth).
 //
+// Internal entities of the document's DTD are expanded; an entity outside the document is never
+// opened, and a cell that refers to one is a fault.
+//
 // Memory is bounded whatever the input: the limits below bound a cell, a row's bytes, the
 // FIELDs and the attributes kept of them, the XML markup that expat must hold whole (a tag, a
 // comment), how deep elements nest, the DTD, and all that expat holds. A fault (malformed XML

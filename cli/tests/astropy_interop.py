@@ -126,6 +126,22 @@ def votable_cases(folder):
                     expected)
 
 
+def votable_entity_cases(folder):
+    """The document's own entities read as astropy reads them: expanded where they stand."""
+    path = os.path.join(folder, "entities.xml")
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE VOTABLE [<!ENTITY v "9.1">]>\n'
+                '<VOTABLE version="1.4"><RESOURCE><TABLE><FIELD name="V" datatype="double"/>'
+                '<FIELD name="s" datatype="char" arraysize="*"/><DATA><TABLEDATA>'
+                '<TR><TD>&v;</TD><TD>x&v;y</TD></TR></TABLEDATA></DATA></TABLE></RESOURCE>'
+                '</VOTABLE>\n')
+    data = votable.parse_single_table(path).array
+    theirs = [repr(float(data["V"][0])), str(data["s"][0])]
+    table = read("votable", path)
+    check(table["fault"] == "" and table["rows"] == [theirs],
+          f"VOTable entities: {table['rows']} {table['fault']!r}, astropy {theirs}")
+
+
 # What the writers are given: columns as the readers describe them, rows of texts (None null).
 WRITE_COLUMNS = ["Vmag|mag|phot.mag;em.opt.V|1E", "mmag|mag||1J|0.001||-2147483648",
                  "R|mag|phot.mag;em.opt.R|1D", "name|||8A", "u16|||1I||32768"]
@@ -211,6 +227,7 @@ folder = tempfile.mkdtemp(prefix="rimag_astropy_")
 try:
     fits_cases(folder)
     votable_cases(folder)
+    votable_entity_cases(folder)
     fits_writer_cases(folder)
     votable_writer_cases(folder)
 finally:

@@ -195,7 +195,7 @@ TEST_F(BatchVotable, WhatIsNotRowsIsRefusedWithinBoundedMemory) {
          }
          text += "<DATA><TABLEDATA>";
          for (int row = 0; row < 1000; ++row) {
-           text += "<TR><TD>9.1</TD><TD>0.5</TD>";
+           text += "<TR><TD>&v;</TD><TD>0.5</TD>";
            for (int k = 0; k < 100; ++k) text += "<TD>1</TD>";
            text += "</TR>";
          }
@@ -212,7 +212,7 @@ TEST_F(BatchVotable, WhatIsNotRowsIsRefusedWithinBoundedMemory) {
     if (c.message.empty()) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1001);
-      EXPECT_NE(run.out.find("\n9.1,0.5,1,"), std::string::npos);
+      EXPECT_NE(run.out.find("\n9.1,0.5,1,"), std::string::npos);  // V from the entity
     } else {
       EXPECT_EQ(run.status, kExitCannotRun);
       EXPECT_TRUE(run.err.starts_with("rimag-cli batch: " + c.message)) << run.err;

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "table_test_support.h"
+#include "test_support/test_folder.h"
 
 namespace rimag::cli {
 namespace {
@@ -339,6 +342,41 @@ TEST(VotableReader, WhatIsNotRowsIsBoundedAndEachLimitIsNamed) {
     EXPECT_EQ(past.fault_position, 0);
     EXPECT_TRUE(past.rows.empty());
   }
+}
+
+// The document's own entities are expanded where they stand, as astropy reads them, in any
+// chunking; an entity outside the document is never opened, and a cell that refers to one is a
+// fault of its row, not an empty cell.
+TEST(VotableReader, TheDocumentsEntitiesAreExpandedAndNoneOutsideIsRead) {
+  const auto folder = test_support::CreateTestFolder("rimag-votable-entities");
+  const std::string secret = (folder / "secret.txt").string();
+  std::ofstream(secret) << "SECRET";
+  const std::string dtd =
+      "<!DOCTYPE VOTABLE [\n<!ENTITY v \"9.1\">\n<!ENTITY name \"HIP &amp; 1\">\n"
+      "<!ENTITY row \"<TR><TD>3</TD><TD>z</TD></TR>\">\n"
+      "<!ENTITY outside SYSTEM \"file://" + secret + "\">\n"
+      "<!ENTITY % outside_dtd SYSTEM \"file://" + secret + "\">\n%outside_dtd;\n]>\n";
+  const std::string fields =
+      "<FIELD name=\"V\" datatype=\"double\"/><FIELD name=\"s\" datatype=\"char\" arraysize=\"*\"/>";
+  const std::string read = WithDoctype(
+      dtd, Document(fields, "<TABLEDATA><TR><TD>&v;</TD><TD>x&v;y</TD></TR>"
+                            "<TR><TD> &v; </TD><TD>&name;</TD></TR>&row;</TABLEDATA>"));
+  const Rows expected = {{"9.1", "x9.1y"}, {"9.1", "HIP & 1"}, {"3", "z"}};
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+    EXPECT_EQ(Read(read, piece).rows, expected) << piece;
+  }
+  const CollectedTable outside = Read(WithDoctype(
+      dtd, Document(fields, "<TABLEDATA><TR><TD>1</TD><TD>a</TD></TR>"
+                            "<TR><TD>2</TD><TD>&outside;</TD></TR></TABLEDATA>")));
+  EXPECT_EQ(outside.rows, (Rows{{"1", "a"}}));
+  EXPECT_NE(outside.fault.find("refers to the entity &outside;, which is outside the document"),
+            std::string::npos) << outside.fault;
+  EXPECT_EQ(outside.fault_position, 2);
+  // In an attribute, expat itself refuses the reference.
+  const CollectedTable in_attribute = Read(WithDoctype(
+      dtd, Document("<FIELD name=\"&outside;\" datatype=\"double\"/>", "<TABLEDATA/>")));
+  EXPECT_NE(in_attribute.fault.find("external entity"), std::string::npos) << in_attribute.fault;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
