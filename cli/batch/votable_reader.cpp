@@ -84,11 +84,45 @@ void AppendUtf8(std::uint32_t code, std::string& out) {
   } else if (code < 0x800) {
     out += static_cast<char>(0xC0 | (code >> 6));
     out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
+  } else if (code < 0x10000) {
     out += static_cast<char>(0xE0 | (code >> 12));
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
   }
+}
+
+// A unicodeChar cell's UTF-16 code units as UTF-8, up to the first NUL: a surrogate pair is one
+// character beyond U+FFFF. False, with `lone` the unit, for a surrogate without its pair.
+bool AppendUtf16(const unsigned char* p, std::size_t count, std::string& out,
+                 std::uint32_t& lone) {
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint32_t code = static_cast<std::uint32_t>(BigEndian(p + 2 * k, 2));
+    if (code == 0) break;
+    if (code >= 0xD800 && code <= 0xDFFF) {
+      const std::uint32_t low =
+          k + 1 < count ? static_cast<std::uint32_t>(BigEndian(p + 2 * k + 2, 2)) : 0;
+      if (code > 0xDBFF || low < 0xDC00 || low > 0xDFFF) {
+        lone = code;
+        return false;
+      }
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      ++k;
+    }
+    AppendUtf8(code, out);
+  }
+  return true;
+}
+
+std::string Hex4(std::uint32_t code) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(code >> shift) & 0xF];
+  return text;
 }
 
 std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
@@ -479,6 +513,8 @@ struct VotableReader::State {
       if (flagged) {
         cells[f].is_null = true;
         cells[f].text.clear();
+      } else if (field.type == Type::kUnicodeChar) {
+        if (!UnicodeCell(f, p + at, count)) return false;
       } else {
         BinaryCell(field, p + at, count, cells[f]);
       }
@@ -486,6 +522,20 @@ struct VotableReader::State {
     }
     used = at;
     return true;
+  }
+
+  // Field f's unicodeChar cell; false, with the fault, for a surrogate without its pair, which
+  // is no character (a writer's fault, or a character cut in two).
+  bool UnicodeCell(std::size_t f, const unsigned char* p, std::size_t count) {
+    TableCell& cell = cells[f];
+    cell.text.clear();
+    cell.is_null = false;
+    std::uint32_t lone = 0;
+    if (AppendUtf16(p, count, cell.text, lone)) return true;
+    RowFault("column " + columns[f].name + " (unicodeChar) holds the UTF-16 surrogate " +
+             Hex4(lone) + " without its other half, which is no character: the file's writer "
+             "cut a character in two");
+    return false;
   }
 
   // One element's text, false for a null one.
@@ -541,14 +591,6 @@ struct VotableReader::State {
       std::size_t size = 0;
       while (size < count && p[size] != 0) ++size;
       cell.text.assign(reinterpret_cast<const char*>(p), size);
-      return;
-    }
-    if (field.type == Type::kUnicodeChar) {
-      for (std::size_t k = 0; k < count; ++k) {
-        const auto code = static_cast<std::uint32_t>(BigEndian(p + 2 * k, 2));
-        if (code == 0) break;
-        AppendUtf8(code, cell.text);
-      }
       return;
     }
     if (field.type == Type::kBit) {

@@ -15,8 +15,10 @@
 //   float32: 9.1f is "9.1"), -0.0 kept as "-0"; null where BINARY2's flag says so, where an
 //   integer equals VALUES null, where a float is NaN, and for a boolean '?', ' ' or NUL; arrays
 //   as their elements' texts with single blanks between, as TABLEDATA writes them; char and
-//   unicodeChar arrays as UTF-8 text, up to the first NUL; bits as 0 and 1 (a single bit is 1
-//   for any bit of its byte: the standard sets the highest, astropy the fourth).
+//   unicodeChar arrays as UTF-8 text, up to the first NUL (a UTF-16 surrogate pair one
+//   character, a surrogate without its other half a fault of the row); bits as 0 and 1 (a
+//   single bit is 1 for any bit of its byte: the standard sets the highest, astropy the
+//   fourth).
 //
 // Internal entities of the document's DTD are expanded; an entity outside the document is never
 // opened, and a cell that refers to one is a fault.
@@ -25,9 +27,9 @@
 // FIELDs and the attributes kept of them, the XML markup that expat must hold whole (a tag, a
 // comment), how deep elements nest, the DTD, and all that expat holds. A fault (malformed XML
 // with its line and column, a limit passed, a STREAM that is not base64 inside the document, a
-// FITS serialisation, a FIELD after the DATA, binary rows of no bytes) ends the table: on_fault
-// is called once, the rows before it kept, with the position of the row it stopped for a fault
-// inside a row, 0 for one of the whole document.
+// FITS serialisation, a FIELD after the DATA, binary rows of no bytes, a unicodeChar that is no
+// character) ends the table: on_fault is called once, the rows before it kept, with the
+// position of the row it stopped for a fault inside a row, 0 for one of the whole document.
 // Measured on a million rows of five columns: TABLEDATA about 400k rows/s, BINARY2 about
 // 1.1M rows/s, in about 10 MiB.
 #pragma once

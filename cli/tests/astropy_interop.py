@@ -101,7 +101,7 @@ def votable_cases(folder):
     t["l"] = Column(np.array([-2**63, 2**63 - 1, 0, 1, 2], dtype=np.int64))
     t["b"] = MaskedColumn(np.array([0, 255, 200, 1, 254], dtype=np.uint8),
                           mask=[False, True, False, False, False])
-    t["name"] = ["HIP 1", "", "a&b<c>", "x", "y"]
+    t["name"] = ["HIP 1", "", "a&b<c>", "x", "y\U0001F600"]  # beyond U+FFFF: a surrogate pair
     t["flag"] = [True, False, True, False, True]
     header = [("Vmag", "mag", "phot.mag;em.opt.V", "float"), ("BV", "", "", "double"),
               ("s", "", "", "short"), ("l", "", "", "long"), ("b", "", "", "unsignedByte"),
@@ -110,7 +110,7 @@ def votable_cases(folder):
             ["0.482", "-0", "-5", "9223372036854775807", None, "", "0"],
             [None, None, None, "0", "200", "a&b<c>", "1"],
             ["-0", "0.30000000000000004", "3", "1", "1", "x", "0"],
-            ["12.345", "1e-300", "4", "2", "254", "y", "1"]]
+            ["12.345", "1e-300", "4", "2", "254", "y\U0001F600", "1"]]
     for serialisation in ["tabledata", "binary", "binary2"]:
         document = votable.from_table(t)
         table = document.get_first_table()

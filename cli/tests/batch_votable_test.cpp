@@ -1,5 +1,6 @@
-// rimag-cli batch over VOTables: the messages of faults of the whole document and of a row, and
-// what is not rows refused within a bounded memory.
+// rimag-cli batch over VOTables: the messages of faults of the whole document and of a row,
+// what is not rows refused within a bounded memory, and characters beyond U+FFFF carried
+// through to a VOTable output.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +25,7 @@
 
 #include "cli/batch/batch_command.h"
 #include "cli/exit_status.h"
+#include "table_test_support.h"
 #include "test_support/test_folder.h"
 
 namespace rimag::cli {
@@ -112,6 +115,43 @@ TEST_F(BatchVotable, FaultsOfTheDocumentNameNoRowAndFaultsOfARowDo) {
   for (const auto& c : cases) {
     EXPECT_EQ(Messages(c.document, c.table), "rimag-cli batch: " + c.message + "\n");
   }
+}
+
+// A unicodeChar cell beyond U+FFFF, stored as a UTF-16 surrogate pair in BINARY2, reaches a
+// VOTable output as its one character; a lone surrogate is a fault of its row and column.
+TEST_F(BatchVotable, ACharacterBeyondUFFFFReachesTheOutputWhole) {
+  auto cell = [](std::string& bytes, std::initializer_list<std::uint16_t> units) {
+    const auto count = static_cast<std::uint32_t>(units.size());
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(count >> shift);
+    for (const std::uint16_t unit : units) {
+      bytes += static_cast<char>(unit >> 8);
+      bytes += static_cast<char>(unit & 0xFF);
+    }
+  };
+  const std::string v_and_bv("\x40\x22\x33\x33\x33\x33\x33\x33\x3F\xE0\x00\x00\x00\x00\x00\x00",
+                             16);  // 9.1 and 0.5 as big-endian doubles
+  auto document = [&](std::initializer_list<std::uint16_t> units) {
+    std::string bytes = std::string(1, '\0') + v_and_bv;
+    cell(bytes, units);
+    return kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + kFields +
+           "<FIELD name=\"name\" datatype=\"unicodeChar\" arraysize=\"*\"/><DATA><BINARY2>"
+           "<STREAM encoding=\"base64\">" + test::Base64(bytes) +
+           "</STREAM></BINARY2></DATA></TABLE></RESOURCE></VOTABLE>\n";
+  };
+  WriteFile(folder_ / "in.vot", document({0x61, 0xD83D, 0xDE00, 0x62}));
+  std::ostringstream messages;
+  BatchOptions options{(folder_ / "in.vot").string(), (folder_ / "out.vot").string(),
+                       OnError::kStop, true};
+  options.to = TableFormat::kVotable;
+  ASSERT_EQ(RunBatchCommand(options, messages), 0) << messages.str();
+  const std::string written = ReadFile(folder_ / "out.vot");
+  EXPECT_NE(written.find("<TD>a\xF0\x9F\x98\x80" "b</TD>"), std::string::npos) << written;
+  EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos) << written;  // no U+FFFD
+
+  EXPECT_EQ(Messages(document({0x61, 0xDE00})),
+            "rimag-cli batch: row 1: column name (unicodeChar) holds the UTF-16 surrogate U+DE00 "
+            "without its other half, which is no character: the file's writer cut a character "
+            "in two\n");
 }
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace rimag::cli {
 namespace {
 
+using test::Base64;
 using test::CollectedTable;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -38,23 +40,6 @@ std::string Document(const std::string& fields, const std::string& data,
          "<VOTABLE version=\"1.4\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
          "<RESOURCE>" + before + "<TABLE>\n" + fields + "<DATA>" + data +
          "</DATA></TABLE></RESOURCE></VOTABLE>\n";
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (std::size_t k = 0; k < bytes.size(); k += 3) {
-    std::uint32_t group = static_cast<unsigned char>(bytes[k]) << 16;
-    if (k + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[k + 1]) << 8;
-    if (k + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[k + 2]);
-    text += kAlphabet[group >> 18];
-    text += kAlphabet[(group >> 12) & 63];
-    text += k + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
-    text += k + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
-    if (k % 57 == 54) text += '\n';  // line breaks, as writers put them
-  }
-  return text;
 }
 
 // Big-endian bytes of binary cells.
@@ -377,6 +362,78 @@ TEST(VotableReader, TheDocumentsEntitiesAreExpandedAndNoneOutsideIsRead) {
       dtd, Document("<FIELD name=\"&outside;\" datatype=\"double\"/>", "<TABLEDATA/>")));
   EXPECT_NE(in_attribute.fault.find("external entity"), std::string::npos) << in_attribute.fault;
   std::filesystem::remove_all(folder);
+}
+
+// A unicodeChar beyond U+FFFF is a UTF-16 surrogate pair in the binary serialisations: one
+// character in UTF-8. A surrogate without its other half is a fault of its row naming the
+// column; one in a cell that BINARY2 flags as null is no fault, for the cell is not read.
+TEST(VotableReader, UnicodeCharSurrogatePairsAreOneCharacter) {
+  const std::string fields =
+      "<FIELD name=\"n\" datatype=\"int\"/>"
+      "<FIELD name=\"u\" datatype=\"unicodeChar\" arraysize=\"*\"/>"
+      "<FIELD name=\"f\" datatype=\"unicodeChar\" arraysize=\"4\"/>";
+  auto units = [](Bytes& b, std::initializer_list<std::uint16_t> list) {
+    for (const std::uint16_t unit : list) b.Put(unit);
+  };
+  // a, U+1F600 and b; U+10FFFF and U+10000 in four units of a fixed array.
+  auto good_row = [&](Bytes& b, std::int32_t n) {
+    b.Put(n).Put(std::int32_t{4});
+    units(b, {0x61, 0xD83D, 0xDE00, 0x62});
+    units(b, {0xDBFF, 0xDFFF, 0xD800, 0xDC00});
+  };
+  const std::string emoji = "a\xF0\x9F\x98\x80" "b";
+  const std::string highest_and_lowest = "\xF4\x8F\xBF\xBF\xF0\x90\x80\x80";
+  struct Lone {
+    const char* what;
+    std::initializer_list<std::uint16_t> u;  // four units of u, then f
+    std::initializer_list<std::uint16_t> f;
+    const char* unit;
+  };
+  const Lone lone_cases[] = {
+      {"high then a letter", {0x61, 0xD83D, 0x62, 0x63}, {0, 0, 0, 0}, "U+D83D"},
+      {"low alone", {0xDE00, 0x61, 0x62, 0x63}, {0, 0, 0, 0}, "U+DE00"},
+      {"high before NUL", {0x61, 0x62, 0x63, 0xD83D}, {0, 0, 0, 0}, "U+D83D"},
+      {"high at the array's end", {0x61, 0x62, 0x63, 0x64}, {0x61, 0x62, 0x63, 0xDBFF}, "U+DBFF"},
+  };
+  for (const bool binary2 : {false, true}) {
+    SCOPED_TRACE(binary2 ? "BINARY2" : "BINARY");
+    const std::string element = binary2 ? "BINARY2" : "BINARY";
+    auto stream = [&](const Bytes& b) {
+      return "<" + element + "><STREAM encoding=\"base64\">" + Base64(b.bytes) + "</STREAM></" +
+             element + ">";
+    };
+    Bytes good;
+    if (binary2) good.Text(std::string(1, '\0'));
+    good_row(good, 1);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
+      EXPECT_EQ(Read(Document(fields, stream(good)), piece).rows,
+                (Rows{{"1", emoji, highest_and_lowest}}));
+    }
+    for (const Lone& c : lone_cases) {
+      SCOPED_TRACE(c.what);
+      Bytes b = good;
+      if (binary2) b.Text(std::string(1, '\0'));
+      b.Put(std::int32_t{2}).Put(std::int32_t{4});
+      units(b, c.u);
+      units(b, c.f);
+      const CollectedTable table = Read(Document(fields, stream(b)));
+      EXPECT_EQ(table.rows.size(), 1u);
+      EXPECT_EQ(table.fault_position, 2);
+      const std::string column = c.f.begin()[3] != 0 ? "column f" : "column u";
+      EXPECT_NE(table.fault.find(column + " (unicodeChar) holds the UTF-16 surrogate " + c.unit +
+                                 " without its other half"),
+                std::string::npos) << table.fault;
+    }
+    if (binary2) {
+      Bytes flagged = good;
+      flagged.Text(std::string(1, '\x40'));  // u is null
+      flagged.Put(std::int32_t{2}).Put(std::int32_t{1});
+      units(flagged, {0xD83D});
+      units(flagged, {0x61, 0, 0, 0});
+      EXPECT_EQ(Read(Document(fields, stream(flagged))).rows,
+                (Rows{{"1", emoji, highest_and_lowest}, {"2", "<null>", "a"}}));
+    }
+  }
 }
 
 }  // namespace
