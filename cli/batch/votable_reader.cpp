@@ -389,7 +389,7 @@ struct VotableReader::State {
       in_stream = false;
       if (bytes_used != bytes.size()) {
         RowFault("the binary stream ends inside row " + std::to_string(rows + 1) + ", at " +
-              Where());
+                 Where());
       }
     } else if (name == "TABLE" && ended == table_depth) {
       SendHeader();
@@ -411,7 +411,7 @@ struct VotableReader::State {
     if (in_cell) {
       if (cell_text.size() + static_cast<std::size_t>(size) > kMaxVotableCellBytes) {
         RowFault("a TD of row " + std::to_string(rows + 1) + " is longer than " +
-              std::to_string(kMaxVotableCellBytes) + " bytes, at " + Where());
+                 std::to_string(kMaxVotableCellBytes) + " bytes, at " + Where());
         return;
       }
       cell_text.append(text, static_cast<std::size_t>(size));
@@ -430,8 +430,8 @@ struct VotableReader::State {
       const int value = Base64Value(c);
       if (value < 0 || stream_ended) {
         BinaryRows();  // the rows whole before the fault are handed on
-        RowFault(std::string("the binary stream holds \"") + c + "\", which is not base64, at " +
-              Where());
+        RowFault(std::string("the binary stream holds \"") + c +
+                 "\", which is not base64, at " + Where());
         return;
       }
       sextets = (sextets << 6) | static_cast<std::uint32_t>(value);
@@ -473,7 +473,7 @@ struct VotableReader::State {
     if (faulted) return;
     if (bytes.size() - bytes_used > kMaxVotableRowBytes) {
       RowFault("row " + std::to_string(rows + 1) + " of the binary stream is longer than " +
-            std::to_string(kMaxVotableRowBytes) + " bytes, at " + Where());
+               std::to_string(kMaxVotableRowBytes) + " bytes, at " + Where());
       return;
     }
     // The bytes handed on are dropped once they are the larger part.
@@ -502,7 +502,7 @@ struct VotableReader::State {
         at += 4;
         if (units * std::max<std::size_t>(field.count, 1) > kMaxVotableRowBytes) {
           RowFault("a cell of row " + std::to_string(rows + 1) + " claims " +
-                std::to_string(units) + " elements, more than a row may hold, at " + Where());
+                   std::to_string(units) + " elements, more than a row may hold, at " + Where());
           return false;
         }
         count = static_cast<std::size_t>(units) * std::max<std::size_t>(field.count, 1);

@@ -202,13 +202,14 @@ TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
       {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3</TD></TX>", "line 4, column 17", 2, 3},
       {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3",
        "cut short: it ends at line 4, column 10 with 7 elements still open", 2, 3},
-      {head + "<TABLEDATA>\n" + two_rows, "cut short: it ends at line 4, column 1 with 5 elements", 2,
-       kDocument},
+      {head + "<TABLEDATA>\n" + two_rows, "cut short: it ends at line 4, column 1 with 5 elements",
+       2, kDocument},
       {head + "<TABLEDATA>" + two_rows + "<TR><TD>" + std::string(kMaxVotableCellBytes + 1, 'x'),
        "longer than", 2, 3},
       {head + "<BINARY><STREAM encoding=\"base64\">" + Base64(Bytes().Put(1).Put(2).Text("ab").bytes) +
            "</STREAM></BINARY>", "ends inside row 3", 2, 3},
-      {head + "<BINARY><STREAM encoding=\"base64\">AAAAAQAA!!</STREAM></BINARY>", "not base64", 1, 2},
+      {head + "<BINARY><STREAM encoding=\"base64\">AAAAAQAA!!</STREAM></BINARY>", "not base64", 1,
+       2},
       {head + "<BINARY><STREAM encoding=\"gzip\">AAAA</STREAM></BINARY>", "only base64", 0,
        kDocument},
       {head + "<BINARY><STREAM href=\"http://example.invalid/x\"/></BINARY>", "href", 0, kDocument},
@@ -342,7 +343,8 @@ TEST(VotableReader, TheDocumentsEntitiesAreExpandedAndNoneOutsideIsRead) {
       "<!ENTITY outside SYSTEM \"file://" + secret + "\">\n"
       "<!ENTITY % outside_dtd SYSTEM \"file://" + secret + "\">\n%outside_dtd;\n]>\n";
   const std::string fields =
-      "<FIELD name=\"V\" datatype=\"double\"/><FIELD name=\"s\" datatype=\"char\" arraysize=\"*\"/>";
+      "<FIELD name=\"V\" datatype=\"double\"/>"
+      "<FIELD name=\"s\" datatype=\"char\" arraysize=\"*\"/>";
   const std::string read = WithDoctype(
       dtd, Document(fields, "<TABLEDATA><TR><TD>&v;</TD><TD>x&v;y</TD></TR>"
                             "<TR><TD> &v; </TD><TD>&name;</TD></TR>&row;</TABLEDATA>"));
