@@ -3,9 +3,9 @@
 // through to a VOTable output.
 #include <gtest/gtest.h>
 
+#ifdef __linux__
 #include <zlib.h>
 
-#ifdef __linux__
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,10 +14,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -40,18 +40,6 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// Writes the pieces `write` puts, gzipped: a few kilobytes on disk for what takes hundreds of
-// megabytes once inflated, never held whole.
-using Put = std::function<void(const std::string&)>;
-void WriteGzip(const fs::path& path, const std::function<void(const Put&)>& write) {
-  gzFile file = gzopen(path.string().c_str(), "wb1");
-  ASSERT_NE(file, nullptr);
-  write([file](const std::string& piece) {
-    if (!piece.empty()) gzwrite(file, piece.data(), static_cast<unsigned>(piece.size()));
-  });
-  ASSERT_EQ(gzclose(file), Z_OK);
 }
 
 const std::string kDeclaration = "<?xml version=\"1.0\"?>\n";
@@ -155,6 +143,18 @@ TEST_F(BatchVotable, ACharacterBeyondUFFFFReachesTheOutputWhole) {
 }
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+// Writes the pieces `write` puts, gzipped: a few kilobytes on disk for what takes hundreds of
+// megabytes once inflated, never held whole.
+using Put = std::function<void(const std::string&)>;
+void WriteGzip(const fs::path& path, const std::function<void(const Put&)>& write) {
+  gzFile file = gzopen(path.string().c_str(), "wb1");
+  ASSERT_NE(file, nullptr);
+  write([file](const std::string& piece) {
+    if (!piece.empty()) gzwrite(file, piece.data(), static_cast<unsigned>(piece.size()));
+  });
+  ASSERT_EQ(gzclose(file), Z_OK);
+}
+
 // rimag-cli run with its address space limited, as a child; its exit status and messages.
 struct LimitedRun {
   int status = -1;
