@@ -101,17 +101,10 @@ const char* const kAstropyHeader =
     "- comments: [one, two]\n"
     "schema: astropy-2.0\n";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(EcsvHeader, KeepsNamesUnitsTypesUcdsAndTheDelimiter) {
   EcsvHeader header;
   std::string error;
-  ASSERT_TRUE(ParseEcsvHeader(Lines(kAstropyHeader), 2, header, error)) << error;
+  ASSERT_TRUE(ParseEcsvHeader(kAstropyHeader, 2, header, error)) << error;
   EXPECT_EQ(header.delimiter, ',');
   ASSERT_EQ(header.columns.size(), 5u);
   const struct {
@@ -150,8 +143,126 @@ TEST(EcsvHeader, RefusesWhatItCannotReadWithTheLine) {
   for (const auto& c : cases) {
     EcsvHeader header;
     std::string error;
-    EXPECT_FALSE(ParseEcsvHeader(Lines(c.header), 2, header, error)) << c.header;
+    EXPECT_FALSE(ParseEcsvHeader(c.header, 2, header, error)) << c.header;
     EXPECT_EQ(error, c.error) << c.header;
+  }
+}
+
+// Mappings and sequences within one another, in flow style, block style and both: as deep as
+// kMaxEcsvNesting levels (the header's own mapping the first) they read; one level more is
+// refused with the line and the limit, and so is a depth that would once have run the reader
+// out of stack. Each header has a column, so that only the nesting can make it fail; its
+// nested value stands under "meta:" on line 5.
+std::string Repeated(std::string_view text, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += text;
+  return out;
+}
+
+std::string Indented(int spaces, std::string_view text) {
+  return std::string(static_cast<std::size_t>(spaces), ' ') + std::string(text) + "\n";
+}
+
+TEST(EcsvHeader, NestingIsBoundedInFlowAndBlockStyle) {
+  const std::string head = "---\ndatatype:\n- {name: a}\nmeta:";
+  // Each shape gives the header with `levels` levels in all, and the line on which one level
+  // too many is found.
+  const struct {
+    const char* shape;
+    std::string (*header)(int levels);
+    long fault_line;
+  } shapes[] = {
+      {"flow sequences", [](int levels) {
+         return " " + Repeated("[", levels - 1) + Repeated("]", levels - 1) + "\n";
+       }, 5},
+      {"flow mappings", [](int levels) {
+         return " " + Repeated("{a: ", levels - 1) + "1" + Repeated("}", levels - 1) + "\n";
+       }, 5},
+      {"flow sequences and mappings", [](int levels) {
+         std::string open;
+         std::string close;
+         for (int k = 1; k < levels; ++k) {
+           open += k % 2 == 0 ? "[" : "{a: ";
+           close.insert(0, k % 2 == 0 ? "]" : "}");
+         }
+         return " " + open + "1" + close + "\n";
+       }, 5},
+      {"block mappings", [](int levels) {
+         std::string text = "\n";
+         for (int k = 1; k < levels; ++k) text += Indented(k, k + 1 == levels ? "a: 1" : "a:");
+         return text;
+       }, 5 + kMaxEcsvNesting},
+      {"block sequences", [](int levels) {
+         std::string text = "\n";
+         for (int k = 0; k + 1 < levels; ++k) text += Indented(2 * k + 1, k + 2 == levels ? "- 1" : "-");
+         return text;
+       }, 5 + kMaxEcsvNesting},
+      {"block mappings, then flow in the last", [](int levels) {
+         std::string text = "\n";
+         const int block = kMaxEcsvNesting / 2;
+         for (int k = 1; k < block; ++k) text += Indented(k, "a:");
+         const int flow = levels - block - 1;
+         return text + Indented(block, "a: " + Repeated("[", flow) + Repeated("]", flow));
+       }, 5 + kMaxEcsvNesting / 2},
+  };
+  const std::string too_deep = "line " + std::string("%ld") +
+                               ": the ECSV header: mappings and sequences nested more than " +
+                               std::to_string(kMaxEcsvNesting) +
+                               " levels deep, the most this reader takes";
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.shape);
+    EcsvHeader header;
+    std::string error;
+    EXPECT_TRUE(ParseEcsvHeader(head + shape.header(kMaxEcsvNesting), 2, header, error)) << error;
+    EXPECT_EQ(header.columns.size(), 1u);
+    const bool is_block = std::string_view(shape.shape).starts_with("block") &&
+                          !std::string_view(shape.shape).ends_with("last");
+    for (const int levels : {kMaxEcsvNesting + 1, kMaxEcsvNesting + 2, is_block ? 3000 : 100000}) {
+      SCOPED_TRACE(levels);
+      EXPECT_FALSE(ParseEcsvHeader(head + shape.header(levels), 2, header, error));
+      EXPECT_EQ(error, "line " + std::to_string(shape.fault_line) +
+                           too_deep.substr(too_deep.find(':')));
+    }
+  }
+}
+
+// A double-quoted scalar's escapes, astropy's among them ("\xE9" for é, "\L" for U+2028), read
+// back as UTF-8; an escape that is none is refused with the line.
+TEST(EcsvHeader, ReadsTheEscapesOfDoubleQuotedNames) {
+  const struct {
+    const char* name;
+    std::string text;
+  } names[] = {
+      {R"("a\nb\rc\td\fe\vf\0g\ah\bi\ej\/k\\l\"m\ n")",
+       std::string("a\nb\rc\td\fe\vf\0g\ah\bi\x1bj/k\\l\"m n", 27)},
+      {R"("\x01\x7F\xE9\x85")", "\x01\x7F\xC3\xA9\xC2\x85"},
+      {R"("a\Nb\Lc\Pd\_e")", "a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d\xC2\xA0" "e"},
+      {R"("\u2028\uFEFF\U0001F600\u00e9")", "\xE2\x80\xA8\xEF\xBB\xBF\xF0\x9F\x98\x80\xC3\xA9"},
+      {"\"tab\\\tx\"", "tab\tx"},
+  };
+  for (const auto& c : names) {
+    EcsvHeader header;
+    std::string error;
+    ASSERT_TRUE(ParseEcsvHeader(std::string("---\ndatatype:\n- {name: ") + c.name + "}\n", 2,
+                                header, error)) << c.name << ": " << error;
+    EXPECT_EQ(header.columns[0].name, c.text) << c.name;
+  }
+  const struct {
+    const char* name;
+    const char* error;
+  } faults[] = {
+      {R"("a\qb")", "an escape \\q this reader does not know"},
+      {R"("a\xZ1")", "an escape with a character that is not a hexadecimal digit"},
+      {R"("a\x4)", "an escape cut short"},
+      {R"("\uD800")", "an escape for a code point that is no character"},
+      {R"("\U00110000")", "an escape for a code point that is no character"},
+  };
+  for (const auto& c : faults) {
+    EcsvHeader header;
+    std::string error;
+    EXPECT_FALSE(ParseEcsvHeader(std::string("---\ndatatype:\n- name: ") + c.name + "\n", 2,
+                                 header, error));
+    EXPECT_EQ(error, std::string("line 4: the ECSV header: ") + c.error) << c.name;
   }
 }
 
