@@ -10,10 +10,12 @@
 
 #include "cli/batch/catalogue_input.h"
 #include "cli/batch/csv_reader.h"
+#include "cli/batch/csv_writer.h"
 #include "cli/batch/ecsv_header.h"
 #include "cli/batch/gzip_inflater.h"
 #include "cli/batch/table_format.h"
 #include "cli/batch/tsv_reader.h"
+#include "csv_rows.h"
 #include "table_test_support.h"
 
 namespace rimag::cli {
@@ -413,22 +415,29 @@ TEST(CatalogueInput, ABrokenHeaderOrGzipEndsTheRunWithTheReason) {
 }
 
 // What the text formats write reads back as the same table: cells with tabs, quotes, commas,
-// line ends and a leading '#', and names that YAML would take for something else.
+// line ends and a leading '#' (after blanks too, which astropy also takes for a comment), and
+// names that YAML would take for something else.
 TEST(CatalogueInput, WhatTheTextFormatsWriteReadsBackAsTheSameTable) {
   const std::string csv =
       "\"a: b\",null,V,B-V,1\n"
       "\"#x\",\"t\tab\",9.1,0.5,\"q\"\"uote, comma\"\n"
-      "\"line\nend\",,9.2,0.25,it's\n";
+      "\"line\nend\",,9.2,0.25,it's\n"
+      "\" \t#y\",#z,9.3,0.5,\n";
   const InputResult direct = RunInput(csv, {}, 1 << 20);
   ASSERT_EQ(direct.status, kBatchExitDone) << direct.messages;
+  const auto expected = test::ParseCsv(direct.out);
+  ASSERT_EQ(expected.size(), 4u);
 
-  // ECSV: a typed header, then the very CSV of a CSV output.
+  // ECSV: a typed header, then the rows of a CSV output, with a first cell that starts with
+  // '#' quoted so that no row is taken for a comment.
   const InputResult ecsv =
       RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kEcsv});
-  ASSERT_TRUE(ecsv.out.ends_with(direct.out)) << ecsv.out;
   EcsvPreamble preamble;
   const std::string_view ecsv_text = ecsv.out;
-  EXPECT_EQ(ecsv_text.substr(preamble.Take(ecsv_text)), direct.out);
+  const std::string_view ecsv_table = ecsv_text.substr(preamble.Take(ecsv_text));
+  EXPECT_EQ(test::ParseCsv(ecsv_table), expected);
+  EXPECT_NE(ecsv_table.find("\n\"#x\","), std::string_view::npos) << ecsv_table;
+  EXPECT_NE(ecsv_table.find("\n\" \t#y\",#z,"), std::string_view::npos) << ecsv_table;
   EcsvHeader header;
   std::string error;
   ASSERT_TRUE(preamble.Parse(header, error)) << error;
@@ -447,17 +456,69 @@ TEST(CatalogueInput, WhatTheTextFormatsWriteReadsBackAsTheSameTable) {
   const InputResult tsv =
       RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kTsv});
   const test::CollectedTable table = ReadTsv(tsv.out, 3);
-  std::vector<std::vector<std::string>> expected;
-  CsvReader reader([&expected](const std::vector<std::string>& cells, long) { expected.push_back(cells); },
-                   [](CsvFault, long, long, std::size_t) {});
-  reader.Feed(direct.out);
-  long unclosed = 0;
-  reader.Finish(unclosed);
-  ASSERT_EQ(expected.size(), 3u);
   ASSERT_EQ(table.header.size(), expected[0].size());
   for (std::size_t k = 0; k < expected[0].size(); ++k) EXPECT_EQ(table.header[k].name, expected[0][k]);
   ASSERT_FALSE(table.rows.empty());
   EXPECT_EQ(table.rows[0], expected[1]);
+}
+
+// Names that YAML cannot hold as they stand (line breaks of every kind, controls, characters
+// YAML does not print, a quote and a backslash) go into ECSV's header escaped, each line of it
+// one line of YAML, and read back as the same names, a first one that starts with '#' too;
+// a name that is not UTF-8 stops the run before anything is written, naming the column.
+TEST(CatalogueInput, EcsvHeadersHoldEveryNameThatIsUtf8) {
+  const std::vector<std::string> names = {
+      "#first", "line\nfeed", "carriage\rreturn", "form\ffeed", "start\x01of heading",
+      "tab\tx", "line\xE2\x80\xA8separator", "paragraph\xE2\x80\xA9separator",
+      "next\xC2\x85line", "c1\xC2\x9B", "bom\xEF\xBB\xBF", "del\x7F", "quote\"back\\slash",
+      "caf\xC3\xA9", "V", "B-V"};
+  std::string csv;
+  for (const std::string& name : names) {
+    CsvBuffer cell;
+    cell.AppendCell(name);
+    csv += (csv.empty() ? "" : ",") + std::string(cell.view());
+  }
+  csv += "\n" + Repeated("x,", static_cast<int>(names.size()) - 2) + "9.1,0.5\n";
+  const InputResult ecsv =
+      RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kEcsv});
+  ASSERT_EQ(ecsv.status, kBatchExitDone) << ecsv.messages;
+  EcsvPreamble preamble;
+  const std::string_view text = ecsv.out;
+  const std::size_t header_size = preamble.Take(text);
+  // Every line of the header is one line of printable YAML after "# ".
+  std::istringstream lines{std::string(text.substr(0, header_size))};
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("# ")) << line;
+    for (const char c : {'\r', '\f', '\x01', '\x7F'}) EXPECT_EQ(line.find(c), std::string::npos) << line;
+    for (const char* c : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85", "\xC2\x9B", "\xEF\xBB\xBF"}) {
+      EXPECT_EQ(line.find(c), std::string::npos) << line;
+    }
+  }
+  EcsvHeader header;
+  std::string error;
+  ASSERT_TRUE(preamble.Parse(header, error)) << error;
+  ASSERT_GE(header.columns.size(), names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(header.columns[k].name, names[k]);
+  // The line of names after the header gives them again, as the reader checks.
+  const auto table = test::ParseCsv(text.substr(header_size));
+  ASSERT_FALSE(table.empty());
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(table[0][k], names[k]);
+
+  const struct {
+    std::string csv;
+    const char* message;
+  } not_utf8[] = {
+      {"V,B-V,a\xFF" "b\n9.1,0.5,x\n", "column 3, \"a\xFF" "b\": its name is not UTF-8 text (byte 2, 0xff)"},
+      {"\xC3,V,B-V\n9.1,0.5,x\n", "column 1, \"\xC3\": its name is not UTF-8 text (byte 1, 0xc3)"},
+      {"V,B-V,\xED\xA0\x80\n9.1,0.5,x\n", "column 3, \"\xED\xA0\x80\": its name is not UTF-8 text (byte 1, 0xed)"},
+  };
+  for (const auto& c : not_utf8) {
+    const InputResult run =
+        RunInput(c.csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kEcsv});
+    EXPECT_EQ(run.status, kExitCannotRun);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
+  }
 }
 
 // A long ragged row's extra cells follow the results in CSV only: in TSV and ECSV every row
