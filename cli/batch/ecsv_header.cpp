@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "cli/batch/csv_reader.h"
 #include "cli/batch/yaml_text.h"
 
 namespace rimag::cli {
@@ -39,10 +40,25 @@ std::string_view Strip(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// What a header has taken so far of the reader's limits: the levels that hold the value being
+// read, and the values made.
+struct ParseBudget {
+  int depth = 0;
+  std::size_t values = 0;
+
+  std::unique_ptr<Value> NewValue() {
+    if (++values > kMaxEcsvValues) {
+      throw SyntaxError("more than " + std::to_string(kMaxEcsvValues) +
+                        " values (names, texts, mappings, sequences), the most this reader takes");
+    }
+    return std::make_unique<Value>();
+  }
+};
+
 // One level deeper for as long as it lives; past kMaxEcsvNesting, a fault.
 class Nesting {
  public:
-  explicit Nesting(int& depth) : depth_(depth) {
+  explicit Nesting(ParseBudget& budget) : depth_(budget.depth) {
     if (++depth_ > kMaxEcsvNesting) {
       --depth_;
       throw SyntaxError("mappings and sequences nested more than " +
@@ -91,7 +107,7 @@ char32_t NamedEscape(char letter) {
 class FlowParser {
  public:
   // `depth`: the levels of block style that hold the text.
-  FlowParser(std::string_view text, int& depth) : text_(text), depth_(depth) {}
+  FlowParser(std::string_view text, ParseBudget& budget) : text_(text), budget_(budget) {}
 
   std::unique_ptr<Value> ParseValue(bool in_flow) {
     SkipBlanks();
@@ -99,9 +115,9 @@ class FlowParser {
       while (at_ < text_.size() && text_[at_] != ' ') ++at_;
       SkipBlanks();
     }
-    auto value = std::make_unique<Value>();
+    auto value = budget_.NewValue();
     if (at_ < text_.size() && text_[at_] == '{') {
-      const Nesting level(depth_);
+      const Nesting level(budget_);
       ++at_;
       SkipBlanks();
       if (Peek() == '}') {
@@ -127,7 +143,7 @@ class FlowParser {
       }
     }
     if (at_ < text_.size() && text_[at_] == '[') {
-      const Nesting level(depth_);
+      const Nesting level(budget_);
       ++at_;
       SkipBlanks();
       if (Peek() == ']') {
@@ -224,7 +240,7 @@ class FlowParser {
   }
   std::string_view text_;
   std::size_t at_ = 0;
-  int& depth_;
+  ParseBudget& budget_;
 };
 
 // The lines of a text one after the other, each without its line feed.
@@ -277,8 +293,8 @@ class BlockParser {
 
   std::unique_ptr<Value> ParseNode(int indent) {
     SkipEmpty();
-    const Nesting level(depth_);
-    auto value = std::make_unique<Value>();
+    const Nesting level(budget_);
+    auto value = budget_.NewValue();
     if (lines_.AtEnd()) return value;
     const std::string_view first = After(lines_.line(), indent);
     if (first.starts_with("- ") || first == "-") {
@@ -313,8 +329,8 @@ class BlockParser {
       return value;
     }
     // "- key: value" opens a block mapping whose next keys stand at `indent`.
-    const Nesting level(depth_);
-    auto value = std::make_unique<Value>();
+    const Nesting level(budget_);
+    auto value = budget_.NewValue();
     ParseEntry(text, indent, *value);
     SkipEmpty();
     while (!lines_.AtEnd() && Indent(lines_.line()) == indent &&
@@ -326,7 +342,7 @@ class BlockParser {
   }
 
   std::unique_ptr<Value> WholeFlow(std::string_view text) {
-    FlowParser flow(text, depth_);
+    FlowParser flow(text, budget_);
     auto value = flow.ParseValue(false);
     if (!flow.AtEnd()) throw SyntaxError("text after a value");
     return value;
@@ -334,7 +350,7 @@ class BlockParser {
 
   // "key: value" or "key:" with its value on the lines after it.
   void ParseEntry(std::string_view text, int indent, Value& into) {
-    FlowParser flow(text, depth_);
+    FlowParser flow(text, budget_);
     std::string key = flow.Scalar(false);
     if (flow.Peek() != ':') throw SyntaxError("a line that is neither \"key: value\" nor \"- item\"");
     std::string_view rest = Strip(text.substr(flow.at() + 1));
@@ -358,13 +374,13 @@ class BlockParser {
         return;
       }
     }
-    into.mapping.emplace_back(std::move(key), std::make_unique<Value>());
+    into.mapping.emplace_back(std::move(key), budget_.NewValue());
   }
 
   LineCursor lines_;
   long first_line_;
   std::size_t row_ = 0;
-  int depth_ = 0;  // the levels of mappings and sequences that hold the line being read
+  ParseBudget budget_;
 };
 
 const Value* Find(const Value& mapping, std::string_view key) {
@@ -410,6 +426,11 @@ bool ParseEcsvHeader(std::string_view text, long first_line, EcsvHeader& header,
   const Value* datatype = Find(*root, "datatype");
   if (datatype == nullptr || datatype->sequence.empty()) {
     error = "the ECSV header has no datatype list of columns";
+    return false;
+  }
+  if (datatype->sequence.size() > kMaxRecordCells) {
+    error = "the ECSV header has " + std::to_string(datatype->sequence.size()) +
+            " columns, more than the " + std::to_string(kMaxRecordCells) + " a row may hold";
     return false;
   }
   for (const auto& item : datatype->sequence) {

@@ -20,6 +20,10 @@ inline constexpr std::size_t kMaxEcsvHeaderBytes = std::size_t{1} << 22;
 // reader, which goes one call deeper for each, stays well within any thread's stack (with the
 // sanitizers' larger frames too).
 inline constexpr int kMaxEcsvNesting = 256;
+// The most values read from a header (each scalar, mapping and sequence, some 110 bytes each
+// when held): what a header of 4 MiB can hold of astropy's columns, where one of empty
+// sequences ("[],[],...") would otherwise make a third of its bytes into values.
+inline constexpr std::size_t kMaxEcsvValues = std::size_t{1} << 19;
 
 struct EcsvHeader {
   std::vector<TableColumn> columns;

@@ -228,6 +228,35 @@ TEST(EcsvHeader, NestingIsBoundedInFlowAndBlockStyle) {
   }
 }
 
+// The values read from a header, and its columns, are bounded too: a header of 4 MiB of empty
+// sequences would be over a million values, more columns than a row of the table may hold
+// would be read for nothing. At the limit it reads; one more is refused.
+TEST(EcsvHeader, ValuesAndColumnsAreBounded) {
+  // The header's mapping, the datatype list, its column's mapping and name, and meta's list:
+  // five values besides the empty sequences inside it.
+  const auto empty_sequences = [](std::size_t count) {
+    std::string text = "---\ndatatype:\n- {name: a}\nmeta: [";
+    for (std::size_t k = 0; k < count; ++k) text += k == 0 ? "[]" : ",[]";
+    return text + "]\n";
+  };
+  const auto columns = [](std::size_t count) {
+    std::string text = "---\ndatatype:\n";
+    for (std::size_t k = 0; k < count; ++k) text += "- {name: c" + std::to_string(k) + "}\n";
+    return text;
+  };
+  EcsvHeader header;
+  std::string error;
+  EXPECT_TRUE(ParseEcsvHeader(empty_sequences(kMaxEcsvValues - 5), 2, header, error)) << error;
+  EXPECT_FALSE(ParseEcsvHeader(empty_sequences(kMaxEcsvValues - 4), 2, header, error));
+  EXPECT_EQ(error, "line 5: the ECSV header: more than " + std::to_string(kMaxEcsvValues) +
+                       " values (names, texts, mappings, sequences), the most this reader takes");
+  header = {};
+  EXPECT_TRUE(ParseEcsvHeader(columns(kMaxRecordCells), 2, header, error)) << error;
+  EXPECT_EQ(header.columns.size(), kMaxRecordCells);
+  EXPECT_FALSE(ParseEcsvHeader(columns(kMaxRecordCells + 1), 2, header, error));
+  EXPECT_EQ(error, "the ECSV header has 65537 columns, more than the 65536 a row may hold");
+}
+
 // A double-quoted scalar's escapes, astropy's among them ("\xE9" for é, "\L" for U+2028), read
 // back as UTF-8; an escape that is none is refused with the line.
 TEST(EcsvHeader, ReadsTheEscapesOfDoubleQuotedNames) {
