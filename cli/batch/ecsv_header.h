@@ -17,8 +17,8 @@ namespace rimag::cli {
 inline constexpr std::size_t kMaxEcsvHeaderBytes = std::size_t{1} << 22;
 // The most levels of mappings and sequences within one another, block and flow style alike,
 // the header's own mapping the first: far more than astropy writes, and few enough that the
-// reader, which goes one call deeper for each, stays well within any thread's stack (with the
-// sanitizers' larger frames too).
+// reader, which goes one call deeper for each, stays well within a program's stack: at the
+// limit it needs under 128 KiB, and under 2 MiB with the sanitizers' larger frames.
 inline constexpr int kMaxEcsvNesting = 256;
 // The most values read from a header (each scalar, mapping and sequence, some 110 bytes each
 // when held): what a header of 4 MiB can hold of astropy's columns, where one of empty
