@@ -29,6 +29,7 @@ import numpy as np
 from astropy.io import fits
 from astropy.io import votable
 from astropy.table import MaskedColumn, Table
+from astropy.table import meta as table_meta
 
 warnings.simplefilter("ignore")
 CLI = sys.argv[1]
@@ -382,6 +383,40 @@ def naming_cases(folder):
         result = subprocess.run([verifier, "-e", out], capture_output=True, text=True,
                                 stdin=subprocess.DEVNULL, timeout=120, check=False)
         check("0 error(s)" in result.stdout, f"names: fitsverify: {result.stdout[-400:]}")
+def ecsv_text_cases(folder):
+    """Names and cells that ECSV's header and table cannot hold as they stand: astropy reads
+    back the names and every row. A name with a line break goes into the header escaped, which
+    astropy's YAML reads back; astropy then cannot read the line of names after the header,
+    which it splits at such a character, as it cannot for a table it writes itself."""
+    printable = ["#first", "ctl\x01x", "tab\tx", "caf\u00e9", "bom\ufeff", "del\x7fx",
+                 "c1\x9bx", 'quote"back\\slash', "V", "B-V"]
+    line_breaks = ["lf\nx", "cr\rx", "ff\x0cx", "ls\u2028x", "nel\x85x", "ps\u2029x"]
+    first_cells = ["#x", " #y", "z"]
+    for what, names in [("plain", ["name", "V", "B-V"]), ("printable", printable),
+                        ("line breaks", line_breaks + ["V", "B-V"])]:
+        source = os.path.join(folder, "names.csv")
+        with open(source, "w", newline="", encoding="utf-8") as f:
+            writer = csv.writer(f, lineterminator="\n", quoting=csv.QUOTE_ALL)
+            writer.writerow(names)
+            for cell in first_cells:
+                writer.writerow([cell] + ["x"] * (len(names) - 3) + ["9.1", "0.5"])
+        path = os.path.join(folder, "names.ecsv")
+        status, _, err = rimag([source, "-q", "--to", "ecsv", "-o", path])
+        check(status == 0, f"ECSV names, {what}: status {status}: {err}")
+        with open(path, encoding="utf-8", newline="") as f:
+            text = f.read()
+        header = [line[2:] for line in text.split("\n") if line.startswith("# ")]
+        try:
+            yaml_names = [c["name"] for c in table_meta.get_header_from_yaml(header)["datatype"]]
+        except Exception as fault:  # astropy's YAML refuses the header
+            check(False, f"ECSV names, {what}: astropy's YAML: {fault}")
+            continue
+        check(yaml_names[:len(names)] == names, f"ECSV names, {what}: {yaml_names}")
+        if what != "line breaks":
+            t = Table.read(path, format="ascii.ecsv")
+            check(t.colnames[:len(names)] == names, f"ECSV names: columns {t.colnames}")
+            check([str(v).strip() for v in t[names[0]]] == [c.strip() for c in first_cells],
+                  f"ECSV rows that start with '#': {list(t[names[0]])}")
 
 
 def main():
@@ -390,6 +425,7 @@ def main():
         reading_cases(folder)
         writing_cases(folder)
         naming_cases(folder)
+        ecsv_text_cases(folder)
         fault_cases(folder)
     finally:
         shutil.rmtree(folder)

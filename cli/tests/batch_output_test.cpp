@@ -445,6 +445,70 @@ TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
 #endif
 }
 
+// An ECSV header nested deeper than its reader takes, in flow style as in block style, and
+// far deeper than a reader going one call deeper per level could survive: status 2 with the
+// line and the limit, and nothing left in the folder (no temporary file, no output).
+TEST_F(BatchOutputFiles, AnEcsvHeaderNestedTooDeepStopsTheRunAndLeavesNothing) {
+  const int levels = 100000;
+  std::string block = "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: V}\n# meta:\n";
+  for (int k = 1; k <= 1000; ++k) block += "# " + std::string(static_cast<std::size_t>(k), ' ') + "a:\n";
+  const struct {
+    const char* shape;
+    std::string header;
+    const char* line;
+  } cases[] = {
+      {"flow", "# %ECSV 1.0\n# ---\n# datatype: " + std::string(levels, '[') +
+                   std::string(levels, ']') + "\n",
+       "line 3"},
+      {"block", block, "line 261"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    WriteFile(root_ / "deep.ecsv", c.header + "V\n1\n");
+    const ProgramRun run = Run({"../deep.ecsv", "-o", "out.csv"});
+    EXPECT_EQ(run.exit_code(), 2) << run.status;
+    EXPECT_EQ(run.err, std::string("rimag-cli batch: ") + c.line +
+                           ": the ECSV header: mappings and sequences nested more than 256 "
+                           "levels deep, the most this reader takes\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+  }
+}
+
+// An ECSV header of 4 MB in two million lines of a lone '#' is held in about its own size: the
+// run succeeds within a few megabytes more address space than a header of three lines needs
+// (found by raising the limit a megabyte at a time), where a line held as a string of its own
+// took some 200 MB. (The sanitizers reserve far more address space than any such limit.)
+TEST_F(BatchOutputFiles, AnEcsvHeaderOfManyLinesCostsAboutItsSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "under the sanitizers";
+#else
+  const std::string columns =
+      "# ---\n# datatype:\n# - {name: V}\n# - {name: B-V}\n# delimiter: ','\n";
+  const std::string table = "V,B-V\n9.1,0.5\n";
+  WriteFile(root_ / "small.ecsv", "# %ECSV 1.0\n" + columns + table);
+  std::string lines;
+  for (int k = 0; k < 2000000; ++k) lines += "#\n";
+  WriteFile(root_ / "many-lines.ecsv", "# %ECSV 1.0\n" + lines + columns + table);
+  const auto run_within = [this](const char* input, rlim_t limit) {
+    return Run({input, "-o", "out.csv"}, false, [limit] {
+      const rlimit address_space{limit, limit};
+      setrlimit(RLIMIT_AS, &address_space);
+    });
+  };
+  rlim_t needed = 0;
+  for (rlim_t limit = 1 << 20; limit <= rlim_t{512} << 20 && needed == 0; limit += 1 << 20) {
+    if (run_within("../small.ecsv", limit).exit_code() == 0) needed = limit;
+  }
+  ASSERT_NE(needed, 0u) << "the small header never ran";
+  const rlim_t room = rlim_t{16} << 20;
+  const ProgramRun run = run_within("../many-lines.ecsv", needed + room);
+  EXPECT_EQ(run.exit_code(), 0) << "within " << (needed + room) << " bytes: " << run.err;
+  const std::string rows = ReadFile(work_ / "out.csv");
+  ASSERT_EQ(run_within("../small.ecsv", needed).exit_code(), 0);
+  EXPECT_EQ(rows, ReadFile(work_ / "out.csv"));  // the same table, whatever the header's length
+#endif
+}
+
 // A system call that fails where the file is made or put in place: permissions that cannot be
 // given to the new file stop the run before anything is read, and a folder the disk does not
 // take after the rename is reported, so that no run that may not survive a power cut passes
