@@ -62,8 +62,8 @@
   const pending = [];
   createRimagModule().then((module) => {
     api = {
-      setText: module.cwrap("rimag_set_text", null, ["number", "string"]),
-      text: module.cwrap("rimag_text", "string", ["number"]),
+      setText: module.setText,
+      text: module.text,
       calculate: module.cwrap("rimag_calculate", "number", []),
       failureMessage: module.cwrap("rimag_failure_message", "string", []),
     };

@@ -70,7 +70,8 @@ const helpLines = [
 
 // Each case types its inputs into a fresh page and presses 計算. `shows` is a box's text known
 // apart from rimag-cli; `failure` lists what the failure dialog must say, and Enter closes it,
-// or OK where `closedByOk`; `typedBefore` is typed into a box beforehand, which a failure that
+// or OK where `closedByOk`; `commandLine` is what rimag-cli is given where it cannot take the
+// typed text; `typedBefore` is typed into a box beforehand, which a failure that
 // stops before that box must leave as it is.
 const cases = [
   { name: "B completed from B-V", inputs: { v1: "10.5", bv1: "0.3" } },
@@ -94,6 +95,14 @@ const cases = [
     inputs: { v1: "10", b1: "12,3" },
     failure: ["The calculation stopped: not a number", "Text2 (Star 1, B)", '"12,3"'],
     closedByOk: true,
+  },
+  // Pasted, since no key types U+0000; a command line cannot hold it either, so rimag-cli is
+  // given a text that stops at the same box for the same reason, and the box keeps the paste.
+  {
+    name: "a pasted NUL is no number",
+    inputs: { v1: "\u00009.5", v2: "5" },
+    commandLine: { v1: "x9.5", v2: "5" },
+    failure: ["The calculation stopped: not a number", "Text1 (Star 1, V)", '"\\x009.5"'],
   },
   {
     name: "an overflow in star 2's pass",
@@ -141,13 +150,16 @@ async function tabTo(page, id, shift = false) {
   if ((await focused(page)) !== id) throw new Error(`Tab never reached ${id}`);
 }
 
-// Replaces the focused box's text by typing: select all, then the characters.
+// Replaces the focused box's text by typing: select all, then the characters. A text with a
+// control character, which no key types, is pasted over the selection instead.
 async function typeInto(page, id, text) {
   await tabTo(page, id);
   await page.keyboard.down("Control");
   await page.keyboard.press("KeyA");
   await page.keyboard.up("Control");
   if (text === "") await page.keyboard.press("Backspace");
+  else if (/[\u0000-\u001f]/.test(text))
+    await page.evaluate((pasted) => document.execCommand("insertText", false, pasted), text);
   else await page.keyboard.type(text);
 }
 
@@ -164,9 +176,14 @@ async function runCase(check, browser, testCase) {
     await typeInto(page, inputBoxes[option], text);
   }
   await calculateByKeyboard(page);
-  const expected = cliFields(testCase.inputs).map((line) => {
+  // Each box keeps what was typed into it where rimag-cli was given another text.
+  const kept = { ...testCase.typedBefore };
+  for (const [option, text] of Object.entries(testCase.commandLine || {})) {
+    if (text !== testCase.inputs[option]) kept[inputBoxes[option]] = testCase.inputs[option];
+  }
+  const expected = cliFields(testCase.commandLine || testCase.inputs).map((line) => {
     const id = line.slice(0, line.indexOf("="));
-    return id in (testCase.typedBefore || {}) ? `${id}=${testCase.typedBefore[id]}` : line;
+    return id in kept ? `${id}=${kept[id]}` : line;
   });
   const found = await boxTexts(page);
   check.equal(`${testCase.name}: the 25 boxes`, found, expected);
