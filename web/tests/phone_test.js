@@ -7,7 +7,7 @@
 "use strict";
 const { launchBrowser, openPage } = require("./browser");
 const { inputBoxes, cases, bands, expectedBoxes, boxTexts, openDialog } = require("./cases");
-const { Check } = require("./check");
+const { runChecks } = require("./check");
 
 const [pageFile, rimagCli] = process.argv.slice(2, 4);
 const browserAt = process.argv.indexOf("--browser");
@@ -211,8 +211,7 @@ async function minimumFontCase(check) {
   }
 }
 
-(async () => {
-  const check = new Check();
+runChecks(async (check) => {
   const browser = await launchBrowser(browserName);
   try {
     for (const testCase of cases) await touchCase(check, browser, testCase);
@@ -222,8 +221,4 @@ async function minimumFontCase(check) {
     await browser.close();
   }
   if (browserName === "firefox") await minimumFontCase(check);
-  check.finish();
-})().catch((error) => {
-  console.error(error);
-  process.exitCode = 1;
 });

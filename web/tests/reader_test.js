@@ -6,7 +6,7 @@
 "use strict";
 const { launchBrowser, openPage } = require("./browser");
 const { bands } = require("./cases");
-const { Check } = require("./check");
+const { runChecks } = require("./check");
 
 const [pageFile] = process.argv.slice(2);
 
@@ -120,8 +120,7 @@ async function alertCase(check, browser) {
   await page.close();
 }
 
-(async () => {
-  const check = new Check();
+runChecks(async (check) => {
   const browser = await launchBrowser("chromium");
   try {
     await namesCase(check, browser);
@@ -130,8 +129,4 @@ async function alertCase(check, browser) {
   } finally {
     await browser.close();
   }
-  check.finish();
-})().catch((error) => {
-  console.error(error);
-  process.exitCode = 1;
 });
