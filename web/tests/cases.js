@@ -70,6 +70,9 @@ const cases = [
   },
 ];
 
+// What the screenshots in docs/ show typed: a pair on a rounding tie, B given for star 2.
+const screenshotInputs = { v1: "73.76", bv1: "0.62", v2: "20.1425", b2: "20.9" };
+
 // The 25 fields as `rimag-cli --format fields` prints them for `inputs` (option: text).
 function cliFields(rimagCli, inputs) {
   const args = [];
@@ -116,4 +119,13 @@ const openDialog = (page) =>
   });
 
 
-module.exports = { inputBoxes, bands, cases, cliFields, expectedBoxes, boxTexts, openDialog };
+module.exports = {
+  inputBoxes,
+  bands,
+  cases,
+  screenshotInputs,
+  cliFields,
+  expectedBoxes,
+  boxTexts,
+  openDialog,
+};

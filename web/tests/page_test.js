@@ -14,6 +14,7 @@ const {
   expectedBoxes,
   boxTexts,
   openDialog,
+  screenshotInputs,
 } = require("./cases");
 const { Check } = require("./check");
 const { serveFolder } = require("./static_host");
@@ -326,12 +327,7 @@ async function screenshot(browser) {
     height: 414,
     deviceScaleFactor: 2,
   });
-  for (const [option, text] of Object.entries({
-    v1: "73.76",
-    bv1: "0.62",
-    v2: "20.1425",
-    b2: "20.9",
-  })) {
+  for (const [option, text] of Object.entries(screenshotInputs)) {
     await typeInto(page, inputBoxes[option], text);
   }
   await calculateByKeyboard(page);

@@ -3,15 +3,25 @@
 // screen, nothing to scroll sideways, text at 16 px at least, boxes and buttons a finger's
 // height, the window's bands as rows), the messages within the screen, the keyboard each
 // platform is asked for, and, in Firefox, a minimum font size of 16 px on a desktop.
-//   node phone_test.js PAGE RIMAG_CLI [--browser chromium|firefox]
+//   node phone_test.js PAGE RIMAG_CLI [--browser chromium|firefox] [--screenshot PNG]
 "use strict";
 const { launchBrowser, openPage } = require("./browser");
-const { inputBoxes, cases, bands, expectedBoxes, boxTexts, openDialog } = require("./cases");
+const {
+  inputBoxes,
+  cases,
+  bands,
+  screenshotInputs,
+  expectedBoxes,
+  boxTexts,
+  openDialog,
+} = require("./cases");
 const { runChecks } = require("./check");
 
 const [pageFile, rimagCli] = process.argv.slice(2, 4);
 const browserAt = process.argv.indexOf("--browser");
 const browserName = browserAt > 0 ? process.argv[browserAt + 1] : "chromium";
+const screenshotAt = process.argv.indexOf("--screenshot");
+const screenshotFile = screenshotAt > 0 ? process.argv[screenshotAt + 1] : null;
 
 const phone = { width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
@@ -211,9 +221,25 @@ async function minimumFontCase(check) {
   }
 }
 
+// docs/window-phone.png: the page on the phone after the screenshot's inputs, typed by touch.
+async function screenshot(browser) {
+  const { page } = await openPage(browser, pageFile, phone);
+  for (const [option, text] of Object.entries(screenshotInputs)) {
+    await tapAndType(page, inputBoxes[option], text);
+  }
+  await tap(page, "#Command1");
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({ path: screenshotFile, fullPage: true });
+  await page.close();
+}
+
 runChecks(async (check) => {
   const browser = await launchBrowser(browserName);
   try {
+    if (screenshotFile) {
+      await screenshot(browser);
+      return;
+    }
     for (const testCase of cases) await touchCase(check, browser, testCase);
     await narrowLayoutCase(check, browser);
     await keyboardCase(check, browser);
