@@ -113,11 +113,14 @@ std::string HelpLines() {
   return Escaped(shown);
 }
 
+// A dialog with its title and message; `role` overrides the dialog's own (an alert dialog, read
+// at once) or is empty.
 std::string Dialog(std::string_view id, std::string_view role, std::string_view title,
                    std::string_view icon, const std::string& body) {
   const std::string name(id);
-  return "<dialog id=\"" + name + "\" role=\"" + std::string(role) + "\" aria-labelledby=\"" +
-         name + "Title\" aria-describedby=\"" + name + "Text\"><div class=\"title\" id=\"" +
+  const std::string role_attribute = role.empty() ? "" : " role=\"" + std::string(role) + "\"";
+  return "<dialog id=\"" + name + "\"" + role_attribute + " aria-labelledby=\"" + name +
+         "Title\" aria-describedby=\"" + name + "Text\"><div class=\"title\" id=\"" +
          name + "Title\">" + Escaped(title) + "</div><div class=\"body\">" + std::string(icon) +
          "<p class=\"text\" id=\"" + name + "Text\">" + body +
          "</p></div><div class=\"buttons\"><button type=\"button\" id=\"" + name +
@@ -244,7 +247,7 @@ int main(int argc, char** argv) {
   }
   page << "</main>\n"
        << "<p id=\"Status\" class=\"status\" role=\"status\"></p>\n"
-       << Dialog("HelpMessage", "dialog", rimag::ui::kHelpTitleText, "", HelpLines()) << "\n"
+       << Dialog("HelpMessage", "", rimag::ui::kHelpTitleText, "", HelpLines()) << "\n"
        << Dialog("FailureMessage", "alertdialog", rimag::ui::kWindowCaption,
                  "<span class=\"critical\" aria-hidden=\"true\">&#x2715;</span>", "")
        << "\n";
