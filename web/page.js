@@ -15,13 +15,19 @@
   const cycle = form.dataset.tabOrder.split(" ").map((id) => document.getElementById(id));
 
   // The window's Tab cycle: Tab and Shift+Tab go through the window's order, wrapping from its
-  // last control to its first and back, instead of leaving the page.
-  form.addEventListener("keydown", (event) => {
+  // last control to its first and back, instead of leaving the page; from outside the window
+  // (after a click on the page around it) Tab enters at the first control, Shift+Tab at the
+  // last. An open message box keeps the focus itself.
+  document.addEventListener("keydown", (event) => {
     if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (document.querySelector("dialog[open]")) return;
     const at = cycle.indexOf(document.activeElement);
-    if (at < 0) return;
+    const last = cycle.length - 1;
     event.preventDefault();
-    const next = cycle[(at + (event.shiftKey ? cycle.length - 1 : 1)) % cycle.length];
+    const next =
+      at < 0
+        ? cycle[event.shiftKey ? last : 0]
+        : cycle[(at + (event.shiftKey ? last : 1)) % cycle.length];
     next.focus();
     if (next.select) next.select();
   });

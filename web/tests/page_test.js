@@ -170,6 +170,20 @@ async function tabCycleCase(check, browser) {
   }
   await page.keyboard.up("Shift");
   check.equal("27 Shift+Tabs go the other way", backward, [...tabCycle].reverse());
+  // From outside the window, as after a click beside it: Tab enters at the first control, and
+  // Shift+Tab at the last, whatever order the page lists them in.
+  for (const [shift, entered] of [
+    [false, tabCycle[0]],
+    [true, tabCycle[tabCycle.length - 1]],
+  ]) {
+    await page.evaluate(() => document.activeElement.blur());
+    if (shift) await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    if (shift) await page.keyboard.up("Shift");
+    const key = shift ? "Shift+Tab" : "Tab";
+    check.equal(`${key} from outside enters at ${entered}`, await focused(page), entered);
+  }
+  await page.$eval("#Text1", (box) => box.focus());
   // Enter and Esc in a box press no button.
   await page.keyboard.press("Enter");
   await page.keyboard.press("Escape");
