@@ -9,7 +9,14 @@
 
 namespace rimag::app {
 
-inline constexpr std::chrono::seconds kXDisplayAnswerLimit{10};
+#ifdef RIMAG_TEST_X_DISPLAY_ANSWER_LIMIT_MS
+// Only in rimag_short_display_limit, the tests' own build of the program (app/CMakeLists.txt),
+// so that the tests that wait the limit out take a second each; never in the program itself.
+inline constexpr std::chrono::milliseconds kXDisplayAnswerLimit{
+    RIMAG_TEST_X_DISPLAY_ANSWER_LIMIT_MS};
+#else
+inline constexpr std::chrono::milliseconds kXDisplayAnswerLimit = std::chrono::seconds(10);
+#endif
 
 // Empty when the toolkit will not end up on X: QT_QPA_PLATFORM names no xcb, or names a Wayland
 // platform before it (or is unset in a Wayland session) and the Wayland display answers. Empty

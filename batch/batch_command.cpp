@@ -111,6 +111,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
                       .empty_as_initial = options.empty_as_initial,
                       .columns = options.columns,
                       .to = options.to,
+                      .output_name = output.shown_name(),
                       .jobs = options.jobs > 0 ? options.jobs : AvailableProcessors()},
         [&output, &row_messages](std::string_view bytes) {
           if (output.Write(bytes)) return true;

@@ -23,6 +23,8 @@ class BatchOutput {
 
   // The descriptor the rows are written to.
   int fd() const { return fd_; }
+  // How messages name the output: the name quoted, or "standard output".
+  const std::string& shown_name() const { return shown_name_; }
 
   // Writes `bytes` after the rows before them. On failure `error()` says what and why.
   bool Write(std::string_view bytes);

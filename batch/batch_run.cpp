@@ -471,14 +471,21 @@ void BatchRun::WriteHeader() {
   }
   if (layout_->error_column) columns.push_back({{"error", "", "", ""}, {}, false, true});
   if (to == TableFormat::kEcsv) {
-    pending_.AppendRaw(EcsvHeaderText(columns));
+    std::string header;
+    if (std::string error; !EcsvHeaderText(columns, header, error)) {
+      NewMessage() << error << '\n';  // its name quoted and escaped already
+      Stop(kExitCannotRun);
+      return;
+    }
+    pending_.AppendRaw(header);
     return;
   }
-  typed_ = MakeTypedOutput(to, std::move(columns), [this](std::string_view bytes) {
-    pending_.AppendRaw(bytes);
-    // Handed on by the megabyte, as rows are.
-    return pending_.size() < kFlushBytes || Flush();
-  });
+  typed_ = MakeTypedOutput(to, std::move(columns), settings_.output_name,
+                           [this](std::string_view bytes) {
+                             pending_.AppendRaw(bytes);
+                             // Handed on by the megabyte, as rows are.
+                             return pending_.size() < kFlushBytes || Flush();
+                           });
   if (std::string error; !typed_->Begin(error)) {
     typed_.reset();
     Fail(error);
@@ -699,8 +706,14 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   const std::string_view* const result = results_.data();
   const bool error_column = layout_->error_column;
   char* out = pending_.Reserve(room);
-  for (std::size_t column = 0; column < width; ++column) {
-    if (column > 0) *out++ = ',';
+  // A line of ECSV that starts with '#' would be a comment: its first cell is quoted then.
+  if (settings_.to == TableFormat::kEcsv && width > 0 && cell_count > 0) {
+    out = CsvBuffer::PutLineStartCell(out, CellText(input[0]));
+  } else if (width > 0 && cell_count > 0) {
+    out = CsvBuffer::PutCell(out, CellText(input[0]));
+  }
+  for (std::size_t column = 1; column < width; ++column) {
+    *out++ = ',';
     if (column < cell_count) out = CsvBuffer::PutCell(out, CellText(input[column]));
   }
   for (std::size_t k = 0; k < result_columns; ++k) {

@@ -54,6 +54,7 @@ struct BatchSettings {
   std::vector<ColumnMapping> columns = {};  // --column
   bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
   TableFormat to = TableFormat::kCsv;  // --to
+  std::string output_name = "standard output";  // how messages name the output
   // The threads that run the per-row rules (--jobs); 1 runs them on the caller's, as it reads.
   // The rows and messages are the same for every count.
   int jobs = 1;

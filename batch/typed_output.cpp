@@ -40,44 +40,51 @@ class VotableOutput : public TypedOutput {
   bool written_ = true;  // false once the sink failed; it has said why
 };
 
+// The FITS table is written first into a file of its own: cfitsio writes a file by ranges of
+// rows and goes back to its header at the end (NAXIS2), so it cannot write into a pipe, and
+// the output may be one. cfitsio makes that file by its name alone, with a plain fopen that
+// follows a link and takes a file someone else made: a name left free for it in a shared
+// temporary folder (/tmp) could be taken by another user first. So the file is made inside a
+// new folder that only this user may enter or write in (mkdtemp, mode 0700), where no one else
+// can put anything. (cfitsio could write into memory instead, but a table of millions of rows
+// would then be held whole; on disk, memory stays one range of rows.)
 class FitsOutput : public TypedOutput {
  public:
-  FitsOutput(std::vector<OutputColumn> columns, std::function<bool(std::string_view)> sink)
-      : columns_(std::move(columns)), sink_(std::move(sink)) {}
+  FitsOutput(std::vector<OutputColumn> columns, std::string shown_output,
+             std::function<bool(std::string_view)> sink)
+      : columns_(std::move(columns)),
+        shown_output_(std::move(shown_output)),
+        sink_(std::move(sink)) {}
 
   ~FitsOutput() override {
     writer_.reset();
     if (fd_ >= 0) CloseDescriptor(fd_);
-    if (!path_.empty()) RemoveFile(path_.c_str());
+    RemoveNames();
   }
 
   bool Begin(std::string& error) override {
-    // A unique name is made, and left free for the writer, which makes the file itself.
-    path_ = TemporaryFolder() + "/.rimag-fits-out-XXXXXX";
-    const int made = CreateUniqueFile(path_);
-    if (made < 0) {
-      error = "cannot make a temporary file for the FITS output in " + TemporaryFolder() + ": " +
-              std::strerror(errno);
-      path_.clear();
+    if (const std::string problem = FitsColumnCountProblem(columns_.size()); !problem.empty()) {
+      error = "cannot write " + shown_output_ + ": " + problem +
+              "; VOTable and ECSV have no such limit (--to votable, --to ecsv)";
       return false;
     }
-    CloseDescriptor(made);
-    RemoveFile(path_.c_str());
+    folder_ = TemporaryFolder() + "/.rimag-fits-out-XXXXXX";
+    if (!CreatePrivateFolder(folder_)) {
+      error = "cannot make a temporary folder for the FITS table of " + shown_output_ + " in " +
+              TemporaryFolder() + ": " + std::strerror(errno);
+      folder_.clear();
+      return false;
+    }
+    path_ = folder_ + "/table.fits";
     std::vector<FitsOutputColumn> fits;
     for (const OutputColumn& column : columns_) fits.push_back(FitsColumn(column));
-    writer_ = std::make_unique<FitsWriter>(path_, std::move(fits));
+    writer_ = std::make_unique<FitsWriter>(path_, std::move(fits), SpoolShown());
     if (!writer_->Open(error)) return false;
-    // Held open, so that the file can be read back at the end.
-    fd_ = OpenForReading(path_);
-    if (fd_ < 0) {
-      error = "cannot read back the temporary FITS file " + path_ + ": " + std::strerror(errno);
-      return false;
-    }
     if (OpenFilesOutliveTheirName()) {
-      // Without a name, the file goes with the program however it ends; both descriptors keep
-      // it until then.
-      RemoveFile(path_.c_str());
-      path_.clear();
+      // Held open, to be read back at the end; without names, the file and its folder go with
+      // the program however it ends.
+      if (!OpenForReadingBack(error)) return false;
+      RemoveNames();
     }
     return true;
   }
@@ -88,12 +95,14 @@ class FitsOutput : public TypedOutput {
 
   bool End(std::string& error) override {
     if (!writer_->Finish(error)) return false;
+    // Where an open file keeps its name, it is opened once cfitsio is done with it.
+    if (fd_ < 0 && !OpenForReadingBack(error)) return false;
     std::vector<char> buffer(1 << 20);
     while (true) {
       const long long got = ReadSome(fd_, buffer.data(), buffer.size());
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        error = "cannot read back the temporary FITS file " + path_ + ": " + std::strerror(errno);
+        error = "cannot read back " + SpoolShown() + ": " + std::strerror(errno);
         return false;
       }
       if (got == 0) return true;
@@ -102,10 +111,31 @@ class FitsOutput : public TypedOutput {
   }
 
  private:
+  // How messages name the file in the temporary folder.
+  std::string SpoolShown() const {
+    return "the FITS table for " + shown_output_ + " in the temporary folder " + TemporaryFolder();
+  }
+
+  bool OpenForReadingBack(std::string& error) {
+    fd_ = OpenForReading(path_);
+    if (fd_ >= 0) return true;
+    error = "cannot read back " + SpoolShown() + ": " + std::strerror(errno);
+    return false;
+  }
+
+  void RemoveNames() {
+    if (!path_.empty()) RemoveFile(path_.c_str());
+    if (!folder_.empty()) RemoveFolder(folder_.c_str());
+    path_.clear();
+    folder_.clear();
+  }
+
   std::vector<OutputColumn> columns_;
+  std::string shown_output_;
   std::function<bool(std::string_view)> sink_;
   std::unique_ptr<FitsWriter> writer_;
-  std::string path_;
+  std::string folder_;  // the private folder, until its name is removed
+  std::string path_;    // the file in it, likewise
   int fd_ = -1;
 };
 
@@ -113,9 +143,10 @@ class FitsOutput : public TypedOutput {
 
 std::unique_ptr<TypedOutput> MakeTypedOutput(TableFormat format,
                                              std::vector<OutputColumn> columns,
+                                             const std::string& shown_output,
                                              std::function<bool(std::string_view)> sink) {
   if (format == TableFormat::kFits) {
-    return std::make_unique<FitsOutput>(std::move(columns), std::move(sink));
+    return std::make_unique<FitsOutput>(std::move(columns), shown_output, std::move(sink));
   }
   return std::make_unique<VotableOutput>(std::move(columns), std::move(sink));
 }

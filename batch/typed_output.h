@@ -1,7 +1,8 @@
 // The output of a run in a format whose columns are typed, VOTable or FITS, over the writers of
 // those formats. VOTable is written as it comes; FITS, which cfitsio writes into a file by
-// ranges of rows, goes to a temporary file that is handed on whole at the end, so that it goes
-// where every output goes (a file through its temporary file and rename, or standard output).
+// ranges of rows, goes to a temporary file (in a folder of its own that only this user may
+// enter) that is handed on whole at the end, so that it goes where every output goes (a file
+// through its temporary file and rename, or standard output).
 #pragma once
 
 #include <functional>
@@ -26,9 +27,10 @@ class TypedOutput {
 };
 
 // `sink` takes the output's bytes, false when they cannot be written (it has said why).
-// `format` is kVotable or kFits.
+// `format` is kVotable or kFits; `shown_output` is how messages name the output.
 std::unique_ptr<TypedOutput> MakeTypedOutput(TableFormat format,
                                              std::vector<OutputColumn> columns,
+                                             const std::string& shown_output,
                                              std::function<bool(std::string_view)> sink);
 
 }  // namespace rimag::cli

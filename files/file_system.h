@@ -51,8 +51,17 @@ void HandToDisk(int fd, long long offset, long long length);
 // and gives its descriptor (-1 with errno set when it cannot). Only its owner may use it.
 int CreateUniqueFile(std::string& pattern);
 
+// Creates a new folder from `pattern`, as CreateUniqueFile makes a file, that only its owner
+// may list, enter or write in: no other user can put a file or a link inside it, so that a
+// library that makes its files by name alone (with fopen) can make them there safely. False
+// with errno set when it cannot.
+bool CreatePrivateFolder(std::string& pattern);
+
 // Removes the file at `path`. False with errno set when it cannot.
 bool RemoveFile(const char* path);
+
+// Removes the empty folder at `path`. False with errno set when it cannot.
+bool RemoveFolder(const char* path);
 
 // Whether a file may be removed while it is open and still be read through its descriptors
 // (POSIX systems); on Windows an open file keeps its name until it is closed.

@@ -58,8 +58,16 @@ int CreateUniqueFile(std::string& pattern) {
   return mkstemp(pattern.data());
 }
 
+bool CreatePrivateFolder(std::string& pattern) {
+  return mkdtemp(pattern.data()) != nullptr;  // mode 0700
+}
+
 bool RemoveFile(const char* path) {
   return unlink(path) == 0;
+}
+
+bool RemoveFolder(const char* path) {
+  return rmdir(path) == 0;
 }
 
 bool OpenFilesOutliveTheirName() {

@@ -1,8 +1,13 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "files/file_system.h"
 #include "files/temporary_name.h"
@@ -59,8 +64,79 @@ int CreateUniqueFile(std::string& pattern) {
   return -1;
 }
 
+namespace {
+
+// The current user's security identifier as text ("S-1-5-21-..."), or "" when it cannot be read.
+std::wstring CurrentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> user(size);
+  wchar_t* text = nullptr;
+  std::wstring sid;
+  if (size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+    sid = text;
+    LocalFree(text);
+  }
+  CloseHandle(token);
+  return sid;
+}
+
+int ErrnoOf(DWORD code) {
+  switch (code) {
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_DISK_FULL: return ENOSPC;
+    default: return EIO;
+  }
+}
+
+}  // namespace
+
+// The folder's access list is its own, not inherited from the temporary folder (which may be a
+// shared one, such as C:\Windows\Temp, where every user may create files in the folders of
+// others): the current user alone, for the folder and all inside it.
+bool CreatePrivateFolder(std::string& pattern) {
+  const std::wstring sid = CurrentUserSid();
+  if (sid.empty()) {
+    errno = EACCES;
+    return false;
+  }
+  const std::wstring only_the_user = L"D:P(A;OICI;FA;;;" + sid + L")";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(only_the_user.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    errno = ErrnoOf(GetLastError());
+    return false;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  bool made = false;
+  for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+    const std::string name = UniqueName(pattern);
+    // Fails on a name that exists, a folder, file or link of anyone's.
+    if (CreateDirectoryW(Wide(name).c_str(), &attributes)) {
+      pattern = name;
+      made = true;
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      break;
+    }
+  }
+  const DWORD code = GetLastError();
+  LocalFree(descriptor);
+  if (!made) errno = ErrnoOf(code);
+  return made;
+}
+
 bool RemoveFile(const char* path) {
   return _wunlink(Wide(path).c_str()) == 0;
+}
+
+bool RemoveFolder(const char* path) {
+  return _wrmdir(Wide(path).c_str()) == 0;
 }
 
 bool OpenFilesOutliveTheirName() {

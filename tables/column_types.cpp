@@ -1,9 +1,13 @@
 #include "tables/column_types.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
+#include "calc/escaped_text.h"
+#include "calc/utf8_character.h"
 #include "tables/csv_writer.h"
+#include "tables/yaml_text.h"
 
 namespace rimag::cli {
 
@@ -77,26 +81,32 @@ ValueType FromNamed(const std::string& datatype) {
   return ValueType::kText;
 }
 
-// A YAML scalar as astropy reads it back: plain where that is safe, else single-quoted.
-std::string YamlScalar(std::string_view text) {
-  static constexpr std::array<std::string_view, 12> kWords{
-      "null", "true", "false", "yes", "no", "on", "off", "y", "n", "~", "nan", "inf"};
-  bool plain = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') ||
-                                 (text[0] >= 'a' && text[0] <= 'z') || text[0] == '_');
-  for (const char c : text) {
-    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    plain &= word || std::string_view("_.;+-/()").find(c) != std::string_view::npos;
+// The first byte of `text` that starts no UTF-8 character, or npos.
+std::size_t FirstNonUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Character character = DecodeUtf8(text.substr(at));
+    if (!character.valid) return at;
+    at += character.length;
   }
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const std::string_view word : kWords) plain &= lower != word;
-  if (plain) return std::string(text);
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
+  return std::string_view::npos;
+}
+
+// A column's name, unit or UCD as a YAML scalar, or false with `error` when it is no text that
+// YAML can hold.
+bool AppendYaml(std::string_view what, std::size_t column, std::string_view name,
+                std::string_view text, std::string& out, std::string& error) {
+  if (const std::optional<std::string> scalar = YamlScalar(text)) {
+    out += *scalar;
+    return true;
   }
-  return quoted + "'";
+  const std::size_t at = FirstNonUtf8(text);
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(text[at]);
+  error = "column " + std::to_string(column + 1) + ", " + QuoteText(name) + ": its " +
+          std::string(what) + " is not UTF-8 text (byte " + std::to_string(at + 1) + ", 0x" +
+          kHex[byte >> 4] + kHex[byte & 0xF] +
+          "), which an ECSV header cannot hold; --to csv or --to tsv write it as it stands";
+  return false;
 }
 
 }  // namespace
@@ -148,24 +158,39 @@ FitsOutputColumn FitsColumn(const OutputColumn& output) {
   return fits;
 }
 
-std::string EcsvHeaderText(const std::vector<OutputColumn>& columns) {
-  std::string text = "# %ECSV 1.0\n# ---\n# datatype:\n";
-  for (const OutputColumn& output : columns) {
+bool EcsvHeaderText(const std::vector<OutputColumn>& columns, std::string& text,
+                    std::string& error) {
+  text = "# %ECSV 1.0\n# ---\n# datatype:\n";
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const OutputColumn& output = columns[k];
     const TableColumn& column = output.column;
-    text += "# - {name: " + YamlScalar(column.name);
-    if (!column.unit.empty()) text += ", unit: " + YamlScalar(column.unit);
+    text += "# - {name: ";
+    if (!AppendYaml("name", k, column.name, column.name, text, error)) return false;
+    if (!column.unit.empty()) {
+      text += ", unit: ";
+      if (!AppendYaml("unit", k, column.name, column.unit, text, error)) return false;
+    }
     text += ", datatype: " + EcsvDatatype(TypeOf(output));
-    if (!column.ucd.empty()) text += ", meta: {ucd: " + YamlScalar(column.ucd) + "}";
+    if (!column.ucd.empty()) {
+      text += ", meta: {ucd: ";
+      if (!AppendYaml("UCD", k, column.name, column.ucd, text, error)) return false;
+      text += "}";
+    }
     text += "}\n";
   }
   text += "# delimiter: ','\n# schema: astropy-2.0\n";
+  // The line of names, the first of the table: a first name that starts with '#' is quoted,
+  // or it would be taken for one more line of the header.
   CsvBuffer names;
   for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::string_view name = columns[k].column.name;
     if (k > 0) names.AppendRaw(',');
-    names.AppendCell(columns[k].column.name);
+    char* out = names.Reserve(CsvBuffer::CellRoom(name.size()));
+    names.Commit(k == 0 ? CsvBuffer::PutLineStartCell(out, name) : CsvBuffer::PutCell(out, name));
   }
   names.AppendRaw('\n');
-  return text + std::string(names.view());
+  text += names.view();
+  return true;
 }
 
 }  // namespace rimag::cli

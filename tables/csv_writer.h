@@ -95,6 +95,15 @@ class CsvBuffer {
     return PutQuotedCell(out, cell);
   }
 
+  // The first cell of a line of ECSV's table: quoted as in CSV, and also where it starts with
+  // '#' after any blanks, which astropy (and a header that is still being read) would take for
+  // a comment line.
+  static char* PutLineStartCell(char* out, std::string_view cell) {
+    const std::size_t first = cell.find_first_not_of(" \t");
+    if (first == std::string_view::npos || cell[first] != '#') return PutCell(out, cell);
+    return PutQuotedCell(out, cell);
+  }
+
   // The cell, quoted where it needs quotes.
   void AppendCell(std::string_view cell) { Commit(PutCell(Reserve(CellRoom(cell.size())), cell)); }
   // Bytes as they stand: separators, line ends, names known to need no quotes.

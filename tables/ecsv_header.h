@@ -13,25 +13,33 @@
 
 namespace rimag::cli {
 
+// The most bytes of header held, the '#' that starts each line and its line end counted.
+inline constexpr std::size_t kMaxEcsvHeaderBytes = std::size_t{1} << 22;
+// The most levels of mappings and sequences within one another, block and flow style alike,
+// the header's own mapping the first: far more than astropy writes, and few enough that the
+// reader, which goes one call deeper for each, stays well within a program's stack: at the
+// limit it needs under 128 KiB, and under 2 MiB with the sanitizers' larger frames.
+inline constexpr int kMaxEcsvNesting = 256;
+// The most values read from a header (each scalar, mapping and sequence, some 110 bytes each
+// when held): what a header of 4 MiB can hold of astropy's columns, where one of empty
+// sequences ("[],[],...") would otherwise make a third of its bytes into values.
+inline constexpr std::size_t kMaxEcsvValues = std::size_t{1} << 19;
+
 struct EcsvHeader {
   std::vector<TableColumn> columns;
   char delimiter = ' ';
 };
 
-// `lines` are the header's lines with their "# " taken off, the first ("%ECSV 1.0") left out;
-// `first_line` is the file's line of lines[0]. False with `error` ("line 4: ...") when the
-// header is not one this reader can read.
-bool ParseEcsvHeader(const std::vector<std::string>& lines, long first_line, EcsvHeader& header,
+// `text` is the header's lines, each ended by a line feed (the last one may not be), with their
+// "# " taken off and the first ("%ECSV 1.0") left out; `first_line` is the file's line of its
+// first line. False with `error` ("line 4: ...") when the header is not one this reader can
+// read.
+bool ParseEcsvHeader(std::string_view text, long first_line, EcsvHeader& header,
                      std::string& error);
 
-}  // namespace rimag::cli
-
-namespace rimag::cli {
-
 // Takes an ECSV file's bytes up to the end of its header, the lines that start with '#'; the
-// bytes after it are the table, as CSV. At most kMaxEcsvHeaderBytes are held.
-inline constexpr std::size_t kMaxEcsvHeaderBytes = std::size_t{1} << 22;
-
+// bytes after it are the table, as CSV. At most kMaxEcsvHeaderBytes are taken, and held once:
+// in one text, without the "# " of each line.
 class EcsvPreamble {
  public:
   // How many of `bytes` belong to the header; once done(), the rest are the table's.
@@ -40,13 +48,16 @@ class EcsvPreamble {
   // The header read, or false with `error`. Only once done(), or at the end of the input.
   bool Parse(EcsvHeader& header, std::string& error) const;
   // The line of the first byte after the header.
-  long next_line() const { return static_cast<long>(lines_.size()) + 1; }
+  long next_line() const { return lines_ + 1; }
 
  private:
-  std::string line_;  // the line being read
-  std::vector<std::string> lines_;
-  std::size_t held_ = 0;
-  bool at_line_start_ = true;
+  enum class At { kLineStart, kAfterHash, kInLine };
+  void Hold(std::string_view bytes);
+
+  std::string text_;  // the lines taken, without "# ", each ended by LF
+  long lines_ = 0;    // the lines ended so far
+  std::size_t taken_ = 0;
+  At at_ = At::kLineStart;
   bool done_ = false;
   bool too_long_ = false;
 };

@@ -12,6 +12,7 @@
 #include <fitsio.h>
 
 #include "tables/binary_number_text.h"
+#include "tables/fits_column_names.h"
 #include "tables/fits_path.h"
 
 namespace rimag::cli {
@@ -172,31 +173,49 @@ struct FitsWriter::Column {
   }
 };
 
-FitsWriter::FitsWriter(std::string path, std::vector<FitsOutputColumn> columns)
-    : path_(std::move(path)), spec_(std::move(columns)) {}
+std::string FitsColumnCountProblem(std::size_t count) {
+  if (count <= kFitsMostColumns) return "";
+  return "a FITS table holds at most " + std::to_string(kFitsMostColumns) +
+         " columns, and this one would have " + std::to_string(count);
+}
+
+FitsWriter::FitsWriter(std::string path, std::vector<FitsOutputColumn> columns,
+                       std::string shown_name)
+    : path_(std::move(path)),
+      shown_(shown_name.empty() ? path_ : std::move(shown_name)),
+      spec_(std::move(columns)) {}
 
 FitsWriter::~FitsWriter() = default;
 
 bool FitsWriter::Open(std::string& error) {
+  if (const std::string problem = FitsColumnCountProblem(spec_.size()); !problem.empty()) {
+    error = "cannot write " + shown_ + ": " + problem;
+    return false;
+  }
   int status = 0;
   file_ = std::make_unique<File>();
   creation_ = std::make_unique<FitsCreation>(path_);
   if (fits_create_diskfile(&file_->handle, creation_->native_path().c_str(), &status) != 0) {
     file_->handle = nullptr;
-    error = "cannot create " + path_ + ": " + StatusText(status);
+    error = "cannot create " + shown_ + ": " + StatusText(status);
     return false;
   }
+  std::vector<std::string> given_names;
+  for (const auto& c : spec_) given_names.push_back(c.column.name);
+  std::vector<FitsColumnName> fits_names = FitsColumnNames(given_names);
+  std::vector<std::string> fits_units;
+  for (const auto& c : spec_) fits_units.push_back(FitsPrintable(c.column.unit));
   std::vector<char*> names, forms, units;
-  for (auto& c : spec_) {
-    names.push_back(c.column.name.data());
-    forms.push_back(c.column.datatype.data());
-    units.push_back(c.column.unit.data());
+  for (std::size_t k = 0; k < spec_.size(); ++k) {
+    names.push_back(fits_names[k].ttype.data());
+    forms.push_back(spec_[k].column.datatype.data());
+    units.push_back(fits_units[k].data());
   }
   fitsfile* file = file_->handle;
   fits_create_tbl(file, BINARY_TBL, 0, static_cast<int>(spec_.size()), names.data(),
                   forms.data(), units.data(), nullptr, &status);
   if (status != 0) {
-    error = "cannot write the table's header in " + path_ + ": " + StatusText(status) +
+    error = "cannot write the table's header in " + shown_ + ": " + StatusText(status) +
             " (a column's TFORM may be wrong)";
     return false;
   }
@@ -207,9 +226,13 @@ bool FitsWriter::Open(std::string& error) {
     const FitsOutputColumn& spec = spec_[k];
     Column& column = columns_[k];
     const std::string where = "column " + index + " (" + spec.column.name + ")";
+    if (fits_names[k].changed) {
+      fits_write_key_longstr(file, ("TCOMM" + index).c_str(), fits_names[k].escaped.c_str(),
+                             "the column's whole name", &status);
+    }
     if (!spec.column.ucd.empty()) {
-      fits_write_key_str(file, ("TUCD" + index).c_str(), spec.column.ucd.c_str(), nullptr,
-                         &status);
+      fits_write_key_str(file, ("TUCD" + index).c_str(), FitsPrintable(spec.column.ucd).c_str(),
+                         nullptr, &status);
     }
     const std::pair<const char*, const std::string*> keywords[] = {
         {"TSCAL", &spec.keywords.tscal}, {"TZERO", &spec.keywords.tzero},
@@ -226,7 +249,7 @@ bool FitsWriter::Open(std::string& error) {
     long width = 0;
     fits_get_coltype(file, n, &code, &repeat, &width, &status);
     if (status != 0) {
-      error = "cannot write the header of " + where + " in " + path_ + ": " + StatusText(status);
+      error = "cannot write the header of " + where + " in " + shown_ + ": " + StatusText(status);
       return false;
     }
     column.elements = repeat;
@@ -275,7 +298,7 @@ bool FitsWriter::Open(std::string& error) {
   }
   fits_get_rowsize(file, &range_, &status);
   if (status != 0) {
-    error = "cannot write the table's header in " + path_ + ": " + StatusText(status);
+    error = "cannot write the table's header in " + shown_ + ": " + StatusText(status);
     return false;
   }
   range_ = std::clamp(range_, 1L, kMaxRowsPerRange);
@@ -353,7 +376,7 @@ bool FitsWriter::Flush(std::string& error) {
   buffered_ = 0;
   if (status != 0) {
     error = "cannot write rows " + std::to_string(first) + " to " + std::to_string(rows_) +
-            " of " + path_ + ": " + StatusText(status);
+            " of " + shown_ + ": " + StatusText(status);
     return false;
   }
   return true;
@@ -365,7 +388,7 @@ bool FitsWriter::Finish(std::string& error) {
   fits_close_file(file_->handle, &status);
   file_->handle = nullptr;
   if (status != 0) {
-    error = "cannot finish " + path_ + ": " + StatusText(status);
+    error = "cannot finish " + shown_ + ": " + StatusText(status);
     return false;
   }
   return creation_->Finish(error);

@@ -1,7 +1,7 @@
 // Writes a FITS binary table, row range by row range, from text cells (table_source.h).
 //
 // Each column is given as the reader describes one: TableColumn's name, unit and ucd become
-// TTYPEn, TUNITn and TUCDn, its datatype is the column's TFORMn, and FitsColumnInfo's keywords
+// TTYPEn (in printable ASCII and distinct, fits_column_names.h), TUNITn and TUCDn, its datatype is the column's TFORMn, and FitsColumnInfo's keywords
 // (TSCALn, TZEROn, TNULLn, as written) are written as they are. So a column read from FITS keeps
 // its type, unit, UCD and scaling, and a result column is {name, "mag", ucd, "1D"}.
 //
@@ -18,14 +18,16 @@
 // A cell that does not fit its column ends the writing with a message naming the row, the column
 // and the text. Bit fields (X) and variable-length arrays (P, Q) cannot be written.
 //
-// The file is created at the path given, which must not exist yet (the caller writes to a
-// temporary file and renames it); the writer never removes it. On Windows a path that the
+// The file is created at the path given, which must not exist yet, in a folder where no one
+// else can put a file or a link (cfitsio creates it by name with fopen, which follows links);
+// the writer never removes it. Messages name it as the caller says. On Windows a path that the
 // ANSI code page cannot hold is created under an ASCII name in its folder and renamed to its
 // own by Finish (fits_path.h); that name is removed if Finish is not reached.
 //
 // Memory: one range of rows (cfitsio's fits_get_rowsize, at most kMaxRowsPerRange) in binary.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,12 @@ namespace rimag::cli {
 
 class FitsCreation;
 
+// The most columns a FITS table has: TFIELDS is at most 999.
+inline constexpr std::size_t kFitsMostColumns = 999;
+
+// Why a FITS table cannot have `count` columns, in a user's words; "" when it can.
+std::string FitsColumnCountProblem(std::size_t count);
+
 struct FitsOutputColumn {
   TableColumn column;       // datatype: the TFORM, "1D", "1E", "1J", "12A", ...
   FitsColumnInfo keywords;  // tscal, tzero and tnull as written; not_a_number is not read
@@ -44,7 +52,9 @@ struct FitsOutputColumn {
 
 class FitsWriter {
  public:
-  FitsWriter(std::string path, std::vector<FitsOutputColumn> columns);
+  // Messages name the file `shown_name`, or `path` when it is empty.
+  FitsWriter(std::string path, std::vector<FitsOutputColumn> columns,
+             std::string shown_name = {});
   ~FitsWriter();
   FitsWriter(const FitsWriter&) = delete;
   FitsWriter& operator=(const FitsWriter&) = delete;
@@ -64,6 +74,7 @@ class FitsWriter {
   bool Flush(std::string& error);
 
   std::string path_;
+  std::string shown_;  // how messages name the file
   std::vector<FitsOutputColumn> spec_;
   std::vector<Column> columns_;
   std::unique_ptr<FitsCreation> creation_;  // before file_: the file is closed first

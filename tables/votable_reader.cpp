@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include <expat.h>
 
 #include "tables/binary_number_text.h"
+#include "tables/expat_memory_budget.h"
 
 namespace rimag::cli {
 
@@ -82,11 +84,52 @@ void AppendUtf8(std::uint32_t code, std::string& out) {
   } else if (code < 0x800) {
     out += static_cast<char>(0xC0 | (code >> 6));
     out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
+  } else if (code < 0x10000) {
     out += static_cast<char>(0xE0 | (code >> 12));
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
   }
+}
+
+// A unicodeChar cell's UTF-16 code units as UTF-8, up to the first NUL: a surrogate pair is one
+// character beyond U+FFFF. False, with `lone` the unit, for a surrogate without its pair.
+bool AppendUtf16(const unsigned char* p, std::size_t count, std::string& out,
+                 std::uint32_t& lone) {
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint32_t code = static_cast<std::uint32_t>(BigEndian(p + 2 * k, 2));
+    if (code == 0) break;
+    if (code >= 0xD800 && code <= 0xDFFF) {
+      const std::uint32_t low =
+          k + 1 < count ? static_cast<std::uint32_t>(BigEndian(p + 2 * k + 2, 2)) : 0;
+      if (code > 0xDBFF || low < 0xDC00 || low > 0xDFFF) {
+        lone = code;
+        return false;
+      }
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      ++k;
+    }
+    AppendUtf8(code, out);
+  }
+  return true;
+}
+
+std::string Hex4(std::uint32_t code) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(code >> shift) & 0xF];
+  return text;
+}
+
+std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// What one kept attribute costs: its name, its value and the two strings that hold them.
+std::size_t KeptBytes(std::string_view name, std::string_view value) {
+  return name.size() + value.size() + sizeof(std::pair<std::string, std::string>);
 }
 
 int Base64Value(char c) {
@@ -104,6 +147,7 @@ struct VotableReader::State {
   TableHandlers handlers;
   VotableReadOptions options;
   XML_Parser parser = nullptr;
+  ExpatMemoryBudget budget{kMaxVotableParserBytes};
 
   int depth = 0;
   int tables_seen = 0;
@@ -119,6 +163,12 @@ struct VotableReader::State {
   std::vector<Field> fields;
   std::vector<TableCell> cells;
   long rows = 0;  // rows handed on
+  std::size_t attribute_bytes = 0;  // of the FIELD and VALUES attributes kept
+
+  // The DTD
+  bool in_doctype = false;
+  std::uint64_t doctype_start = 0;  // byte index of "<!DOCTYPE"
+  std::size_t entities = 0;
 
   // TABLEDATA
   bool in_row = false;
@@ -137,10 +187,15 @@ struct VotableReader::State {
   std::uint64_t fed = 0;         // bytes given to expat
   std::uint64_t last_event = 0;  // byte index of the latest event expat reported
 
-  void Fault(const std::string& message) {
+  // A fault of the document as a whole (its XML, its FIELDs, a limit), not of one row.
+  void Fault(const std::string& message) { Stop(message, 0); }
+  // A fault inside the row after those handed on.
+  void RowFault(const std::string& message) { Stop(message, rows + 1); }
+
+  void Stop(const std::string& message, long position) {
     if (faulted || done) return;
     faulted = true;
-    handlers.on_fault(message, rows + 1);
+    handlers.on_fault(message, position);
     XML_StopParser(parser, XML_FALSE);
   }
 
@@ -166,6 +221,9 @@ struct VotableReader::State {
             Where());
       return;
     }
+    std::size_t kept = 0;
+    for (int k = 0; attributes[k]; k += 2) kept += KeptBytes(attributes[k], attributes[k + 1]);
+    if (!Keep(kept)) return;
     TableColumn column;
     VotableFieldInfo field_info;
     Field field;
@@ -235,9 +293,22 @@ struct VotableReader::State {
     in_field = true;
   }
 
+  // Counts `more` bytes of attributes kept; false, with the fault, past the limit.
+  bool Keep(std::size_t more) {
+    if (more > kMaxVotableAttributeBytes - attribute_bytes) {
+      Fault("the FIELDs' attributes take more than " + Mebibytes(kMaxVotableAttributeBytes) +
+            ", the most kept for a table (each attribute counts its name, its value and " +
+            std::to_string(KeptBytes("", "")) + " bytes), at FIELD " +
+            std::to_string(fields.size() + 1) + ", " + Where());
+      return false;
+    }
+    attribute_bytes += more;
+    return true;
+  }
+
   void SetNull(const XML_Char** attributes) {
     const char* null = Attribute(attributes, "null");
-    if (!null || fields.empty()) return;
+    if (!null || fields.empty() || !Keep(KeptBytes("null", null))) return;
     info.back().null = null;
     Field& field = fields.back();
     field.null_text = std::string(TrimmedXml(null));
@@ -250,7 +321,11 @@ struct VotableReader::State {
   }
 
   void Start(std::string_view name, const XML_Char** attributes) {
-    ++depth;
+    if (++depth > kMaxVotableNesting) {
+      Fault("elements are nested more than " + std::to_string(kMaxVotableNesting) +
+            " deep, the most read (a VOTable needs a few), at " + Where());
+      return;
+    }
     if (!InTable()) {
       if (name == "TABLE" && tables_seen++ == options.table && !done) table_depth = depth;
       return;
@@ -313,8 +388,8 @@ struct VotableReader::State {
     } else if (name == "STREAM" && in_stream) {
       in_stream = false;
       if (bytes_used != bytes.size()) {
-        Fault("the binary stream ends inside row " + std::to_string(rows + 1) + ", at " +
-              Where());
+        RowFault("the binary stream ends inside row " + std::to_string(rows + 1) + ", at " +
+                 Where());
       }
     } else if (name == "TABLE" && ended == table_depth) {
       SendHeader();
@@ -335,8 +410,8 @@ struct VotableReader::State {
   void Text(const XML_Char* text, int size) {
     if (in_cell) {
       if (cell_text.size() + static_cast<std::size_t>(size) > kMaxVotableCellBytes) {
-        Fault("a TD of row " + std::to_string(rows + 1) + " is longer than " +
-              std::to_string(kMaxVotableCellBytes) + " bytes, at " + Where());
+        RowFault("a TD of row " + std::to_string(rows + 1) + " is longer than " +
+                 std::to_string(kMaxVotableCellBytes) + " bytes, at " + Where());
         return;
       }
       cell_text.append(text, static_cast<std::size_t>(size));
@@ -355,8 +430,8 @@ struct VotableReader::State {
       const int value = Base64Value(c);
       if (value < 0 || stream_ended) {
         BinaryRows();  // the rows whole before the fault are handed on
-        Fault(std::string("the binary stream holds \"") + c + "\", which is not base64, at " +
-              Where());
+        RowFault(std::string("the binary stream holds \"") + c +
+                 "\", which is not base64, at " + Where());
         return;
       }
       sextets = (sextets << 6) | static_cast<std::uint32_t>(value);
@@ -397,8 +472,8 @@ struct VotableReader::State {
     }
     if (faulted) return;
     if (bytes.size() - bytes_used > kMaxVotableRowBytes) {
-      Fault("row " + std::to_string(rows + 1) + " of the binary stream is longer than " +
-            std::to_string(kMaxVotableRowBytes) + " bytes, at " + Where());
+      RowFault("row " + std::to_string(rows + 1) + " of the binary stream is longer than " +
+               std::to_string(kMaxVotableRowBytes) + " bytes, at " + Where());
       return;
     }
     // The bytes handed on are dropped once they are the larger part.
@@ -426,8 +501,8 @@ struct VotableReader::State {
         const std::uint64_t units = BigEndian(p + at, 4);
         at += 4;
         if (units * std::max<std::size_t>(field.count, 1) > kMaxVotableRowBytes) {
-          Fault("a cell of row " + std::to_string(rows + 1) + " claims " +
-                std::to_string(units) + " elements, more than a row may hold, at " + Where());
+          RowFault("a cell of row " + std::to_string(rows + 1) + " claims " +
+                   std::to_string(units) + " elements, more than a row may hold, at " + Where());
           return false;
         }
         count = static_cast<std::size_t>(units) * std::max<std::size_t>(field.count, 1);
@@ -435,15 +510,32 @@ struct VotableReader::State {
       const std::size_t size = field.type == Type::kBit ? (count + 7) / 8 : count * field.bytes;
       if (available - at < size) return false;
       const bool flagged = flags && (flags[f / 8] & (0x80 >> (f % 8))) != 0;
-      BinaryCell(field, p + at, count, cells[f]);
       if (flagged) {
         cells[f].is_null = true;
         cells[f].text.clear();
+      } else if (field.type == Type::kUnicodeChar) {
+        if (!UnicodeCell(f, p + at, count)) return false;
+      } else {
+        BinaryCell(field, p + at, count, cells[f]);
       }
       at += size;
     }
     used = at;
     return true;
+  }
+
+  // Field f's unicodeChar cell; false, with the fault, for a surrogate without its pair, which
+  // is no character (a writer's fault, or a character cut in two).
+  bool UnicodeCell(std::size_t f, const unsigned char* p, std::size_t count) {
+    TableCell& cell = cells[f];
+    cell.text.clear();
+    cell.is_null = false;
+    std::uint32_t lone = 0;
+    if (AppendUtf16(p, count, cell.text, lone)) return true;
+    RowFault("column " + columns[f].name + " (unicodeChar) holds the UTF-16 surrogate " +
+             Hex4(lone) + " without its other half, which is no character: the file's writer "
+             "cut a character in two");
+    return false;
   }
 
   // One element's text, false for a null one.
@@ -501,14 +593,6 @@ struct VotableReader::State {
       cell.text.assign(reinterpret_cast<const char*>(p), size);
       return;
     }
-    if (field.type == Type::kUnicodeChar) {
-      for (std::size_t k = 0; k < count; ++k) {
-        const auto code = static_cast<std::uint32_t>(BigEndian(p + 2 * k, 2));
-        if (code == 0) break;
-        AppendUtf8(code, cell.text);
-      }
-      return;
-    }
     if (field.type == Type::kBit) {
       // A single bit is 1 for any bit set: the VOTable standard puts it in the highest bit of
       // its byte, astropy in the fourth.
@@ -545,46 +629,147 @@ struct VotableReader::State {
     }
   }
 
+  // A fault of expat's at the current place: of the row when inside one.
+  void XmlFault(const std::string& message) {
+    if (in_row) {
+      RowFault(message);
+    } else {
+      Fault(message);
+    }
+  }
+
+  void ParseFault() {
+    if (budget.refused) {
+      XmlFault("reading the XML takes more than " + Mebibytes(kMaxVotableParserBytes) +
+               ", the most the XML parser may hold (it keeps each distinct element and "
+               "attribute name, the open elements and the DTD), at " + Where());
+      return;
+    }
+    XmlFault("the XML is not well-formed at " + Where() + ": " +
+             XML_ErrorString(XML_GetErrorCode(parser)));
+  }
+
+  // A fault of expat's at the end of the input: one that more input would have mended is a
+  // document cut short.
+  void EndFault() {
+    switch (XML_GetErrorCode(parser)) {
+      case XML_ERROR_NO_ELEMENTS:
+      case XML_ERROR_UNCLOSED_TOKEN:
+      case XML_ERROR_PARTIAL_CHAR:
+      case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        if (depth == 0) {
+          XmlFault("the document holds no XML element");
+        } else {
+          XmlFault("the document is cut short: it ends at " + Where() + " with " +
+                   std::to_string(depth) + (depth == 1 ? " element" : " elements") +
+                   " still open");
+        }
+        return;
+      default:
+        ParseFault();
+    }
+  }
+
+  // The DTD, read to expand its entities, costs memory however long the document: its length as
+  // written (which bounds what its declarations hold) and its count of entities are bounded.
+  void CheckDtdLength(std::uint64_t end) {
+    if (end - doctype_start > kMaxVotableDtdBytes) {
+      Fault("the DTD (<!DOCTYPE ...>) is longer than " + Mebibytes(kMaxVotableDtdBytes) +
+            ", the most read, at " + Where());
+    }
+  }
+
+  void DeclareEntity() {
+    if (++entities > kMaxVotableEntities) {
+      Fault("the DTD declares more than " + std::to_string(kMaxVotableEntities) +
+            " entities, the most read, at " + Where());
+    }
+  }
+
+  // Expat hands on the reference to an entity it does not expand (one outside the document,
+  // or one the document does not declare when its DTD is outside it): a cell that refers to
+  // one cannot be read as written.
+  void Unexpanded(std::string_view text) {
+    if (text.empty() || text.front() != '&' || !(in_cell || in_stream)) return;
+    RowFault("a cell refers to the entity " + std::string(text) +
+             ", which is outside the document or not declared; rimag reads no entity from "
+             "outside the document, at " + Where());
+  }
+
   static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
     state->Note();
     state->Start(LocalName(name), attributes);
   }
   static void OnEnd(void* data, const XML_Char* name) {
     auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
     state->Note();
     state->End(LocalName(name));
   }
   static void OnText(void* data, const XML_Char* text, int size) {
     auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
     state->Note();
     state->Text(text, size);
   }
-  static void OnOther(void* data, const XML_Char*, int) { static_cast<State*>(data)->Note(); }
-
-  void XmlFault() {
-    Fault("the XML is not well-formed at " + Where() + ": " +
-          XML_ErrorString(XML_GetErrorCode(parser)));
+  static void OnOther(void* data, const XML_Char* text, int size) {
+    auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
+    state->Note();
+    state->Unexpanded(std::string_view(text, static_cast<std::size_t>(size)));
+  }
+  static void OnDoctypeStart(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                             int) {
+    auto* state = static_cast<State*>(data);
+    state->Note();
+    state->in_doctype = true;
+    state->doctype_start = state->last_event;
+  }
+  static void OnDoctypeEnd(void* data) {
+    auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
+    state->Note();
+    state->in_doctype = false;
+    state->CheckDtdLength(state->last_event);
+  }
+  static void OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                       const XML_Char*, const XML_Char*, const XML_Char*) {
+    auto* state = static_cast<State*>(data);
+    if (state->faulted) return;
+    state->Note();
+    state->DeclareEntity();
   }
 };
 
 VotableReader::VotableReader(TableHandlers handlers, VotableReadOptions options)
     : state_(std::make_unique<State>()) {
-  state_->handlers = std::move(handlers);
-  state_->options = options;
-  state_->parser = XML_ParserCreate(nullptr);
-  XML_SetUserData(state_->parser, state_.get());
-  XML_SetElementHandler(state_->parser, &State::OnStart, &State::OnEnd);
-  XML_SetCharacterDataHandler(state_->parser, &State::OnText);
-  XML_SetDefaultHandler(state_->parser, &State::OnOther);
+  State& s = *state_;
+  s.handlers = std::move(handlers);
+  s.options = options;
+  s.parser = CreateBudgetedParser(s.budget);
+  if (!s.parser) throw std::bad_alloc();
+  XML_SetUserData(s.parser, &s);
+  XML_SetElementHandler(s.parser, &State::OnStart, &State::OnEnd);
+  XML_SetCharacterDataHandler(s.parser, &State::OnText);
+  // The internal entities expanded as they are read; one outside the document never opened,
+  // for there is no handler that would open it.
+  XML_SetDefaultHandlerExpand(s.parser, &State::OnOther);
+  XML_SetDoctypeDeclHandler(s.parser, &State::OnDoctypeStart, &State::OnDoctypeEnd);
+  XML_SetEntityDeclHandler(s.parser, &State::OnEntity);
 }
 
-VotableReader::~VotableReader() { XML_ParserFree(state_->parser); }
+VotableReader::~VotableReader() {
+  const ExpatBudgetScope scope(state_->budget);
+  XML_ParserFree(state_->parser);
+}
 
 const std::vector<VotableFieldInfo>& VotableReader::field_info() const { return state_->info; }
 
 void VotableReader::Feed(std::string_view bytes) {
   State& s = *state_;
+  const ExpatBudgetScope scope(s.budget);
   while (!bytes.empty() && !s.done && !s.faulted) {
     const std::string_view piece = bytes.substr(0, kFeedPiece);
     bytes.remove_prefix(piece.size());
@@ -593,12 +778,17 @@ void VotableReader::Feed(std::string_view bytes) {
     s.fed += piece.size();
     if (s.done || s.faulted) return;
     if (status == XML_STATUS_ERROR) {
-      s.XmlFault();
+      s.ParseFault();
       return;
     }
+    if (s.in_doctype) {
+      s.CheckDtdLength(s.fed);
+      if (s.faulted) return;
+    }
     if (s.fed - s.last_event > kMaxVotableMarkupBytes) {
-      s.Fault("an XML tag or comment longer than " + std::to_string(kMaxVotableMarkupBytes) +
-              " bytes starts at byte " + std::to_string(s.last_event));
+      s.XmlFault("an XML tag, comment or declaration longer than " +
+                 Mebibytes(kMaxVotableMarkupBytes) + ", the most read whole, starts at byte " +
+                 std::to_string(s.last_event));
       return;
     }
   }
@@ -608,16 +798,23 @@ bool VotableReader::Finish() {
   State& s = *state_;
   if (s.done) return true;
   if (s.faulted) return false;
+  const ExpatBudgetScope scope(s.budget);
   if (XML_Parse(s.parser, nullptr, 0, XML_TRUE) == XML_STATUS_ERROR && !s.done && !s.faulted) {
-    s.XmlFault();
+    s.EndFault();
     return false;
   }
   if (s.done) return true;
-  if (!s.faulted) {
-    s.Fault(s.tables_seen > s.options.table
-                ? "the document ends inside TABLE " + std::to_string(s.options.table)
-                : "the document has no TABLE " + std::to_string(s.options.table) + " (it has " +
-                      std::to_string(s.tables_seen) + ")");
+  if (s.faulted) return false;
+  const std::string wanted = "TABLE " + std::to_string(s.options.table);
+  if (s.tables_seen > s.options.table) {
+    s.Fault("the document is cut short: it ends inside " + wanted + ", after " +
+            std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows"));
+  } else if (s.tables_seen == 0) {
+    s.Fault("the document holds no TABLE");
+  } else {
+    s.Fault("the document holds " + std::to_string(s.tables_seen) +
+            (s.tables_seen == 1 ? " TABLE" : " TABLEs") + ", counted from 0: there is no " +
+            wanted);
   }
   return false;
 }

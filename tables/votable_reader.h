@@ -15,14 +15,21 @@
 //   float32: 9.1f is "9.1"), -0.0 kept as "-0"; null where BINARY2's flag says so, where an
 //   integer equals VALUES null, where a float is NaN, and for a boolean '?', ' ' or NUL; arrays
 //   as their elements' texts with single blanks between, as TABLEDATA writes them; char and
-//   unicodeChar arrays as UTF-8 text, up to the first NUL; bits as 0 and 1 (a single bit is 1
-//   for any bit of its byte: the standard sets the highest, astropy the fourth).
+//   unicodeChar arrays as UTF-8 text, up to the first NUL (a UTF-16 surrogate pair one
+//   character, a surrogate without its other half a fault of the row); bits as 0 and 1 (a
+//   single bit is 1 for any bit of its byte: the standard sets the highest, astropy the
+//   fourth).
+//
+// Internal entities of the document's DTD are expanded; an entity outside the document is never
+// opened, and a cell that refers to one is a fault.
 //
 // Memory is bounded whatever the input: the limits below bound a cell, a row's bytes, the
-// FIELDs and XML markup that expat must hold whole (a tag, a comment). A fault (malformed XML
+// FIELDs and the attributes kept of them, the XML markup that expat must hold whole (a tag, a
+// comment), how deep elements nest, the DTD, and all that expat holds. A fault (malformed XML
 // with its line and column, a limit passed, a STREAM that is not base64 inside the document, a
-// FITS serialisation, a FIELD after the DATA, binary rows of no bytes) ends the table: on_fault
-// is called once, with the position of the row it stopped, and the rows before it kept.
+// FITS serialisation, a FIELD after the DATA, binary rows of no bytes, a unicodeChar that is no
+// character) ends the table: on_fault is called once, the rows before it kept, with the
+// position of the row it stopped for a fault inside a row, 0 for one of the whole document.
 // Measured on a million rows of five columns: TABLEDATA about 400k rows/s, BINARY2 about
 // 1.1M rows/s, in about 10 MiB.
 #pragma once
@@ -43,6 +50,16 @@ inline constexpr std::size_t kMaxVotableCellBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxVotableRowBytes = std::size_t{16} << 20;  // binary, decoded
 inline constexpr std::size_t kMaxVotableFields = 65536;
 inline constexpr std::size_t kMaxVotableMarkupBytes = std::size_t{4} << 20;
+inline constexpr int kMaxVotableNesting = 1024;  // elements open at once
+// The FIELD and VALUES attributes kept, each counted as its name, its value and the strings
+// that hold them.
+inline constexpr std::size_t kMaxVotableAttributeBytes = std::size_t{16} << 20;
+// The DTD as written (<!DOCTYPE ...>), which bounds what its declarations hold.
+inline constexpr std::size_t kMaxVotableDtdBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxVotableEntities = 10000;
+// All that expat holds: the markup held whole, the open elements, every distinct element and
+// attribute name, the DTD.
+inline constexpr std::size_t kMaxVotableParserBytes = std::size_t{64} << 20;
 
 struct VotableFieldInfo {
   std::vector<std::pair<std::string, std::string>> attributes;  // the FIELD's, as written

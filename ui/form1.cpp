@@ -121,9 +121,15 @@ void Form1::CentreOnScreen() {
   const QRect screen_area = screen != nullptr ? screen->geometry() : QRect();
   // The outer size is the client area with the frame that will be drawn around it. Where
   // nobody can tell (under X11: no window manager, one without the request, or no answer in
-  // time) it is the toolkit's frame geometry before the first show: the client area alone,
-  // which is the whole window when nothing frames it.
-  const std::optional<QMargins> extents = FrameExtentsBeforeFirstShow(*this);
+  // time, or an answer no frame on this screen can have) it is the toolkit's frame geometry
+  // before the first show: the client area alone, which is the whole window when nothing
+  // frames it.
+  std::optional<QMargins> extents = FrameExtentsBeforeFirstShow(*this);
+  if (extents &&
+      !FrameFitsOnScreen({extents->left(), extents->top(), extents->right(), extents->bottom()},
+                         screen_area.width(), screen_area.height())) {
+    extents.reset();
+  }
   const QSize outer = extents ? size().grownBy(*extents) : frameGeometry().size();
   const WindowPosition position =
       CentredPosition(static_cast<float>(PixelsToTwips(outer.width())),

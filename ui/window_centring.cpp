@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 
 namespace rimag::ui {
 
@@ -33,6 +34,13 @@ WindowPosition CentredPosition(float window_width, float window_height, float sc
   position.left = HalfOf(screen_width, window_width);
   position.top = HalfOf(screen_height, window_height);
   return position;
+}
+
+bool FrameFitsOnScreen(const FrameWidths& frame, int screen_width, int screen_height) {
+  if (frame.left < 0 || frame.top < 0 || frame.right < 0 || frame.bottom < 0) return false;
+  // In 64 bits: two widths near the largest int do not wrap round to a small sum.
+  return std::int64_t{frame.left} + frame.right < screen_width &&
+         std::int64_t{frame.top} + frame.bottom < screen_height;
 }
 
 }  // namespace rimag::ui

@@ -25,4 +25,19 @@ struct WindowPosition {
 WindowPosition CentredPosition(float window_width, float window_height, float screen_width,
                                float screen_height);
 
+// The widths of the frame a window manager says it will draw around the window, in the
+// toolkit's logical pixels.
+struct FrameWidths {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+// Whether a frame of these widths can be around a window on a screen of this size: none is
+// negative, and the frame leaves room for a client area, left + right below the screen's width
+// and top + bottom below its height. A window manager that answers otherwise would have the
+// window placed off the screen; its answer is no answer.
+bool FrameFitsOnScreen(const FrameWidths& frame, int screen_width, int screen_height);
+
 }  // namespace rimag::ui

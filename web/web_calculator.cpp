@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "calc/calculate.h"
 #include "calc/field_store.h"
@@ -14,10 +15,15 @@ rimag::MemoryFieldStore& Fields() {
   return fields;
 }
 
-// What rimag_text and rimag_failure_message hand out: C strings that outlive the call.
+// What rimag_text and rimag_failure_message hand out: texts that outlive the call.
 std::string& ReturnedText() {
   static std::string text;
   return text;
+}
+// Where the script writes a text for rimag_set_text.
+std::string& TextBuffer() {
+  static std::string buffer;
+  return buffer;
 }
 std::string& FailureMessage() {
   static std::string message;
@@ -32,13 +38,22 @@ void rimag_reset(void) {
   Fields().Reset();
 }
 
-void rimag_set_text(int field, const char* text) {
-  Fields().SetText(field, text);
+char* rimag_text_buffer(size_t size) {
+  if (TextBuffer().size() < size) TextBuffer().resize(size);
+  return TextBuffer().data();
+}
+
+void rimag_set_text(int field, const char* text, size_t size) {
+  Fields().SetText(field, std::string_view(text, size));
 }
 
 const char* rimag_text(int field) {
   ReturnedText() = Fields().Text(field);
   return ReturnedText().c_str();
+}
+
+size_t rimag_text_size(int field) {
+  return Fields().Text(field).size();
 }
 
 int rimag_calculate(void) {

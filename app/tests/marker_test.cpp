@@ -63,7 +63,6 @@ class MarkerInRoot {
 
  private:
   fs::path root_;
-  bool asks_about_the_frame_ = false;
 };
 
 class InstalledProgram : public ::testing::TestWithParam<MarkerCase> {

@@ -1,4 +1,6 @@
-// The real rimag on an X server: run under xvfb-run by the test command.
+// The real rimag on an X server, an Xvfb the test program starts; the cases that wait out the
+// time limit on the X display's answer run rimag_short_display_limit, rimag with a limit of a
+// second.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +33,8 @@ namespace {
 
 using rimag::test::WaitForWindow;
 using rimag::test::XConnection;
+
+constexpr std::chrono::milliseconds kShortDisplayLimit{RIMAG_SHORT_DISPLAY_LIMIT_MS};
 
 QProcessEnvironment WithoutPlatformOverride() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -57,13 +62,7 @@ TEST(Program, OpensItsWindowCentredWithItsCaptionAndIgnoresArguments) {
   EXPECT_LE(std::abs(window->geometry.top() - (screen.height() - window->geometry.bottom() - 1)),
             1);
 
-  QThread::msleep(300);  // let the first paint finish
-  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window->id).toImage();
-  ASSERT_FALSE(shot.isNull());
-  EXPECT_TRUE(shot.save(QStringLiteral(RIMAG_SCREENSHOT)));
-  // Not mirrored by -reverse: the V row's label is at the left, so the left edge of the first
-  // row holds dark text pixels and the far right of that row does not.
-  auto has_ink = [&shot](int x0, int x1, int y0, int y1) {
+  auto has_ink = [](const QImage& shot, int x0, int x1, int y0, int y1) {
     for (int row = y0; row < y1; ++row) {
       for (int column = x0; column < x1; ++column) {
         if (qGray(shot.pixel(column, row)) < 100) return true;
@@ -71,8 +70,22 @@ TEST(Program, OpensItsWindowCentredWithItsCaptionAndIgnoresArguments) {
     }
     return false;
   };
-  EXPECT_TRUE(has_ink(240 / 15, 615 / 15, 480 / 15, 735 / 15));           // "V ="
-  EXPECT_FALSE(has_ink(4560 / 15 + 2, 5655 / 15, 1500 / 15, 1650 / 15));  // empty right column
+  // The first paint is done once the V row's label shows: the toolkit puts the whole painted
+  // window on the screen at once.
+  QImage shot;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    x.ReadEvents(std::chrono::milliseconds(10));
+    shot = QGuiApplication::primaryScreen()->grabWindow(window->id).toImage();
+  } while (!shot.isNull() && !has_ink(shot, 240 / 15, 615 / 15, 480 / 15, 735 / 15) &&
+           std::chrono::steady_clock::now() < deadline);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(QStringLiteral(RIMAG_SCREENSHOT)));
+  // Not mirrored by -reverse: the V row's label is at the left, so the left edge of the first
+  // row holds dark text pixels and the far right of that row does not.
+  EXPECT_TRUE(has_ink(shot, 240 / 15, 615 / 15, 480 / 15, 735 / 15));  // "V ="
+  EXPECT_FALSE(
+      has_ink(shot, 4560 / 15 + 2, 5655 / 15, 1500 / 15, 1650 / 15));  // empty right column
 
   x.AskToClose(window->id);
   ASSERT_TRUE(program.waitForFinished(10000));
@@ -97,10 +110,11 @@ TEST(Program, WithoutADisplaySaysSoAndExitsOne) {
   EXPECT_EQ(message.count(QLatin1Char('\n')), 1);
 }
 
-// Runs the program with DISPLAY set to `display` (unset when empty) and the variables of
+// Runs `program_file` with DISPLAY set to `display` (unset when empty) and the variables of
 // `settings` (removed when their value is empty), and gives what it printed on standard error,
 // after checking that it ended by itself within `limit` with exit status 1.
-QString RunWithUnreachableDisplay(const QString& display, std::chrono::seconds limit,
+QString RunWithUnreachableDisplay(const QString& program_file, const QString& display,
+                                  std::chrono::seconds limit,
                                   const std::vector<std::pair<QString, QString>>& settings = {}) {
   QProcess program;
   QProcessEnvironment environment = WithoutPlatformOverride();
@@ -112,7 +126,7 @@ QString RunWithUnreachableDisplay(const QString& display, std::chrono::seconds l
     if (value.isEmpty()) environment.remove(name);
   }
   program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(RIMAG_PROGRAM), {});
+  program.start(program_file, {});
   const bool finished =
       program.waitForFinished(static_cast<int>(std::chrono::milliseconds(limit).count()));
   if (!finished) {
@@ -197,8 +211,8 @@ TEST(Program, ADisplayThatCannotBeReachedIsOneLineAndExitOne) {
       {"no:such:display", "rimag: the X display \"no:such:display\" (DISPLAY) is not a display"},
   };
   for (const auto& c : cases) {
-    const QString message =
-        RunWithUnreachableDisplay(QString::fromUtf8(c.display), std::chrono::seconds(10));
+    const QString message = RunWithUnreachableDisplay(
+        QStringLiteral(RIMAG_PROGRAM), QString::fromUtf8(c.display), std::chrono::seconds(10));
     EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.message))) << message.toStdString();
     EXPECT_EQ(message.count(QLatin1Char('\n')), 1) << message.toStdString();
     EXPECT_TRUE(message.endsWith(QLatin1Char('\n')));
@@ -209,12 +223,17 @@ TEST(Program, ADisplayThatNeverAnswersIsGivenUpAfterATimeLimit) {
   const SilentXServer server;
   ASSERT_TRUE(server.ok()) << "no free port for a display";
   const auto started = std::chrono::steady_clock::now();
-  const QString message = RunWithUnreachableDisplay(server.display(), std::chrono::seconds(40));
+  const QString message =
+      RunWithUnreachableDisplay(QStringLiteral(RIMAG_SHORT_DISPLAY_LIMIT_PROGRAM), server.display(),
+                                std::chrono::seconds(40));
   const auto waited = std::chrono::steady_clock::now() - started;
-  const QString expected = QStringLiteral("rimag: the X display \"%1\" (DISPLAY) does not answer");
-  EXPECT_TRUE(message.startsWith(expected.arg(server.display()))) << message.toStdString();
+  const QString expected =
+      QStringLiteral("rimag: the X display \"%1\" (DISPLAY) does not answer (waited %2 s); ");
+  const auto limit_seconds = std::chrono::duration_cast<std::chrono::seconds>(kShortDisplayLimit);
+  EXPECT_TRUE(message.startsWith(expected.arg(server.display()).arg(limit_seconds.count())))
+      << message.toStdString();
   EXPECT_EQ(message.count(QLatin1Char('\n')), 1) << message.toStdString();
-  EXPECT_GE(waited, std::chrono::seconds(5));  // it did wait for an answer
+  EXPECT_GE(waited, kShortDisplayLimit);  // it did wait for an answer
 }
 
 // A WAYLAND_DISPLAY whose compositor is gone leaves the toolkit to fall back on X: X is asked
@@ -243,7 +262,7 @@ TEST(Program, AWaylandDisplayThatIsGoneStillHasTheXDisplayAsked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.display.toStdString() + " " + c.platform.toStdString());
     const QString message = RunWithUnreachableDisplay(
-        c.display, std::chrono::seconds(40),
+        QStringLiteral(RIMAG_SHORT_DISPLAY_LIMIT_PROGRAM), c.display, std::chrono::seconds(40),
         {{QStringLiteral("WAYLAND_DISPLAY"), gone},
          {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()},
          {QStringLiteral("QT_QPA_PLATFORM"), c.platform}});
@@ -275,11 +294,13 @@ TEST(Program, AWaylandDisplayThatAnswersIsNotHeldUpByTheXProbe) {
     environment.insert(QString::fromUtf8(way.name), QString::fromUtf8(way.value));
     auto& program = programs.emplace_back(std::make_unique<QProcess>());
     program->setProcessEnvironment(environment);
-    program->start(QStringLiteral(RIMAG_PROGRAM), {});
+    program->start(QStringLiteral(RIMAG_SHORT_DISPLAY_LIMIT_PROGRAM), {});
     ASSERT_TRUE(program->waitForStarted());
   }
-  // Past the X probe's time limit, both are still running and have said nothing.
-  QThread::sleep(13);
+  // Past the X probe's time limit, both are still running and have said nothing: there is no
+  // event to wait for, only the limit and a margin to wait out.
+  QThread::msleep(
+      static_cast<unsigned long>((kShortDisplayLimit + std::chrono::seconds(2)).count()));
   for (std::size_t k = 0; k < programs.size(); ++k) {
     QProcess& program = *programs[k];
     EXPECT_EQ(program.state(), QProcess::Running) << ways_to_wayland[k].name;
@@ -294,6 +315,13 @@ TEST(Program, AWaylandDisplayThatAnswersIsNotHeldUpByTheXProbe) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the cases, as the test command does to register each on its own, needs no server.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  const rimag::test::OwnXServer server(QStringLiteral(RIMAG_XVFB));
+  if (!server.failure().isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(server.failure()));
+    return 1;
+  }
   qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication application(argc, argv);
   return RUN_ALL_TESTS();

@@ -1,16 +1,23 @@
-// silent_window_manager [--without-request]: a window manager that says, in _NET_SUPPORTED, that
-// it answers _NET_REQUEST_FRAME_EXTENTS, and never does; with --without-request it does not say
-// so either. It maps every window that asks to be mapped and configures it as asked, draws no
-// frame, and ignores every client message. It runs until it is ended; it exits 1 when another
-// window manager holds the root window, 2 on an unknown argument.
+// silent_window_manager [--without-request | --answer-with LEFT,RIGHT,TOP,BOTTOM]: a window
+// manager that says, in _NET_SUPPORTED, that it answers _NET_REQUEST_FRAME_EXTENTS, and never
+// does; with --without-request it does not say so either; with --answer-with it answers every
+// request with a frame of those widths in pixels (0 to 32767 each), a frame it never draws. It
+// maps every window that asks to be mapped and configures it as asked, draws no frame, and
+// ignores every other client message. It runs until it is ended; it exits 1 when another window
+// manager holds the root window, 2 on an unknown argument.
 #include <xcb/xcb.h>
 
 #include <array>
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -41,14 +48,52 @@ void Configure(xcb_connection_t* connection, const xcb_configure_request_event_t
   xcb_configure_window(connection, request.window, mask, values.data());
 }
 
+// What the command line asks for; empty when it is not understood.
+struct Behaviour {
+  bool offers_request = true;
+  std::optional<std::array<uint32_t, 4>> answer;  // _NET_FRAME_EXTENTS: left, right, top, bottom
+};
+
+// "LEFT,RIGHT,TOP,BOTTOM", each 0 to 32767.
+std::optional<std::array<uint32_t, 4>> ReadWidths(std::string_view text) {
+  std::array<uint32_t, 4> widths{};
+  const char* next = text.data();
+  const char* const end = text.data() + text.size();
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    if (k > 0 && (next == end || *next++ != ',')) return std::nullopt;
+    const auto [after, error] = std::from_chars(next, end, widths[k]);
+    if (error != std::errc() || widths[k] > 32767) return std::nullopt;
+    next = after;
+  }
+  if (next != end) return std::nullopt;
+  return widths;
+}
+
+std::optional<Behaviour> ReadArguments(int argc, char** argv) {
+  Behaviour behaviour;
+  if (argc == 1) return behaviour;
+  if (argc == 2 && std::strcmp(argv[1], "--without-request") == 0) {
+    behaviour.offers_request = false;
+    return behaviour;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--answer-with") == 0) {
+    behaviour.answer = ReadWidths(argv[2]);
+    if (behaviour.answer) return behaviour;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool offers_request = argc < 2;
-  if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "--without-request") != 0)) {
-    std::fprintf(stderr, "usage: silent_window_manager [--without-request]\n");
+  const std::optional<Behaviour> behaviour = ReadArguments(argc, argv);
+  if (!behaviour) {
+    std::fprintf(stderr,
+                 "usage: silent_window_manager [--without-request | --answer-with "
+                 "LEFT,RIGHT,TOP,BOTTOM]\n");
     return 2;
   }
+  const bool offers_request = behaviour->offers_request;
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection) != 0) {
     std::fprintf(stderr, "silent_window_manager: cannot reach the X display\n");
@@ -90,6 +135,15 @@ int main(int argc, char** argv) {
       case XCB_CONFIGURE_REQUEST:
         Configure(connection, *reinterpret_cast<const xcb_configure_request_event_t*>(event.get()));
         break;
+      case XCB_CLIENT_MESSAGE: {
+        const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+        if (behaviour->answer && message->type == supported[3]) {
+          xcb_change_property(connection, XCB_PROP_MODE_REPLACE, message->window, supported[2],
+                              XCB_ATOM_CARDINAL, 32, behaviour->answer->size(),
+                              behaviour->answer->data());
+        }
+        break;
+      }
       default:
         break;
     }

@@ -1,5 +1,5 @@
-// The real rimag under a window manager, on an X server of its own (run under xvfb-run by the
-// test command): the outer frame is centred on the screen at the window's first map and never
+// The real rimag under a window manager, on an X server of its own (an Xvfb the test program
+// starts): the outer frame is centred on the screen at the window's first map and never
 // moved after it, and the window manager is asked about the frame before the show for no longer
 // than the time limit. Usage: rimag_window_manager_tests NAME, with NAME from the table below.
 #include <gtest/gtest.h>
@@ -30,15 +30,21 @@ struct WindowManagerCase {
   const char* name;
   const char* command;  // none: no window manager
   bool asked;           // it says it answers _NET_REQUEST_FRAME_EXTENTS
-  bool answers;         // and does, with a frame of its own around the window
+  bool answers;         // and does
+  bool frames;          // with a frame of its own around the window
 };
 
 const WindowManagerCase kWindowManagers[] = {
-    {"none", nullptr, false, false},
-    {"openbox", "openbox", true, true},
-    {"icewm", "icewm", true, true},
-    {"silent", RIMAG_SILENT_WINDOW_MANAGER, true, false},
-    {"silent-without-request", RIMAG_SILENT_WINDOW_MANAGER " --without-request", false, false},
+    {"none", nullptr, false, false, false},
+    {"openbox", "openbox", true, true, true},
+    {"icewm", "icewm", true, true, true},
+    {"silent", RIMAG_SILENT_WINDOW_MANAGER, true, false, false},
+    {"silent-without-request", RIMAG_SILENT_WINDOW_MANAGER " --without-request", false, false,
+     false},
+    // An answer no frame on the screen can have, 3,000 pixels at the left and the top: the
+    // window is placed as if it had no frame, on the screen, not off it.
+    {"wider-than-the-screen", RIMAG_SILENT_WINDOW_MANAGER " --answer-with 3000,0,3000,0", true,
+     true, false},
 };
 
 const WindowManagerCase* chosen = nullptr;
@@ -137,8 +143,8 @@ TEST_F(UnderWindowManager, TheOuterFrameIsCentredAtTheFirstMapAndNeverMoved) {
   x_.ReadEvents(700ms);  // a move after the map would come now
   const std::vector<TopLevelEvent>& events = x_.TopLevelEvents();
 
-  // A frame of the window manager's own where it answers; the window itself otherwise.
-  EXPECT_EQ(window->frame != window->id, chosen->answers);
+  // A frame of the window manager's own where it draws one; the window itself otherwise.
+  EXPECT_EQ(window->frame != window->id, chosen->frames);
   const FirstMap history = HistoryOf(events, window->frame);
   EXPECT_EQ(history.maps, 1);
   ASSERT_TRUE(history.at_first_map.has_value());
@@ -191,9 +197,15 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == candidate.name) chosen = &candidate;
   }
   if (chosen == nullptr) {
-    std::fprintf(stderr, "usage: rimag_window_manager_tests NAME (none, openbox, icewm, silent, "
-                         "silent-without-request)\n");
+    std::fprintf(stderr,
+                 "usage: rimag_window_manager_tests NAME (none, openbox, icewm, silent, "
+                 "silent-without-request, wider-than-the-screen)\n");
     return 2;
+  }
+  const rimag::test::OwnXServer server(QStringLiteral(RIMAG_XVFB));
+  if (!server.failure().isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(server.failure()));
+    return 1;
   }
   QCoreApplication application(argc, argv);
   return RUN_ALL_TESTS();

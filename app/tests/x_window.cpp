@@ -2,6 +2,9 @@
 
 #include <poll.h>
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -233,6 +236,40 @@ bool XConnection::WindowManagerSupports(const char* request) {
   if (!RunningWindowManager()) return false;
   const auto supported = Property32(Root(), "_NET_SUPPORTED", XCB_ATOM_ATOM);
   return std::find(supported.begin(), supported.end(), Atom(request)) != supported.end();
+}
+
+OwnXServer::OwnXServer(const QString& xvfb) {
+  // The display number is written on the server's standard output once it takes connections.
+  server_.setStandardInputFile(QProcess::nullDevice());
+  server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  if (!server_.waitForStarted()) {
+    failure_ = QStringLiteral("%1 cannot be started").arg(xvfb);
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  QByteArray number;
+  while (!number.endsWith('\n') && std::chrono::steady_clock::now() < deadline &&
+         server_.state() == QProcess::Running) {
+    server_.waitForReadyRead(100);
+    number += server_.readAllStandardOutput();
+  }
+  if (!number.endsWith('\n')) {
+    failure_ = QStringLiteral("%1 gave no display number").arg(xvfb);
+    return;
+  }
+  qputenv("DISPLAY", ":" + number.trimmed());
+}
+
+OwnXServer::~OwnXServer() {
+  if (server_.state() == QProcess::NotRunning) return;
+  server_.terminate();
+  if (!server_.waitForFinished(5000)) {
+    server_.kill();
+    server_.waitForFinished();
+  }
 }
 
 std::optional<FoundWindow> WaitForWindow(XConnection& x, QProcess& program,

@@ -82,6 +82,24 @@ class XConnection {
   std::vector<TopLevelEvent> events_;
 };
 
+// An Xvfb of the test program's own, 1280x1024, started before the test program's toolkit and
+// ended with it: DISPLAY names it meanwhile. The server picks a free display number itself
+// (-displayfd), so that test programs started together never take the same one.
+class OwnXServer {
+ public:
+  explicit OwnXServer(const QString& xvfb);
+  ~OwnXServer();
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+
+  // Empty once the server answers; otherwise why it does not.
+  const QString& failure() const { return failure_; }
+
+ private:
+  QProcess server_;
+  QString failure_;
+};
+
 // Waits until the program maps its window; nothing when it ends first or the time runs out.
 // Events watched with WatchTopLevelMaps are noted meanwhile.
 std::optional<FoundWindow> WaitForWindow(XConnection& x, QProcess& program,

@@ -1,34 +1,80 @@
 // The bytes as an ECSV file (its YAML header, then its table) through the batch code with
 // --on-error=mark, in two pieces cut where the first byte says: it never crashes, and a run
-// that could be made wrote one row for every row it read.
+// that could be made wrote one row for every row it read. Written as ECSV again, the output
+// reads back through rimag's own header reader: the same names, and one row for each.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "batch/catalogue_input.h"
+#include "tables/csv_reader.h"
+#include "tables/ecsv_header.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+namespace {
+
+struct Run {
   std::string out;
+  int status;
+  rimag::cli::BatchCounts counts;
+};
+
+Run RunAs(std::string_view input, std::size_t cut, rimag::cli::TableFormat to) {
+  Run result;
   std::ostringstream messages;
   rimag::cli::BatchRun run(
-      rimag::cli::OnError::kMark,
-      [&out](std::string_view bytes) {
-        out.append(bytes);
+      rimag::cli::BatchSettings{.on_error = rimag::cli::OnError::kMark, .to = to},
+      [&result](std::string_view bytes) {
+        result.out.append(bytes);
         return true;
       },
       messages);
   rimag::cli::CatalogueInput catalogue(
       run, rimag::cli::InputSettings{.from = rimag::cli::TableFormat::kEcsv, .name = ""});
-  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
   if (catalogue.Feed(input.substr(0, cut))) catalogue.Feed(input.substr(cut));
   catalogue.Finish(true);
-  const int status = run.Finish();
-  const rimag::cli::BatchCounts& counts = run.counts();
-  if (status != rimag::cli::kExitCannotRun && counts.written != counts.read) std::abort();
+  result.status = run.Finish();
+  result.counts = run.counts();
+  return result;
+}
+
+// An ECSV output: its header reads, and the table after it is the line of those names and
+// one row for every row written.
+void CheckReadsBack(const Run& ecsv) {
+  if (ecsv.status == rimag::cli::kExitCannotRun || ecsv.out.empty()) return;
+  rimag::cli::EcsvPreamble preamble;
+  const std::string_view text = ecsv.out;
+  const std::string_view table = text.substr(preamble.Take(text));
+  rimag::cli::EcsvHeader header;
+  std::string error;
+  if (!preamble.Parse(header, error)) std::abort();
+  std::vector<std::vector<std::string>> records;
+  rimag::cli::CsvReader reader(
+      [&records](const std::vector<std::string>& cells, long) { records.push_back(cells); },
+      [](rimag::cli::CsvFault, long, long, std::size_t) { std::abort(); });
+  reader.Feed(table);
+  long unclosed = 0;
+  if (!reader.Finish(unclosed) || records.empty()) std::abort();
+  if (records[0].size() != header.columns.size()) std::abort();
+  for (std::size_t k = 0; k < header.columns.size(); ++k) {
+    if (records[0][k] != header.columns[k].name) std::abort();
+  }
+  if (static_cast<long>(records.size()) != ecsv.counts.written + 1) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+  const Run csv = RunAs(input, cut, rimag::cli::TableFormat::kCsv);
+  if (csv.status != rimag::cli::kExitCannotRun && csv.counts.written != csv.counts.read) {
+    std::abort();
+  }
+  CheckReadsBack(RunAs(input, cut, rimag::cli::TableFormat::kEcsv));
   return 0;
 }

@@ -18,6 +18,7 @@ import decimal
 import gzip
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -28,6 +29,7 @@ import numpy as np
 from astropy.io import fits
 from astropy.io import votable
 from astropy.table import MaskedColumn, Table
+from astropy.table import meta as table_meta
 
 warnings.simplefilter("ignore")
 CLI = sys.argv[1]
@@ -333,11 +335,97 @@ def writing_cases(folder):
     check(np.signbit(data["colour"][4]), "FITS to FITS: -0.0 stays -0.0")
 
 
+def unescaped(text):
+    """The bytes of a name that rimag wrote escaped into TCOMMn."""
+    out = bytearray()
+    for m in re.finditer(r"\\\\|\\x([0-9A-F]{2})|\\u([0-9A-F]{4})|\\U([0-9A-F]{8})|[^\\]", text):
+        if m.group(0) == "\\\\":
+            out += b"\\"
+        elif m.group(1):
+            out.append(int(m.group(1), 16))
+        elif m.group(2) or m.group(3):
+            out += chr(int(m.group(2) or m.group(3), 16)).encode()
+        else:
+            out += m.group(0).encode()
+    return bytes(out)
+
+
+def naming_cases(folder):
+    """Column names FITS cannot hold as they are: astropy opens the table, every name is
+    distinct printable ASCII, and TCOMMn gives each changed name's bytes back."""
+    names = ["V", "B", "B-V", "\u661f\u306e\u8868", "a" * 70 + "1", "a" * 70 + "2",
+             "b" * 68 + "x", "b" * 68 + "y", "x\x01y", "tab\tin", "name", "name",
+             "\\u661F", "\u661f", "\U0001F600", "it's"]
+    path = os.path.join(folder, "names.csv")
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        csv.writer(f, lineterminator="\n").writerows([names, ["9", "9.5", ""] + ["1"] * 13])
+    out = os.path.join(folder, "names.fits")
+    status, _, err = rimag([path, "-q", "--to", "fits", "-o", out])
+    check(status == 0, f"names: status {status}: {err}")
+    try:
+        t = Table.read(out)
+    except Exception as e:  # the fault this guards against: astropy cannot open the table
+        check(False, f"names: astropy cannot open the table: {e}")
+        return
+    written = t.colnames[:len(names)]
+    check(len(set(t.colnames)) == len(t.colnames), f"names: not distinct: {t.colnames}")
+    check(all(0x20 <= ord(c) < 0x7F for n in written for c in n), f"names: {written}")
+    h = fits.getheader(out, 1)
+    for k, name in enumerate(names, start=1):
+        whole = h.get(f"TCOMM{k}")
+        if written[k - 1] == name:
+            check(whole is None, f"names: {name!r} kept, yet TCOMM{k} {whole!r}")
+        else:
+            check(whole is not None and unescaped(whole) == name.encode(),
+                  f"names: TCOMM{k} {whole!r} does not give {name!r} back")
+    verifier = shutil.which("fitsverify")
+    if verifier:
+        result = subprocess.run([verifier, "-e", out], capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL, timeout=120, check=False)
+        check("0 error(s)" in result.stdout, f"names: fitsverify: {result.stdout[-400:]}")
+def ecsv_text_cases(folder):
+    """Names and cells that ECSV's header and table cannot hold as they stand: astropy reads
+    back the names and every row. A name with a line break goes into the header escaped, which
+    astropy's YAML reads back; astropy then cannot read the line of names after the header,
+    which it splits at such a character, as it cannot for a table it writes itself."""
+    printable = ["#first", "ctl\x01x", "tab\tx", "caf\u00e9", "bom\ufeff", "del\x7fx",
+                 "c1\x9bx", 'quote"back\\slash', "V", "B-V"]
+    line_breaks = ["lf\nx", "cr\rx", "ff\x0cx", "ls\u2028x", "nel\x85x", "ps\u2029x"]
+    first_cells = ["#x", " #y", "z"]
+    for what, names in [("plain", ["name", "V", "B-V"]), ("printable", printable),
+                        ("line breaks", line_breaks + ["V", "B-V"])]:
+        source = os.path.join(folder, "names.csv")
+        with open(source, "w", newline="", encoding="utf-8") as f:
+            writer = csv.writer(f, lineterminator="\n", quoting=csv.QUOTE_ALL)
+            writer.writerow(names)
+            for cell in first_cells:
+                writer.writerow([cell] + ["x"] * (len(names) - 3) + ["9.1", "0.5"])
+        path = os.path.join(folder, "names.ecsv")
+        status, _, err = rimag([source, "-q", "--to", "ecsv", "-o", path])
+        check(status == 0, f"ECSV names, {what}: status {status}: {err}")
+        with open(path, encoding="utf-8", newline="") as f:
+            text = f.read()
+        header = [line[2:] for line in text.split("\n") if line.startswith("# ")]
+        try:
+            yaml_names = [c["name"] for c in table_meta.get_header_from_yaml(header)["datatype"]]
+        except Exception as fault:  # astropy's YAML refuses the header
+            check(False, f"ECSV names, {what}: astropy's YAML: {fault}")
+            continue
+        check(yaml_names[:len(names)] == names, f"ECSV names, {what}: {yaml_names}")
+        if what != "line breaks":
+            t = Table.read(path, format="ascii.ecsv")
+            check(t.colnames[:len(names)] == names, f"ECSV names: columns {t.colnames}")
+            check([str(v).strip() for v in t[names[0]]] == [c.strip() for c in first_cells],
+                  f"ECSV rows that start with '#': {list(t[names[0]])}")
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="rimag-batch-astropy-")
     try:
         reading_cases(folder)
         writing_cases(folder)
+        naming_cases(folder)
+        ecsv_text_cases(folder)
         fault_cases(folder)
     finally:
         shutil.rmtree(folder)

@@ -445,6 +445,70 @@ TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
 #endif
 }
 
+// An ECSV header nested deeper than its reader takes, in flow style as in block style, and
+// far deeper than a reader going one call deeper per level could survive: status 2 with the
+// line and the limit, and nothing left in the folder (no temporary file, no output).
+TEST_F(BatchOutputFiles, AnEcsvHeaderNestedTooDeepStopsTheRunAndLeavesNothing) {
+  const int levels = 100000;
+  std::string block = "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: V}\n# meta:\n";
+  for (int k = 1; k <= 1000; ++k) block += "# " + std::string(static_cast<std::size_t>(k), ' ') + "a:\n";
+  const struct {
+    const char* shape;
+    std::string header;
+    const char* line;
+  } cases[] = {
+      {"flow", "# %ECSV 1.0\n# ---\n# datatype: " + std::string(levels, '[') +
+                   std::string(levels, ']') + "\n",
+       "line 3"},
+      {"block", block, "line 261"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    WriteFile(root_ / "deep.ecsv", c.header + "V\n1\n");
+    const ProgramRun run = Run({"../deep.ecsv", "-o", "out.csv"});
+    EXPECT_EQ(run.exit_code(), 2) << run.status;
+    EXPECT_EQ(run.err, std::string("rimag-cli batch: ") + c.line +
+                           ": the ECSV header: mappings and sequences nested more than 256 "
+                           "levels deep, the most this reader takes\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+  }
+}
+
+// An ECSV header of 4 MB in two million lines of a lone '#' is held in about its own size: the
+// run succeeds within a few megabytes more address space than a header of three lines needs
+// (found by raising the limit a megabyte at a time), where a line held as a string of its own
+// took some 200 MB. (The sanitizers reserve far more address space than any such limit.)
+TEST_F(BatchOutputFiles, AnEcsvHeaderOfManyLinesCostsAboutItsSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "under the sanitizers";
+#else
+  const std::string columns =
+      "# ---\n# datatype:\n# - {name: V}\n# - {name: B-V}\n# delimiter: ','\n";
+  const std::string table = "V,B-V\n9.1,0.5\n";
+  WriteFile(root_ / "small.ecsv", "# %ECSV 1.0\n" + columns + table);
+  std::string lines;
+  for (int k = 0; k < 2000000; ++k) lines += "#\n";
+  WriteFile(root_ / "many-lines.ecsv", "# %ECSV 1.0\n" + lines + columns + table);
+  const auto run_within = [this](const char* input, rlim_t limit) {
+    return Run({input, "-o", "out.csv"}, false, [limit] {
+      const rlimit address_space{limit, limit};
+      setrlimit(RLIMIT_AS, &address_space);
+    });
+  };
+  rlim_t needed = 0;
+  for (rlim_t limit = 1 << 20; limit <= rlim_t{512} << 20 && needed == 0; limit += 1 << 20) {
+    if (run_within("../small.ecsv", limit).exit_code() == 0) needed = limit;
+  }
+  ASSERT_NE(needed, 0u) << "the small header never ran";
+  const rlim_t room = rlim_t{16} << 20;
+  const ProgramRun run = run_within("../many-lines.ecsv", needed + room);
+  EXPECT_EQ(run.exit_code(), 0) << "within " << (needed + room) << " bytes: " << run.err;
+  const std::string rows = ReadFile(work_ / "out.csv");
+  ASSERT_EQ(run_within("../small.ecsv", needed).exit_code(), 0);
+  EXPECT_EQ(rows, ReadFile(work_ / "out.csv"));  // the same table, whatever the header's length
+#endif
+}
+
 // A system call that fails where the file is made or put in place: permissions that cannot be
 // given to the new file stop the run before anything is read, and a folder the disk does not
 // take after the rename is reported, so that no run that may not survive a power cut passes
@@ -641,6 +705,76 @@ TEST_F(BatchOutputFiles, AFileMadeOrSwappedInDuringTheRunIsLeftAlone) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
   }
 #endif
+}
+
+// A FITS table is written first into the temporary folder, which other users may write in too
+// (as /tmp). A name the run frees there is taken at once by another user's link to a file
+// elsewhere, as a watcher of that folder would plant it: no file is made where the link points,
+// the run gives its table, and the run leaves nothing of its own there.
+TEST_F(BatchOutputFiles, ALinkPlantedInTheTemporaryFolderIsNotFollowed) {
+#if !defined(RIMAG_FAILING_CALLS) || defined(__SANITIZE_ADDRESS__) || \
+    defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "needs LD_PRELOAD without the sanitizers";
+#else
+  const fs::path shared = root_ / "shared-tmp";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const fs::path victim = root_ / "victim.fits";
+  for (const char* output : {"out.fits", "-"}) {
+    SCOPED_TRACE(output);
+    const ProgramRun run = Run({"--to", "fits", "-o", output}, false, [&shared, &victim] {
+      setenv("LD_PRELOAD", RIMAG_FAILING_CALLS, 1);
+      setenv("RIMAG_FAILING_CALL", "link-at-freed-name", 1);
+      setenv("RIMAG_RACE_FOLDER", shared.c_str(), 1);
+      setenv("RIMAG_RACE_FILE", victim.c_str(), 1);
+      setenv("TMPDIR", shared.c_str(), 1);
+    });
+    EXPECT_EQ(run.exit_code(), 0) << run.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    const std::string table = output[0] == '-' ? run.out : ReadFile(work_ / output);
+    EXPECT_TRUE(table.starts_with("SIMPLE  =")) << table.substr(0, 80);
+    EXPECT_EQ(table.size() % 2880, 0u);
+    for (const auto& entry : fs::directory_iterator(shared)) {
+      EXPECT_TRUE(fs::is_symlink(entry.symlink_status())) << "left: " << entry.path();
+    }
+    fs::remove(victim);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.fits"});
+#endif
+}
+
+// A FITS table holds at most 999 columns: a run that would write more is refused before
+// anything is written, in words that name the output and the limit, and leaves nothing behind.
+TEST_F(BatchOutputFiles, AFitsOutputOfMoreThan999ColumnsIsRefusedBeforeWriting) {
+  const fs::path temporary = root_ / "tmp";
+  fs::create_directory(temporary);
+  constexpr int kResultColumns = 8;
+  for (const int columns : {999, 1000, 1002}) {
+    SCOPED_TRACE(columns);
+    std::string header = "V,B,B-V";  // every input column present: no warning
+    std::string row = "9,,0.5";
+    for (int k = 4; k <= columns - kResultColumns; ++k) {
+      header += ",c" + std::to_string(k);
+      row += ",1";
+    }
+    WriteFile(root_ / "wide.csv", header + "\n" + row + "\n");
+    WriteFile(work_ / "out.fits", "an earlier result\n");
+    const ProgramRun run = Run({(root_ / "wide.csv").string(), "--to", "fits", "-o", "out.fits"},
+                               false, [&temporary] { setenv("TMPDIR", temporary.c_str(), 1); });
+    const std::string written = ReadFile(work_ / "out.fits");
+    if (columns <= 999) {
+      EXPECT_EQ(run.exit_code(), 0) << run.err;
+      EXPECT_NE(written.find("TFIELDS =                  999"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.exit_code(), 2);
+      EXPECT_EQ(run.err, "rimag-cli batch: cannot write \"out.fits\": a FITS table holds at most "
+                         "999 columns, and this one would have " + std::to_string(columns) +
+                         "; VOTable and ECSV have no such limit (--to votable, --to ecsv)\n");
+      EXPECT_EQ(written, "an earlier result\n");
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.fits"});
+    EXPECT_TRUE(fs::is_empty(temporary));
+  }
 }
 
 // In a sticky folder that anyone may write (such as /tmp), a symbolic link of another user's is

@@ -24,6 +24,7 @@
 #include "batch_in_memory.h"
 #include "tables/csv_reader.h"
 #include "tables/csv_writer.h"
+#include "csv_rows.h"
 #include "test_support/test_folder.h"
 
 namespace rimag::cli {
@@ -31,17 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  CsvReader reader([&rows](const std::vector<std::string>& cells, long) { rows.push_back(cells); },
-                   [](CsvFault fault, long line, long, std::size_t) {
-                     ADD_FAILURE() << "line " << line << ": " << DescribeCsvFault(fault);
-                   });
-  reader.Feed(text);
-  long unclosed = 0;
-  EXPECT_TRUE(reader.Finish(unclosed));
-  return rows;
-}
+using test::ParseCsv;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);

@@ -9,7 +9,10 @@
 //   signal-after-create  SIGTERM arrives as the call that makes the temporary file returns;
 //   other-creates / other-replaces  right after the temporary file is made, another user's
 //     file (uid RIMAG_RACE_UID, mode 0666, "theirs\n") is made at RIMAG_RACE_FILE, where nothing
-//     was, or takes the place of the file there.
+//     was, or takes the place of the file there;
+//   link-at-freed-name  whenever a name directly in the folder RIMAG_RACE_FOLDER (a shared
+//     temporary folder) is freed, by unlink or rmdir, another user's symbolic link to
+//     RIMAG_RACE_FILE takes it at once, as a watcher of that folder would plant it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,6 +68,19 @@ void AfterTemporaryFileMade() {
     MakeOthersFile(beside);
     rename(beside.c_str(), race_file);
   }
+  errno = saved;
+}
+
+// After `path` was freed: the other user's link at it, when it stands in the watched folder.
+void AfterNameFreed(const char* path) {
+  const char* folder = std::getenv("RIMAG_RACE_FOLDER");
+  const char* target = std::getenv("RIMAG_RACE_FILE");
+  if (!Failing("link-at-freed-name") || folder == nullptr || target == nullptr) return;
+  const std::string freed = path;
+  const auto slash = freed.find_last_of('/');
+  if (slash == std::string::npos || freed.substr(0, slash) != folder) return;
+  const int saved = errno;
+  symlink(target, path);
   errno = saved;
 }
 
@@ -125,4 +141,16 @@ extern "C" int mkstemp(char* pattern) {
   const int fd = Next<int (*)(char*)>("mkstemp")(pattern);
   if (fd >= 0) AfterTemporaryFileMade();
   return fd;
+}
+
+extern "C" int unlink(const char* path) {
+  const int result = Next<int (*)(const char*)>("unlink")(path);
+  if (result == 0) AfterNameFreed(path);
+  return result;
+}
+
+extern "C" int rmdir(const char* path) {
+  const int result = Next<int (*)(const char*)>("rmdir")(path);
+  if (result == 0) AfterNameFreed(path);
+  return result;
 }

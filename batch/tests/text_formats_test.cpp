@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "batch/catalogue_input.h"
+#include "csv_rows.h"
 #include "gzip_text.h"
+#include "tables/csv_writer.h"
 #include "table_test_support.h"
 #include "tables/csv_reader.h"
 #include "tables/ecsv_header.h"
@@ -69,6 +71,7 @@ TEST(TsvReader, TakesDashesOrUnitsOnlyWhereTheyStand) {
       {"a\tb\n", {}, ""},
       {"a\tb\n-1\t-2\n", {{"-1", "-2"}}, ""},
       {"a\tb\nmag\t\n-\t-\n", {}, "mag"},
+      {"V\tB-V\n\"\"\t\"\"\n", {{"", ""}}, ""},  // empty cells, not dashes: a row, V empty
   };
   for (const auto& c : cases) {
     const test::CollectedTable table = ReadTsv(c.text, 1 << 20);
@@ -102,17 +105,10 @@ const char* const kAstropyHeader =
     "- comments: [one, two]\n"
     "schema: astropy-2.0\n";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(EcsvHeader, KeepsNamesUnitsTypesUcdsAndTheDelimiter) {
   EcsvHeader header;
   std::string error;
-  ASSERT_TRUE(ParseEcsvHeader(Lines(kAstropyHeader), 2, header, error)) << error;
+  ASSERT_TRUE(ParseEcsvHeader(kAstropyHeader, 2, header, error)) << error;
   EXPECT_EQ(header.delimiter, ',');
   ASSERT_EQ(header.columns.size(), 5u);
   const struct {
@@ -151,8 +147,155 @@ TEST(EcsvHeader, RefusesWhatItCannotReadWithTheLine) {
   for (const auto& c : cases) {
     EcsvHeader header;
     std::string error;
-    EXPECT_FALSE(ParseEcsvHeader(Lines(c.header), 2, header, error)) << c.header;
+    EXPECT_FALSE(ParseEcsvHeader(c.header, 2, header, error)) << c.header;
     EXPECT_EQ(error, c.error) << c.header;
+  }
+}
+
+// Mappings and sequences within one another, in flow style, block style and both: as deep as
+// kMaxEcsvNesting levels (the header's own mapping the first) they read; one level more is
+// refused with the line and the limit, and so is a depth that would once have run the reader
+// out of stack. Each header has a column, so that only the nesting can make it fail; its
+// nested value stands under "meta:" on line 5.
+std::string Repeated(std::string_view text, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += text;
+  return out;
+}
+
+std::string Indented(int spaces, std::string_view text) {
+  return std::string(static_cast<std::size_t>(spaces), ' ') + std::string(text) + "\n";
+}
+
+TEST(EcsvHeader, NestingIsBoundedInFlowAndBlockStyle) {
+  const std::string head = "---\ndatatype:\n- {name: a}\nmeta:";
+  // Each shape gives the header with `levels` levels in all, and the line on which one level
+  // too many is found.
+  const struct {
+    const char* shape;
+    std::string (*header)(int levels);
+    long fault_line;
+  } shapes[] = {
+      {"flow sequences", [](int levels) {
+         return " " + Repeated("[", levels - 1) + Repeated("]", levels - 1) + "\n";
+       }, 5},
+      {"flow mappings", [](int levels) {
+         return " " + Repeated("{a: ", levels - 1) + "1" + Repeated("}", levels - 1) + "\n";
+       }, 5},
+      {"flow sequences and mappings", [](int levels) {
+         std::string open;
+         std::string close;
+         for (int k = 1; k < levels; ++k) {
+           open += k % 2 == 0 ? "[" : "{a: ";
+           close.insert(0, k % 2 == 0 ? "]" : "}");
+         }
+         return " " + open + "1" + close + "\n";
+       }, 5},
+      {"block mappings", [](int levels) {
+         std::string text = "\n";
+         for (int k = 1; k < levels; ++k) text += Indented(k, k + 1 == levels ? "a: 1" : "a:");
+         return text;
+       }, 5 + kMaxEcsvNesting},
+      {"block sequences", [](int levels) {
+         std::string text = "\n";
+         for (int k = 0; k + 1 < levels; ++k) text += Indented(2 * k + 1, k + 2 == levels ? "- 1" : "-");
+         return text;
+       }, 5 + kMaxEcsvNesting},
+      {"block mappings, then flow in the last", [](int levels) {
+         std::string text = "\n";
+         const int block = kMaxEcsvNesting / 2;
+         for (int k = 1; k < block; ++k) text += Indented(k, "a:");
+         const int flow = levels - block - 1;
+         return text + Indented(block, "a: " + Repeated("[", flow) + Repeated("]", flow));
+       }, 5 + kMaxEcsvNesting / 2},
+  };
+  const std::string too_deep = "line " + std::string("%ld") +
+                               ": the ECSV header: mappings and sequences nested more than " +
+                               std::to_string(kMaxEcsvNesting) +
+                               " levels deep, the most this reader takes";
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.shape);
+    EcsvHeader header;
+    std::string error;
+    EXPECT_TRUE(ParseEcsvHeader(head + shape.header(kMaxEcsvNesting), 2, header, error)) << error;
+    EXPECT_EQ(header.columns.size(), 1u);
+    const bool is_block = std::string_view(shape.shape).starts_with("block") &&
+                          !std::string_view(shape.shape).ends_with("last");
+    for (const int levels : {kMaxEcsvNesting + 1, kMaxEcsvNesting + 2, is_block ? 3000 : 100000}) {
+      SCOPED_TRACE(levels);
+      EXPECT_FALSE(ParseEcsvHeader(head + shape.header(levels), 2, header, error));
+      EXPECT_EQ(error, "line " + std::to_string(shape.fault_line) +
+                           too_deep.substr(too_deep.find(':')));
+    }
+  }
+}
+
+// The values read from a header, and its columns, are bounded too: a header of 4 MiB of empty
+// sequences would be over a million values, more columns than a row of the table may hold
+// would be read for nothing. At the limit it reads; one more is refused.
+TEST(EcsvHeader, ValuesAndColumnsAreBounded) {
+  // The header's mapping, the datatype list, its column's mapping and name, and meta's list:
+  // five values besides the empty sequences inside it.
+  const auto empty_sequences = [](std::size_t count) {
+    std::string text = "---\ndatatype:\n- {name: a}\nmeta: [";
+    for (std::size_t k = 0; k < count; ++k) text += k == 0 ? "[]" : ",[]";
+    return text + "]\n";
+  };
+  const auto columns = [](std::size_t count) {
+    std::string text = "---\ndatatype:\n";
+    for (std::size_t k = 0; k < count; ++k) text += "- {name: c" + std::to_string(k) + "}\n";
+    return text;
+  };
+  EcsvHeader header;
+  std::string error;
+  EXPECT_TRUE(ParseEcsvHeader(empty_sequences(kMaxEcsvValues - 5), 2, header, error)) << error;
+  EXPECT_FALSE(ParseEcsvHeader(empty_sequences(kMaxEcsvValues - 4), 2, header, error));
+  EXPECT_EQ(error, "line 5: the ECSV header: more than " + std::to_string(kMaxEcsvValues) +
+                       " values (names, texts, mappings, sequences), the most this reader takes");
+  header = {};
+  EXPECT_TRUE(ParseEcsvHeader(columns(kMaxRecordCells), 2, header, error)) << error;
+  EXPECT_EQ(header.columns.size(), kMaxRecordCells);
+  EXPECT_FALSE(ParseEcsvHeader(columns(kMaxRecordCells + 1), 2, header, error));
+  EXPECT_EQ(error, "the ECSV header has 65537 columns, more than the 65536 a row may hold");
+}
+
+// A double-quoted scalar's escapes, astropy's among them ("\xE9" for é, "\L" for U+2028), read
+// back as UTF-8; an escape that is none is refused with the line.
+TEST(EcsvHeader, ReadsTheEscapesOfDoubleQuotedNames) {
+  const struct {
+    const char* name;
+    std::string text;
+  } names[] = {
+      {R"("a\nb\rc\td\fe\vf\0g\ah\bi\ej\/k\\l\"m\ n")",
+       std::string("a\nb\rc\td\fe\vf\0g\ah\bi\x1bj/k\\l\"m n", 27)},
+      {R"("\x01\x7F\xE9\x85")", "\x01\x7F\xC3\xA9\xC2\x85"},
+      {R"("a\Nb\Lc\Pd\_e")", "a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d\xC2\xA0" "e"},
+      {R"("\u2028\uFEFF\U0001F600\u00e9")", "\xE2\x80\xA8\xEF\xBB\xBF\xF0\x9F\x98\x80\xC3\xA9"},
+      {"\"tab\\\tx\"", "tab\tx"},
+  };
+  for (const auto& c : names) {
+    EcsvHeader header;
+    std::string error;
+    ASSERT_TRUE(ParseEcsvHeader(std::string("---\ndatatype:\n- {name: ") + c.name + "}\n", 2,
+                                header, error)) << c.name << ": " << error;
+    EXPECT_EQ(header.columns[0].name, c.text) << c.name;
+  }
+  const struct {
+    const char* name;
+    const char* error;
+  } faults[] = {
+      {R"("a\qb")", "an escape \\q this reader does not know"},
+      {R"("a\xZ1")", "an escape with a character that is not a hexadecimal digit"},
+      {R"("a\x4)", "an escape cut short"},
+      {R"("\uD800")", "an escape for a code point that is no character"},
+      {R"("\U00110000")", "an escape for a code point that is no character"},
+  };
+  for (const auto& c : faults) {
+    EcsvHeader header;
+    std::string error;
+    EXPECT_FALSE(ParseEcsvHeader(std::string("---\ndatatype:\n- name: ") + c.name + "\n", 2,
+                                 header, error));
+    EXPECT_EQ(error, std::string("line 4: the ECSV header: ") + c.error) << c.name;
   }
 }
 
@@ -289,22 +432,29 @@ TEST(CatalogueInput, ABrokenHeaderOrGzipEndsTheRunWithTheReason) {
 }
 
 // What the text formats write reads back as the same table: cells with tabs, quotes, commas,
-// line ends and a leading '#', and names that YAML would take for something else.
+// line ends and a leading '#' (after blanks too, which astropy also takes for a comment), and
+// names that YAML would take for something else.
 TEST(CatalogueInput, WhatTheTextFormatsWriteReadsBackAsTheSameTable) {
   const std::string csv =
       "\"a: b\",null,V,B-V,1\n"
       "\"#x\",\"t\tab\",9.1,0.5,\"q\"\"uote, comma\"\n"
-      "\"line\nend\",,9.2,0.25,it's\n";
+      "\"line\nend\",,9.2,0.25,it's\n"
+      "\" \t#y\",#z,9.3,0.5,\n";
   const InputResult direct = RunInput(csv, {}, 1 << 20);
   ASSERT_EQ(direct.status, kBatchExitDone) << direct.messages;
+  const auto expected = test::ParseCsv(direct.out);
+  ASSERT_EQ(expected.size(), 4u);
 
-  // ECSV: a typed header, then the very CSV of a CSV output.
+  // ECSV: a typed header, then the rows of a CSV output, with a first cell that starts with
+  // '#' quoted so that no row is taken for a comment.
   const InputResult ecsv =
       RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kEcsv});
-  ASSERT_TRUE(ecsv.out.ends_with(direct.out)) << ecsv.out;
   EcsvPreamble preamble;
   const std::string_view ecsv_text = ecsv.out;
-  EXPECT_EQ(ecsv_text.substr(preamble.Take(ecsv_text)), direct.out);
+  const std::string_view ecsv_table = ecsv_text.substr(preamble.Take(ecsv_text));
+  EXPECT_EQ(test::ParseCsv(ecsv_table), expected);
+  EXPECT_NE(ecsv_table.find("\n\"#x\","), std::string_view::npos) << ecsv_table;
+  EXPECT_NE(ecsv_table.find("\n\" \t#y\",#z,"), std::string_view::npos) << ecsv_table;
   EcsvHeader header;
   std::string error;
   ASSERT_TRUE(preamble.Parse(header, error)) << error;
@@ -323,17 +473,69 @@ TEST(CatalogueInput, WhatTheTextFormatsWriteReadsBackAsTheSameTable) {
   const InputResult tsv =
       RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kTsv});
   const test::CollectedTable table = ReadTsv(tsv.out, 3);
-  std::vector<std::vector<std::string>> expected;
-  CsvReader reader([&expected](const std::vector<std::string>& cells, long) { expected.push_back(cells); },
-                   [](CsvFault, long, long, std::size_t) {});
-  reader.Feed(direct.out);
-  long unclosed = 0;
-  reader.Finish(unclosed);
-  ASSERT_EQ(expected.size(), 3u);
   ASSERT_EQ(table.header.size(), expected[0].size());
   for (std::size_t k = 0; k < expected[0].size(); ++k) EXPECT_EQ(table.header[k].name, expected[0][k]);
   ASSERT_FALSE(table.rows.empty());
   EXPECT_EQ(table.rows[0], expected[1]);
+}
+
+// Names that YAML cannot hold as they stand (line breaks of every kind, controls, characters
+// YAML does not print, a quote and a backslash) go into ECSV's header escaped, each line of it
+// one line of YAML, and read back as the same names, a first one that starts with '#' too;
+// a name that is not UTF-8 stops the run before anything is written, naming the column.
+TEST(CatalogueInput, EcsvHeadersHoldEveryNameThatIsUtf8) {
+  const std::vector<std::string> names = {
+      "#first", "line\nfeed", "carriage\rreturn", "form\ffeed", "start\x01of heading",
+      "tab\tx", "line\xE2\x80\xA8separator", "paragraph\xE2\x80\xA9separator",
+      "next\xC2\x85line", "c1\xC2\x9B", "bom\xEF\xBB\xBF", "del\x7F", "quote\"back\\slash",
+      "caf\xC3\xA9", "V", "B-V"};
+  std::string csv;
+  for (const std::string& name : names) {
+    CsvBuffer cell;
+    cell.AppendCell(name);
+    csv += (csv.empty() ? "" : ",") + std::string(cell.view());
+  }
+  csv += "\n" + Repeated("x,", static_cast<int>(names.size()) - 2) + "9.1,0.5\n";
+  const InputResult ecsv =
+      RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kEcsv});
+  ASSERT_EQ(ecsv.status, kBatchExitDone) << ecsv.messages;
+  EcsvPreamble preamble;
+  const std::string_view text = ecsv.out;
+  const std::size_t header_size = preamble.Take(text);
+  // Every line of the header is one line of printable YAML after "# ".
+  std::istringstream lines{std::string(text.substr(0, header_size))};
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("# ")) << line;
+    for (const char c : {'\r', '\f', '\x01', '\x7F'}) EXPECT_EQ(line.find(c), std::string::npos) << line;
+    for (const char* c : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85", "\xC2\x9B", "\xEF\xBB\xBF"}) {
+      EXPECT_EQ(line.find(c), std::string::npos) << line;
+    }
+  }
+  EcsvHeader header;
+  std::string error;
+  ASSERT_TRUE(preamble.Parse(header, error)) << error;
+  ASSERT_GE(header.columns.size(), names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(header.columns[k].name, names[k]);
+  // The line of names after the header gives them again, as the reader checks.
+  const auto table = test::ParseCsv(text.substr(header_size));
+  ASSERT_FALSE(table.empty());
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(table[0][k], names[k]);
+
+  const struct {
+    std::string csv;
+    const char* message;
+  } not_utf8[] = {
+      {"V,B-V,a\xFF" "b\n9.1,0.5,x\n", "column 3, \"a\xFF" "b\": its name is not UTF-8 text (byte 2, 0xff)"},
+      {"\xC3,V,B-V\n9.1,0.5,x\n", "column 1, \"\xC3\": its name is not UTF-8 text (byte 1, 0xc3)"},
+      {"V,B-V,\xED\xA0\x80\n9.1,0.5,x\n", "column 3, \"\xED\xA0\x80\": its name is not UTF-8 text (byte 1, 0xed)"},
+  };
+  for (const auto& c : not_utf8) {
+    const InputResult run =
+        RunInput(c.csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kEcsv});
+    EXPECT_EQ(run.status, kExitCannotRun);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
+  }
 }
 
 // A long ragged row's extra cells follow the results in CSV only: in TSV and ECSV every row

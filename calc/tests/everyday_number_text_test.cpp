@@ -147,12 +147,14 @@ TEST(EverydayNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
 }
 
 // Writers defined only from some size on, given only values of that size (and non-finite ones).
-template <Writer write, double kFrom>
+// The size is a whole number (exact in a double): clang before 18 takes no double as a template
+// argument.
+template <Writer write, std::uint64_t kFrom>
 std::size_t FromSize(double x, char* out) {
-  return std::isfinite(x) && std::fabs(x) < kFrom ? 0 : write(x, out);
+  return std::isfinite(x) && std::fabs(x) < static_cast<double>(kFrom) ? 0 : write(x, out);
 }
-constexpr double kTwoToThe43 = 8796093022208.0;
-constexpr double kTwoToThe53 = 9007199254740992.0;
+constexpr std::uint64_t kTwoToThe43 = std::uint64_t{1} << 43;
+constexpr std::uint64_t kTwoToThe53 = std::uint64_t{1} << 53;
 
 TEST(LargeNumberText, BothFormsAreStdToCharsCharacterForCharacter) {
   std::vector<double> values = EdgeValues();

@@ -15,6 +15,7 @@
 
 #include "calc/run_time_failure.h"
 #include "exact_double.h"
+#include "test_support/thread_cpu_time.h"
 
 namespace rimag {
 namespace {
@@ -167,24 +168,37 @@ std::vector<LongText> LongTexts(std::size_t length) {
   };
 }
 
-// The least of five timings of reading `text`, in seconds: the machine's noise only adds.
-double ReadingSeconds(const LongText& text) {
+// The processor time one read of `text` takes, in seconds. The reads are repeated until they have
+// used eight steps of the clock (2 ms at least), and the least of five such batches is taken:
+// the thread's own processor time leaves out the time it waits for a processor, and what noise
+// remains only adds.
+double ReadingCpuSeconds(const LongText& text) {
+  using test_support::ThreadCpuTime;
+  const std::chrono::nanoseconds batch_time = std::max<std::chrono::nanoseconds>(
+      8 * test_support::ThreadCpuTimeResolution(), std::chrono::milliseconds(2));
   double least = 1e300;
-  for (int k = 0; k < 5; ++k) {
-    const auto started = std::chrono::steady_clock::now();
-    const NumberReading reading = ReadNumberText(text.text);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(reading.status, text.status) << text.what;
-    least = std::min(least, took.count());
+  for (int batch = 0; batch < 5; ++batch) {
+    const std::chrono::nanoseconds started = ThreadCpuTime();
+    std::chrono::nanoseconds used{};
+    int reads = 0;
+    do {
+      const NumberReading reading = ReadNumberText(text.text);
+      EXPECT_EQ(reading.status, text.status) << text.what;
+      ++reads;
+      used = ThreadCpuTime() - started;
+    } while (used < batch_time);
+    least = std::min(least, std::chrono::duration<double>(used).count() / reads);
   }
   return least;
 }
 
 // Every kind of long text reads as it should, and eight times the length takes about eight
-// times as long: linear work gives a ratio near 8, quadratic work 64. Compared within one run,
-// so that the machine's speed does not matter, with room for a busy machine's noise.
+// times the work: linear work gives a ratio near 8, quadratic work 64. The work is the
+// processor time of the reading thread, compared within one run, so that neither the machine's
+// speed nor its load matters. The texts are short enough (16 KiB and 128 KiB) that a quadratic
+// reader fails in a second rather than holding the run for minutes.
 TEST(TextToNumber, LongPastesAreReadInLinearTime) {
-  constexpr std::size_t kShort = 1 << 19;
+  constexpr std::size_t kShort = 1 << 14;
   const std::vector<LongText> short_texts = LongTexts(kShort);
   const std::vector<LongText> long_texts = LongTexts(8 * kShort);
   for (std::size_t k = 0; k < long_texts.size(); ++k) {
@@ -194,9 +208,9 @@ TEST(TextToNumber, LongPastesAreReadInLinearTime) {
     if (text.status == NumberTextStatus::kNumber) {
       EXPECT_TRUE(SameDouble(reading.value, text.value)) << text.what;
     }
-    const double ratio = ReadingSeconds(text) / ReadingSeconds(short_texts[k]);
+    const double ratio = ReadingCpuSeconds(text) / ReadingCpuSeconds(short_texts[k]);
     EXPECT_LT(ratio, 24) << text.what << ": eight times the length took " << ratio
-                         << " times as long";
+                         << " times the processor time";
   }
 }
 

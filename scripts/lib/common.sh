@@ -16,8 +16,8 @@ build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev l
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
-# interoperation tests.
-test_packages=(xvfb xauth groff-base man-db python3-astropy)
+# interoperation tests, and fitsverify, which checks the FITS files rimag writes.
+test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify)
 # And for the tests of the window under window managers that frame it differently: installed
 # without their recommended packages (terminals, screensavers, other toolkits), which would bring
 # fonts that change what the window's text measures.
@@ -25,9 +25,10 @@ window_manager_packages=(openbox icewm)
 # And for the package test: cpack's dependency computation, the checkers of Debian packages,
 # desktop entries and AppStream metadata, and debootstrap for a fresh Debian to install into.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream debootstrap)
-# And for the tests of the browser page: the browser, its Japanese font, and Python for the
+# And for the tests of the browser page: the browsers (puppeteer-core drives Chromium over its
+# own protocol and Firefox ESR over WebDriver BiDi), their Japanese font, and Python for the
 # catalogue generator.
-web_test_packages=(chromium fonts-noto-cjk python3)
+web_test_packages=(chromium firefox-esr fonts-noto-cjk python3)
 # And for bench/startup: the X server, an idle client to keep it from resetting, the statistics.
 startup_bench_packages=(xvfb x11-utils python3)
 

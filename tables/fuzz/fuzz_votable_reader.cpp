@@ -1,6 +1,7 @@
 // The bytes as a VOTable through the VOTable reader, fed in two pieces cut where the first byte
 // says: it never crashes, and what it hands on is at most one header, then rows numbered 1, 2,
-// 3 ... of the header's width, then at most one fault; the same rows as when fed whole.
+// 3 ... of the header's width, then at most one fault, at the row after the last one (a fault
+// inside a row) or at 0 (one of the whole document); the same rows as when fed whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +33,9 @@ struct Seen {
               if (first_rows.size() < 8) first_rows.push_back(cells);
             },
             [this](const std::string& message, long position) {
-              if (faults++ != 0 || message.empty() || position != rows + 1) std::abort();
+              if (faults++ != 0 || message.empty() || (position != rows + 1 && position != 0)) {
+                std::abort();
+              }
               fault = message;
             }};
   }

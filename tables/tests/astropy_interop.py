@@ -101,7 +101,7 @@ def votable_cases(folder):
     t["l"] = Column(np.array([-2**63, 2**63 - 1, 0, 1, 2], dtype=np.int64))
     t["b"] = MaskedColumn(np.array([0, 255, 200, 1, 254], dtype=np.uint8),
                           mask=[False, True, False, False, False])
-    t["name"] = ["HIP 1", "", "a&b<c>", "x", "y"]
+    t["name"] = ["HIP 1", "", "a&b<c>", "x", "y\U0001F600"]  # beyond U+FFFF: a surrogate pair
     t["flag"] = [True, False, True, False, True]
     header = [("Vmag", "mag", "phot.mag;em.opt.V", "float"), ("BV", "", "", "double"),
               ("s", "", "", "short"), ("l", "", "", "long"), ("b", "", "", "unsignedByte"),
@@ -110,7 +110,7 @@ def votable_cases(folder):
             ["0.482", "-0", "-5", "9223372036854775807", None, "", "0"],
             [None, None, None, "0", "200", "a&b<c>", "1"],
             ["-0", "0.30000000000000004", "3", "1", "1", "x", "0"],
-            ["12.345", "1e-300", "4", "2", "254", "y", "1"]]
+            ["12.345", "1e-300", "4", "2", "254", "y\U0001F600", "1"]]
     for serialisation in ["tabledata", "binary", "binary2"]:
         document = votable.from_table(t)
         table = document.get_first_table()
@@ -124,6 +124,22 @@ def votable_cases(folder):
             expected[1][5] = None  # an empty TD is a null, of a string too
         check_table(f"VOTable {serialisation} from astropy", read("votable", path), header,
                     expected)
+
+
+def votable_entity_cases(folder):
+    """The document's own entities read as astropy reads them: expanded where they stand."""
+    path = os.path.join(folder, "entities.xml")
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE VOTABLE [<!ENTITY v "9.1">]>\n'
+                '<VOTABLE version="1.4"><RESOURCE><TABLE><FIELD name="V" datatype="double"/>'
+                '<FIELD name="s" datatype="char" arraysize="*"/><DATA><TABLEDATA>'
+                '<TR><TD>&v;</TD><TD>x&v;y</TD></TR></TABLEDATA></DATA></TABLE></RESOURCE>'
+                '</VOTABLE>\n')
+    data = votable.parse_single_table(path).array
+    theirs = [repr(float(data["V"][0])), str(data["s"][0])]
+    table = read("votable", path)
+    check(table["fault"] == "" and table["rows"] == [theirs],
+          f"VOTable entities: {table['rows']} {table['fault']!r}, astropy {theirs}")
 
 
 # What the writers are given: columns as the readers describe them, rows of texts (None null).
@@ -211,6 +227,7 @@ folder = tempfile.mkdtemp(prefix="rimag_astropy_")
 try:
     fits_cases(folder)
     votable_cases(folder)
+    votable_entity_cases(folder)
     fits_writer_cases(folder)
     votable_writer_cases(folder)
 finally:

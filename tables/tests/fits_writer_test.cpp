@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fitsio.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "tables/fits_column_names.h"
 #include "table_test_support.h"
 #include "tables/fits_reader.h"
 #include "test_support/test_folder.h"
@@ -138,6 +143,121 @@ TEST_F(FitsWriterTest, ACellThatDoesNotFitItsColumnIsAnErrorNamingIt) {
   // The path must be new: an existing file is not overwritten.
   const auto path = folder_ / "bad0.fits";
   EXPECT_NE(Write(path, {cases[0].column}, {}).find("cannot create"), std::string::npos);
+}
+
+// Names FITS cannot hold as they are (beyond ASCII, control characters, bytes that are not
+// UTF-8, too long, trailing blanks, the same as another's) are written as distinct printable
+// names that fit a card, and whole, escaped, in TCOMMn; names it can hold are kept, and win over
+// the new names of others.
+TEST_F(FitsWriterTest, EveryColumnGetsADistinctPrintableNameAndKeepsItsWholeName) {
+  const std::string a70(70, 'a');
+  const std::string b68(68, 'b');
+  std::string stars;  // 20 times 星, escaped 120 characters
+  std::string escaped_stars;
+  for (int k = 0; k < 20; ++k) {
+    stars += "\u661f";
+    escaped_stars += "\\u661F";
+  }
+  const struct {
+    std::string name;
+    std::string ttype;
+    std::string escaped;  // "" when not checked
+  } cases[] = {
+      {"V", "V", ""},
+      {"it's", "it's", ""},
+      {"\u661f\u306e\u8868", "\\u661F\\u306E\\u8868", "\\u661F\\u306E\\u8868"},  // 星の表
+      {"\U0001F600", "\\U0001F600", "\\U0001F600"},
+      {stars, escaped_stars.substr(0, 66) + "~1", escaped_stars},
+      {a70 + "1", std::string(66, 'a') + "~1", a70 + "1"},
+      {a70 + "2", std::string(66, 'a') + "~2", a70 + "2"},
+      {b68 + "x", std::string(66, 'b') + "~1", b68 + "x"},  // the same up to character 68
+      {b68 + "y", std::string(66, 'b') + "~2", b68 + "y"},
+      {std::string(40, '\''), std::string(33, '\'') + "~1", std::string(40, '\'')},
+      {"x\x01y\x7f", "x\\x01y\\x7F", "x\\x01y\\x7F"},
+      {"tab\tand\nline", "tab\\x09and\\x0Aline", "tab\\x09and\\x0Aline"},
+      {"\xff\xfe", "\\xFF\\xFE", "\\xFF\\xFE"},
+      {"\xe6\x98", "\\xE6\\x98", "\\xE6\\x98"},  // a character cut short
+      {"back\\slash\xc3\xa9", "back\\\\slash\\u00E9", "back\\\\slash\\u00E9"},
+      {"B ", "B\\x20", "B\\x20"},  // "B" to FITS
+      {"V", "V~2", "V"},           // the same as another: V~1 below is kept
+      {"V~1", "V~1", ""},
+      {"\\u661F", "\\u661F", ""},  // as it is: 星 escaped must go elsewhere
+      {"\u661f", "\\u661F~1", "\\u661F"},
+      {"", "~1", ""},
+      {"", "~2", ""},
+  };
+  std::vector<std::string> names;
+  std::vector<FitsOutputColumn> columns;
+  for (const auto& c : cases) {
+    names.push_back(c.name);
+    columns.push_back({{c.name, "", "", "1D"}, {}});
+  }
+  const std::vector<FitsColumnName> fits = FitsColumnNames(names);
+  ASSERT_EQ(fits.size(), std::size(cases));
+  std::set<std::string> distinct;
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(k);
+    EXPECT_EQ(fits[k].ttype, c.ttype);
+    EXPECT_EQ(fits[k].changed, c.ttype != c.name);
+    if (fits[k].changed && !c.escaped.empty()) {
+      EXPECT_EQ(fits[k].escaped, c.escaped);
+    }
+    EXPECT_TRUE(std::all_of(c.ttype.begin(), c.ttype.end(),
+                            [](char x) { return x >= 0x20 && x < 0x7f; }));
+    EXPECT_LE(c.ttype.size() + std::count(c.ttype.begin(), c.ttype.end(), '\''), 68u);
+    EXPECT_NE(c.ttype.back(), ' ');
+    distinct.insert(c.ttype);
+  }
+  EXPECT_EQ(distinct.size(), fits.size());
+
+  // In the file: TTYPEn as above, TCOMMn for a name not kept, read back by cfitsio.
+  const auto path = folder_ / "names.fits";
+  std::vector<std::string> row(columns.size(), "1");
+  ASSERT_EQ(Write(path, columns, {row}), "");
+  fitsfile* file = nullptr;
+  int status = 0;
+  ASSERT_EQ(fits_open_table(&file, path.string().c_str(), READONLY, &status), 0);
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    SCOPED_TRACE(k);
+    const std::string index = std::to_string(k + 1);
+    char ttype[FLEN_VALUE];
+    fits_read_key_str(file, ("TTYPE" + index).c_str(), ttype, nullptr, &status);
+    EXPECT_EQ(status == 0 ? std::string(ttype) : std::string(), fits[k].ttype);
+    status = 0;
+    char* whole = nullptr;
+    fits_read_key_longstr(file, ("TCOMM" + index).c_str(), &whole, nullptr, &status);
+    EXPECT_EQ(status == 0, fits[k].changed);
+    if (whole != nullptr) {
+      EXPECT_EQ(std::string(whole), fits[k].escaped);
+      fits_free_memory(whole, &status);
+    }
+    status = 0;
+  }
+  fits_close_file(file, &status);
+}
+
+// A unit or UCD beyond printable ASCII is written in the names' escapes, never with blanks
+// for its bytes ("µmag" read as "  mag" would be a million times off).
+TEST_F(FitsWriterTest, AUnitOrUcdBeyondAsciiIsWrittenEscaped) {
+  const struct {
+    std::string unit, ucd, unit_read, ucd_read;
+  } cases[] = {
+      {"\u00b5mag", "phot.mag;\u00e9", "\\u00B5mag", "phot.mag;\\u00E9"},
+      {"mag", "phot.mag;em.opt.V", "mag", "phot.mag;em.opt.V"},
+      {"deg\x01", "x ", "deg\\x01", "x\\x20"},
+  };
+  std::vector<FitsOutputColumn> columns;
+  for (const auto& c : cases) columns.push_back({{"c" + c.unit_read, c.unit, c.ucd, "1D"}, {}});
+  const auto path = folder_ / "units.fits";
+  ASSERT_EQ(Write(path, columns, {std::vector<std::string>(columns.size(), "1")}), "");
+  std::vector<FitsColumnInfo> info;
+  const CollectedTable table = Read(path, &info);
+  ASSERT_EQ(table.header.size(), std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(table.header[k].unit, cases[k].unit_read);
+    EXPECT_EQ(table.header[k].ucd, cases[k].ucd_read);
+  }
 }
 
 // Rows go out range after range; all of them come back in order.

@@ -1,6 +1,7 @@
 // Collects what a table reader hands on, for the readers' tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,23 @@ struct CollectedTable {
     return texts;
   }
 };
+
+// `bytes` in base64, with line breaks as writers put them.
+inline std::string Base64(const std::string& bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t k = 0; k < bytes.size(); k += 3) {
+    std::uint32_t group = static_cast<unsigned char>(bytes[k]) << 16;
+    if (k + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[k + 1]) << 8;
+    if (k + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[k + 2]);
+    text += kAlphabet[group >> 18];
+    text += kAlphabet[(group >> 12) & 63];
+    text += k + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+    text += k + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+    if (k % 57 == 54) text += '\n';  // line breaks, as writers put them
+  }
+  return text;
+}
 
 }  // namespace rimag::cli::test

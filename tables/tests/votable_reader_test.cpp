@@ -4,14 +4,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "table_test_support.h"
+#include "test_support/test_folder.h"
 
 namespace rimag::cli {
 namespace {
 
+using test::Base64;
 using test::CollectedTable;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -35,23 +40,6 @@ std::string Document(const std::string& fields, const std::string& data,
          "<VOTABLE version=\"1.4\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
          "<RESOURCE>" + before + "<TABLE>\n" + fields + "<DATA>" + data +
          "</DATA></TABLE></RESOURCE></VOTABLE>\n";
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (std::size_t k = 0; k < bytes.size(); k += 3) {
-    std::uint32_t group = static_cast<unsigned char>(bytes[k]) << 16;
-    if (k + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[k + 1]) << 8;
-    if (k + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[k + 2]);
-    text += kAlphabet[group >> 18];
-    text += kAlphabet[(group >> 12) & 63];
-    text += k + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
-    text += k + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
-    if (k % 57 == 54) text += '\n';  // line breaks, as writers put them
-  }
-  return text;
 }
 
 // Big-endian bytes of binary cells.
@@ -196,45 +184,257 @@ TEST(VotableReader, TheTableIsTheFirstOrTheOneAsked) {
   EXPECT_EQ(Read(first + "<broken", 64, {0}).rows, (Rows{{"1"}}));
 }
 
-// Each fault ends the table with a message naming where, the rows before it kept.
+// Each fault ends the table with a message naming where, the rows before it kept. A fault
+// inside a row gives that row's position; one of the document as a whole (its XML outside the
+// rows, its FIELDs, its serialisation, a TABLE that is not there) gives 0, for it is no row's.
 TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
   const std::string two_rows = "<TR><TD>1</TD></TR>\n<TR><TD>2</TD></TR>\n";
   const std::string field = "<FIELD name=\"a\" datatype=\"int\"/>";
   const std::string head = "<VOTABLE><RESOURCE><TABLE>" + field + "<DATA>";
+  constexpr long kDocument = 0;
   struct Case {
     std::string document;
     std::string message;  // a part of the fault's message
     std::size_t rows_kept;
+    long position;
   };
   const std::vector<Case> cases = {
-      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3</TD></TX>", "line 4, column 17", 2},
-      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3", "not well-formed", 2},
+      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3</TD></TX>", "line 4, column 17", 2, 3},
+      {head + "<TABLEDATA>\n" + two_rows + "<TR><TD>3",
+       "cut short: it ends at line 4, column 10 with 7 elements still open", 2, 3},
+      {head + "<TABLEDATA>\n" + two_rows, "cut short: it ends at line 4, column 1 with 5 elements",
+       2, kDocument},
       {head + "<TABLEDATA>" + two_rows + "<TR><TD>" + std::string(kMaxVotableCellBytes + 1, 'x'),
-       "longer than", 2},
+       "longer than", 2, 3},
       {head + "<BINARY><STREAM encoding=\"base64\">" + Base64(Bytes().Put(1).Put(2).Text("ab").bytes) +
-           "</STREAM></BINARY>", "ends inside row 3", 2},
-      {head + "<BINARY><STREAM encoding=\"base64\">AAAAAQAA!!</STREAM></BINARY>", "not base64", 1},
-      {head + "<BINARY><STREAM encoding=\"gzip\">AAAA</STREAM></BINARY>", "only base64", 0},
-      {head + "<BINARY><STREAM href=\"http://example.invalid/x\"/></BINARY>", "href", 0},
-      {head + "<FITS><STREAM encoding=\"base64\"></STREAM></FITS>", "FITS", 0},
-      {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"real\"/>", "not a VOTable datatype", 0},
+           "</STREAM></BINARY>", "ends inside row 3", 2, 3},
+      {head + "<BINARY><STREAM encoding=\"base64\">AAAAAQAA!!</STREAM></BINARY>", "not base64", 1,
+       2},
+      {head + "<BINARY><STREAM encoding=\"gzip\">AAAA</STREAM></BINARY>", "only base64", 0,
+       kDocument},
+      {head + "<BINARY><STREAM href=\"http://example.invalid/x\"/></BINARY>", "href", 0, kDocument},
+      {head + "<FITS><STREAM encoding=\"base64\"></STREAM></FITS>", "FITS", 0, kDocument},
+      {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"real\"/>", "not a VOTable datatype",
+       0, kDocument},
       {head + "<TABLEDATA>" + two_rows + "<!--" + std::string(kMaxVotableMarkupBytes + 10, 'x'),
-       "longer than", 2},
+       "longer than", 2, kDocument},
+      {head + "<TABLEDATA>" + two_rows + "<TR><!--" + std::string(kMaxVotableMarkupBytes + 10, 'x'),
+       "longer than", 2, 3},
       {"<VOTABLE><RESOURCE><TABLE><DATA><BINARY2><STREAM encoding=\"base64\">AAAA</STREAM>",
-       "hold no bytes", 0},
+       "hold no bytes", 0, kDocument},
       {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"int\" arraysize=\"0\"/><DATA>"
-       "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>", "hold no bytes", 0},
-      {head + "<TABLEDATA>" + two_rows + "</TABLEDATA></DATA>" + field, "a FIELD after", 2},
-      {"not XML", "not well-formed", 0},
-      {"", "no element found", 0},
-      {"<VOTABLE/>", "no TABLE 0", 0},
+       "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>", "hold no bytes", 0, kDocument},
+      {head + "<TABLEDATA>" + two_rows + "</TABLEDATA></DATA>" + field, "a FIELD after", 2,
+       kDocument},
+      {"<VOTABLE><RESOURCE><TABLE>" + field + "</TABL>", "not well-formed", 0, kDocument},
+      {"not XML", "not well-formed", 0, kDocument},
+      {"", "the document holds no XML element", 0, kDocument},
+      {"<VOTABLE/>", "the document holds no TABLE", 0, kDocument},
   };
   for (const auto& c : cases) {
     const CollectedTable table = Read(c.document, 65536);
     EXPECT_NE(table.fault.find(c.message), std::string::npos)
         << c.message << " in: " << table.fault;
     EXPECT_EQ(table.rows.size(), c.rows_kept) << c.message;
-    EXPECT_EQ(table.fault_position, static_cast<long>(c.rows_kept) + 1) << c.message;
+    EXPECT_EQ(table.fault_position, c.position) << c.message;
+  }
+}
+
+std::string Repeated(std::string_view text, std::size_t times) {
+  std::string repeated;
+  repeated.reserve(text.size() * times);
+  for (std::size_t k = 0; k < times; ++k) repeated += text;
+  return repeated;
+}
+
+// A table of one row inside `levels` RESOURCEs: VOTABLE, TABLE, DATA, TABLEDATA, TR and TD
+// make the depth 6 more.
+std::string NestedTable(std::size_t levels) {
+  return "<VOTABLE>" + Repeated("<RESOURCE>", levels) +
+         "<TABLE><FIELD name=\"V\" datatype=\"double\"/><DATA><TABLEDATA><TR><TD>9.1</TD></TR>"
+         "</TABLEDATA></DATA></TABLE>" + Repeated("</RESOURCE>", levels) + "</VOTABLE>";
+}
+
+// `document` with `doctype` after its XML declaration.
+std::string WithDoctype(const std::string& doctype, const std::string& document) {
+  const auto declaration_end = document.find('\n') + 1;
+  return document.substr(0, declaration_end) + doctype + document.substr(declaration_end);
+}
+
+// `count` FIELDs each with an attribute of `bytes` bytes, then one row.
+std::string FieldsWithLongAttributes(std::size_t count, std::size_t bytes) {
+  std::string fields;
+  for (std::size_t k = 0; k < count; ++k) {
+    fields += "<FIELD name=\"c" + std::to_string(k) + "\" datatype=\"char\" arraysize=\"*\" "
+              "description=\"" + std::string(bytes, 'd') + "\"/>";
+  }
+  return Document(fields, "<TABLEDATA><TR>" + Repeated("<TD>x</TD>", count) + "</TR></TABLEDATA>");
+}
+
+// A DTD of `entities` entities and a comment of `comment` bytes before a table of one row.
+std::string WithDtd(std::size_t entities, std::size_t comment) {
+  std::string dtd = "<!DOCTYPE VOTABLE [\n";
+  for (std::size_t k = 0; k < entities; ++k) dtd += "<!ENTITY e" + std::to_string(k) + " \"x\">\n";
+  dtd += "<!--" + std::string(comment, 'c') + "-->]>\n";
+  return WithDoctype(dtd, Document("<FIELD name=\"V\" datatype=\"double\"/>",
+                                   "<TABLEDATA><TR><TD>9.1</TD></TR></TABLEDATA>"));
+}
+
+// `count` elements of distinct names before a table of one row: expat keeps each name.
+std::string DistinctNames(std::size_t count) {
+  std::string names = "<VOTABLE>";
+  for (std::size_t k = 0; k < count; ++k) names += "<e" + std::to_string(k) + "/>";
+  return names + "<RESOURCE><TABLE><FIELD name=\"V\" datatype=\"double\"/><DATA><TABLEDATA>"
+                 "<TR><TD>9.1</TD></TR></TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>";
+}
+
+// What is not rows (nesting, attributes, the DTD, the names expat keeps) is bounded, each by a
+// limit of its own: a document just inside each is read, one past it is a fault of the whole
+// document that names the limit, found before the memory it would take is taken.
+TEST(VotableReader, WhatIsNotRowsIsBoundedAndEachLimitIsNamed) {
+  const std::size_t mebibyte = std::size_t{1} << 20;
+  const std::string attlist =
+      "<!DOCTYPE VOTABLE [<!ATTLIST FIELD note CDATA \"" + std::string(mebibyte / 2, 'd') +
+      "\">]>";
+  struct Case {
+    const char* what;
+    std::string inside;  // read
+    std::string past;    // a fault
+    std::string message;
+  };
+  const Case cases[] = {
+      {"nesting", NestedTable(kMaxVotableNesting - 6), NestedTable(kMaxVotableNesting - 5),
+       "elements are nested more than 1024 deep"},
+      {"attributes", FieldsWithLongAttributes(15, mebibyte),
+       FieldsWithLongAttributes(17, mebibyte), "the FIELDs' attributes take more than 16 MiB"},
+      // The DTD's default attributes are kept as the FIELD's own.
+      {"DTD default attributes", WithDoctype(attlist, FieldsWithLongAttributes(30, 1)),
+       WithDoctype(attlist, FieldsWithLongAttributes(33, 1)),
+       "the FIELDs' attributes take more than 16 MiB"},
+      {"entities", WithDtd(kMaxVotableEntities, 0), WithDtd(kMaxVotableEntities + 1, 0),
+       "the DTD declares more than 10000 entities"},
+      {"DTD length", WithDtd(0, kMaxVotableDtdBytes - 100), WithDtd(0, kMaxVotableDtdBytes),
+       "the DTD (<!DOCTYPE ...>) is longer than 1 MiB"},
+      {"distinct names", DistinctNames(100000), DistinctNames(1500000),
+       "reading the XML takes more than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CollectedTable inside = Read(c.inside, 65536);
+    EXPECT_EQ(inside.fault, "");
+    EXPECT_EQ(inside.rows.size(), 1u);
+    const CollectedTable past = Read(c.past, 65536);
+    EXPECT_NE(past.fault.find(c.message), std::string::npos) << past.fault;
+    EXPECT_EQ(past.fault_position, 0);
+    EXPECT_TRUE(past.rows.empty());
+  }
+}
+
+// The document's own entities are expanded where they stand, as astropy reads them, in any
+// chunking; an entity outside the document is never opened, and a cell that refers to one is a
+// fault of its row, not an empty cell.
+TEST(VotableReader, TheDocumentsEntitiesAreExpandedAndNoneOutsideIsRead) {
+  const auto folder = test_support::CreateTestFolder("rimag-votable-entities");
+  const std::string secret = (folder / "secret.txt").string();
+  std::ofstream(secret) << "SECRET";
+  const std::string dtd =
+      "<!DOCTYPE VOTABLE [\n<!ENTITY v \"9.1\">\n<!ENTITY name \"HIP &amp; 1\">\n"
+      "<!ENTITY row \"<TR><TD>3</TD><TD>z</TD></TR>\">\n"
+      "<!ENTITY outside SYSTEM \"file://" + secret + "\">\n"
+      "<!ENTITY % outside_dtd SYSTEM \"file://" + secret + "\">\n%outside_dtd;\n]>\n";
+  const std::string fields =
+      "<FIELD name=\"V\" datatype=\"double\"/>"
+      "<FIELD name=\"s\" datatype=\"char\" arraysize=\"*\"/>";
+  const std::string read = WithDoctype(
+      dtd, Document(fields, "<TABLEDATA><TR><TD>&v;</TD><TD>x&v;y</TD></TR>"
+                            "<TR><TD> &v; </TD><TD>&name;</TD></TR>&row;</TABLEDATA>"));
+  const Rows expected = {{"9.1", "x9.1y"}, {"9.1", "HIP & 1"}, {"3", "z"}};
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+    EXPECT_EQ(Read(read, piece).rows, expected) << piece;
+  }
+  const CollectedTable outside = Read(WithDoctype(
+      dtd, Document(fields, "<TABLEDATA><TR><TD>1</TD><TD>a</TD></TR>"
+                            "<TR><TD>2</TD><TD>&outside;</TD></TR></TABLEDATA>")));
+  EXPECT_EQ(outside.rows, (Rows{{"1", "a"}}));
+  EXPECT_NE(outside.fault.find("refers to the entity &outside;, which is outside the document"),
+            std::string::npos) << outside.fault;
+  EXPECT_EQ(outside.fault_position, 2);
+  // In an attribute, expat itself refuses the reference.
+  const CollectedTable in_attribute = Read(WithDoctype(
+      dtd, Document("<FIELD name=\"&outside;\" datatype=\"double\"/>", "<TABLEDATA/>")));
+  EXPECT_NE(in_attribute.fault.find("external entity"), std::string::npos) << in_attribute.fault;
+  std::filesystem::remove_all(folder);
+}
+
+// A unicodeChar beyond U+FFFF is a UTF-16 surrogate pair in the binary serialisations: one
+// character in UTF-8. A surrogate without its other half is a fault of its row naming the
+// column; one in a cell that BINARY2 flags as null is no fault, for the cell is not read.
+TEST(VotableReader, UnicodeCharSurrogatePairsAreOneCharacter) {
+  const std::string fields =
+      "<FIELD name=\"n\" datatype=\"int\"/>"
+      "<FIELD name=\"u\" datatype=\"unicodeChar\" arraysize=\"*\"/>"
+      "<FIELD name=\"f\" datatype=\"unicodeChar\" arraysize=\"4\"/>";
+  auto units = [](Bytes& b, std::initializer_list<std::uint16_t> list) {
+    for (const std::uint16_t unit : list) b.Put(unit);
+  };
+  // a, U+1F600 and b; U+10FFFF and U+10000 in four units of a fixed array.
+  auto good_row = [&](Bytes& b, std::int32_t n) {
+    b.Put(n).Put(std::int32_t{4});
+    units(b, {0x61, 0xD83D, 0xDE00, 0x62});
+    units(b, {0xDBFF, 0xDFFF, 0xD800, 0xDC00});
+  };
+  const std::string emoji = "a\xF0\x9F\x98\x80" "b";
+  const std::string highest_and_lowest = "\xF4\x8F\xBF\xBF\xF0\x90\x80\x80";
+  struct Lone {
+    const char* what;
+    std::initializer_list<std::uint16_t> u;  // four units of u, then f
+    std::initializer_list<std::uint16_t> f;
+    const char* unit;
+  };
+  const Lone lone_cases[] = {
+      {"high then a letter", {0x61, 0xD83D, 0x62, 0x63}, {0, 0, 0, 0}, "U+D83D"},
+      {"low alone", {0xDE00, 0x61, 0x62, 0x63}, {0, 0, 0, 0}, "U+DE00"},
+      {"high before NUL", {0x61, 0x62, 0x63, 0xD83D}, {0, 0, 0, 0}, "U+D83D"},
+      {"high at the array's end", {0x61, 0x62, 0x63, 0x64}, {0x61, 0x62, 0x63, 0xDBFF}, "U+DBFF"},
+  };
+  for (const bool binary2 : {false, true}) {
+    SCOPED_TRACE(binary2 ? "BINARY2" : "BINARY");
+    const std::string element = binary2 ? "BINARY2" : "BINARY";
+    auto stream = [&](const Bytes& b) {
+      return "<" + element + "><STREAM encoding=\"base64\">" + Base64(b.bytes) + "</STREAM></" +
+             element + ">";
+    };
+    Bytes good;
+    if (binary2) good.Text(std::string(1, '\0'));
+    good_row(good, 1);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
+      EXPECT_EQ(Read(Document(fields, stream(good)), piece).rows,
+                (Rows{{"1", emoji, highest_and_lowest}}));
+    }
+    for (const Lone& c : lone_cases) {
+      SCOPED_TRACE(c.what);
+      Bytes b = good;
+      if (binary2) b.Text(std::string(1, '\0'));
+      b.Put(std::int32_t{2}).Put(std::int32_t{4});
+      units(b, c.u);
+      units(b, c.f);
+      const CollectedTable table = Read(Document(fields, stream(b)));
+      EXPECT_EQ(table.rows.size(), 1u);
+      EXPECT_EQ(table.fault_position, 2);
+      const std::string column = c.f.begin()[3] != 0 ? "column f" : "column u";
+      EXPECT_NE(table.fault.find(column + " (unicodeChar) holds the UTF-16 surrogate " + c.unit +
+                                 " without its other half"),
+                std::string::npos) << table.fault;
+    }
+    if (binary2) {
+      Bytes flagged = good;
+      flagged.Text(std::string(1, '\x40'));  // u is null
+      flagged.Put(std::int32_t{2}).Put(std::int32_t{1});
+      units(flagged, {0xD83D});
+      units(flagged, {0x61, 0, 0, 0});
+      EXPECT_EQ(Read(Document(fields, stream(flagged))).rows,
+                (Rows{{"1", emoji, highest_and_lowest}, {"2", "<null>", "a"}}));
+    }
   }
 }
 

@@ -36,5 +36,33 @@ TEST(CentredPosition, AFloatingPointFaultIsAWindowGeometryFault) {
   }
 }
 
+TEST(FrameFitsOnScreen, RefusesNegativeWidthsAndFramesWithoutRoomForTheWindow) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const struct {
+    FrameWidths frame;
+    bool fits;
+  } cases[] = {
+      {{1, 23, 1, 1}, true},     // a title bar
+      {{0, 0, 0, 0}, true},      // no frame
+      {{639, 0, 640, 0}, true},  // one pixel of the screen's width left
+      {{0, 511, 0, 512}, true},
+      {{640, 0, 640, 0}, false},  // as wide as the screen
+      {{0, 512, 0, 512}, false},  // as high as the screen
+      {{3000, 3000, 3000, 3000}, false},
+      {{32767, 32767, 32767, 32767}, false},
+      {{-1, 0, 0, 0}, false},
+      {{0, -1, 0, 0}, false},
+      {{0, 0, -1, 0}, false},
+      {{0, 0, 0, -1}, false},
+      {{-500, 0, 600, 0}, false},   // a sum inside the screen does not hide a negative width
+      {{kMax, 0, kMax, 0}, false},  // a sum beyond an int does not wrap round
+      {{0, kMax, 0, 2}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FrameFitsOnScreen(c.frame, 1280, 1024), c.fits)
+        << c.frame.left << ", " << c.frame.top << ", " << c.frame.right << ", " << c.frame.bottom;
+  }
+}
+
 }  // namespace
 }  // namespace rimag::ui

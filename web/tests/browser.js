@@ -1,13 +1,21 @@
-// Starts Debian's Chromium, found on PATH, headless, for the page's tests; nothing is
-// downloaded. As root, Chromium runs only without its sandbox.
+// Starts Debian's Chromium or Firefox ESR, found on PATH, headless, for the page's tests;
+// nothing is downloaded. Chromium is driven over its DevTools protocol, Firefox over WebDriver
+// BiDi. As root, Chromium runs only without its sandbox.
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
 
-function findChromium() {
+// The executables each browser may be installed as.
+const executableNames = {
+  chromium: ["chromium", "chromium-browser"],
+  firefox: ["firefox-esr", "firefox"],
+};
+const packageNames = { chromium: "chromium", firefox: "firefox-esr" };
+
+function findExecutable(browserName) {
   for (const folder of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
+    for (const name of executableNames[browserName]) {
       const candidate = path.join(folder, name);
       try {
         fs.accessSync(candidate, fs.constants.X_OK);
@@ -17,17 +25,30 @@ function findChromium() {
       }
     }
   }
-  throw new Error("no chromium on PATH (Debian's package chromium)");
+  throw new Error(`no ${browserName} on PATH (Debian's package ${packageNames[browserName]})`);
 }
 
 const pageUrl = (location) =>
   /^https?:/.test(location) ? location : "file://" + path.resolve(location);
 
-async function launchChromium() {
+// `firefoxPreferences` are set in Firefox's profile (a minimum font size, say).
+async function launchBrowser(browserName = "chromium", { firefoxPreferences = {} } = {}) {
+  if (!(browserName in executableNames)) throw new Error(`no such browser: ${browserName}`);
+  const executablePath = findExecutable(browserName);
+  if (browserName === "firefox") {
+    return puppeteer.launch({
+      browser: "firefox",
+      executablePath,
+      headless: true,
+      extraPrefsFirefox: { "intl.accept_languages": "ja", ...firefoxPreferences },
+    });
+  }
   const args = ["--lang=ja", "--font-render-hinting=none"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({ executablePath: findChromium(), headless: true, args });
+  return puppeteer.launch({ executablePath, headless: true, args });
 }
+
+const launchChromium = () => launchBrowser("chromium");
 
 // A page that has loaded `location` (a file on disk, or a URL) and whose module is ready; every
 // request it made is in `requests`.
@@ -46,4 +67,4 @@ async function openPage(browser, location, viewport = { width: 480, height: 440 
   return { page, requests, errors };
 }
 
-module.exports = { launchChromium, openPage, pageUrl };
+module.exports = { launchBrowser, launchChromium, openPage, pageUrl };

@@ -8,8 +8,7 @@
 async function runCatalogue(csv, plan, createModule) {
   const module = await (createModule || globalThis.createRimagModule)();
   const reset = module.cwrap("rimag_reset", null, []);
-  const setText = module.cwrap("rimag_set_text", null, ["number", "string"]);
-  const text = module.cwrap("rimag_text", "string", ["number"]);
+  const { setText, text } = module;
   const calculate = module.cwrap("rimag_calculate", "number", []);
   const failureMessage = module.cwrap("rimag_failure_message", "string", []);
   const lines = csv.split("\n");

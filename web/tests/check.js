@@ -26,4 +26,16 @@ class Check {
   }
 }
 
-module.exports = { Check };
+// Runs `body(check)`, then prints the count; an exception fails the test with its stack.
+function runChecks(body) {
+  const check = new Check();
+  body(check).then(
+    () => check.finish(),
+    (error) => {
+      console.error(error);
+      process.exitCode = 1;
+    },
+  );
+}
+
+module.exports = { Check, runChecks };

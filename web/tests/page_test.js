@@ -1,33 +1,36 @@
-// The page in headless Chromium, used by key events alone: every case's 25 boxes against
-// `rimag-cli --format fields` for the same texts, the failure and help dialogs, the Tab cycle,
-// typing into a result box, an input method's composition, and that the page asks for nothing
-// but its own files and keeps nothing. PAGE is the single file, loaded from disk, or the folder
-// form, served from 127.0.0.1.
-//   node page_test.js PAGE RIMAG_CLI [--screenshot PNG]
+// The page in headless Chromium or Firefox, used by key events alone: every case's 25 boxes
+// against `rimag-cli --format fields` for the same texts, the failure and help dialogs, the Tab
+// cycle, typing into a result box, an input method's composition (Chromium), and that the page
+// asks for nothing but its own files and keeps nothing. PAGE is the single file, loaded from
+// disk, or the folder form, served from 127.0.0.1.
+//   node page_test.js PAGE RIMAG_CLI [--browser chromium|firefox] [--screenshot PNG]
 "use strict";
-const { execFileSync } = require("child_process");
 const fs = require("fs");
-const { launchChromium, openPage, pageUrl } = require("./browser");
+const { launchBrowser, openPage, pageUrl } = require("./browser");
+const {
+  inputBoxes,
+  cases,
+  cliFields: cliFieldsOf,
+  expectedBoxes,
+  boxTexts,
+  openDialog,
+  screenshotInputs,
+} = require("./cases");
 const { Check } = require("./check");
 const { serveFolder } = require("./static_host");
 
 const [pageArgument, rimagCli] = process.argv.slice(2, 4);
+const browserAt = process.argv.indexOf("--browser");
+const browserName = browserAt > 0 ? process.argv[browserAt + 1] : "chromium";
+const cliFields = (inputs) => cliFieldsOf(rimagCli, inputs);
 const isSite = fs.statSync(pageArgument).isDirectory();
-// The files each form reads: the page alone, or the page, its script and its module.
+// The files each form reads: the page alone, or the page, its script and its module, and,
+// when the browser asks for them, the app's manifest and icons beside it.
 const siteFiles = ["", "rimag_web.js", "rimag_web.wasm"];
+const siteAppFiles = ["manifest.webmanifest", "icon-192.png", "icon-512.png"];
 let pageFile = pageArgument;
 const screenshotAt = process.argv.indexOf("--screenshot");
 const screenshotFile = screenshotAt > 0 ? process.argv[screenshotAt + 1] : null;
-
-// rimag-cli's options for the six inputs, and the boxes they are.
-const inputBoxes = {
-  v1: "Text1",
-  b1: "Text2",
-  bv1: "Text3",
-  v2: "Text6",
-  b2: "Text7",
-  bv2: "Text8",
-};
 
 // The window's Tab cycle, from its description: after star 1's inputs the Calculate button.
 const tabCycle = [
@@ -68,69 +71,7 @@ const helpLines = [
   "I = V - ( 0.9912 x (B-V) + 0.051 )",
 ];
 
-// Each case types its inputs into a fresh page and presses 計算. `shows` is a box's text known
-// apart from rimag-cli; `failure` lists what the failure dialog must say, and Enter closes it,
-// or OK where `closedByOk`; `typedBefore` is typed into a box beforehand, which a failure that
-// stops before that box must leave as it is.
-const cases = [
-  { name: "B completed from B-V", inputs: { v1: "10.5", bv1: "0.3" } },
-  { name: "a given B recomputes B-V", inputs: { v1: "10.5", b1: "10.8", v2: "9.95", b2: "10.57" } },
-  // The correctly rounded combined V, whatever the platform's own pow and log would give.
-  {
-    name: "a pair on a rounding tie",
-    inputs: { v1: "73.76", v2: "20.1425" },
-    shows: { Text11: "20.143" },
-  },
-  { name: "fullwidth digits and U+2212", inputs: { v1: "１０．５", bv1: "０．３", v2: "−1.46" } },
-  { name: "blanks around the numbers", inputs: { v1: " 12.5", b1: "13 ", v2: "　9" } },
-  {
-    name: "no logarithm: the star passes' boxes kept",
-    inputs: { v1: "1000", v2: "1000" },
-    typedBefore: { Text25: "typed" },
-    failure: ["The calculation stopped: no logarithm", "Text11 (合成等級, V)"],
-  },
-  {
-    name: "a text that is no number",
-    inputs: { v1: "10", b1: "12,3" },
-    failure: ["The calculation stopped: not a number", "Text2 (Star 1, B)", '"12,3"'],
-    closedByOk: true,
-  },
-  {
-    name: "an overflow in star 2's pass",
-    inputs: { v1: "10", v2: "1e308" },
-    failure: ["The calculation stopped: overflow", "Text18 (Star 2, Ic B-V=V-Ic)"],
-  },
-];
-
-function cliFields(inputs) {
-  const args = [];
-  for (const [option, text] of Object.entries(inputs)) args.push(`--${option}=${text}`);
-  args.push("--format", "fields");
-  let output;
-  try {
-    output = execFileSync(rimagCli, args, {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-  } catch (failed) {
-    output = failed.stdout; // a failure still prints the fields as they stand
-  }
-  return output.trimEnd().split("\n");
-}
-
-const boxTexts = (page) =>
-  page.$$eval("#Form1 input", (boxes) =>
-    boxes
-      .map((box) => box.id + "=" + box.value)
-      .sort((a, b) => parseInt(a.slice(4), 10) - parseInt(b.slice(4), 10)),
-  );
 const focused = (page) => page.evaluate(() => document.activeElement.id);
-const openDialog = (page) =>
-  page.evaluate(() => {
-    const open = document.querySelector("dialog[open]");
-    return open ? open.id : null;
-  });
-
 // Tab (or Shift+Tab) until `id` has the focus, as a user of the keyboard would.
 async function tabTo(page, id, shift = false) {
   for (let step = 0; step < tabCycle.length && (await focused(page)) !== id; ++step) {
@@ -141,13 +82,16 @@ async function tabTo(page, id, shift = false) {
   if ((await focused(page)) !== id) throw new Error(`Tab never reached ${id}`);
 }
 
-// Replaces the focused box's text by typing: select all, then the characters.
+// Replaces the focused box's text by typing: select all, then the characters. A text with a
+// control character, which no key types, is pasted over the selection instead.
 async function typeInto(page, id, text) {
   await tabTo(page, id);
   await page.keyboard.down("Control");
   await page.keyboard.press("KeyA");
   await page.keyboard.up("Control");
   if (text === "") await page.keyboard.press("Backspace");
+  else if (/[\u0000-\u001f]/.test(text))
+    await page.evaluate((pasted) => document.execCommand("insertText", false, pasted), text);
   else await page.keyboard.type(text);
 }
 
@@ -164,10 +108,7 @@ async function runCase(check, browser, testCase) {
     await typeInto(page, inputBoxes[option], text);
   }
   await calculateByKeyboard(page);
-  const expected = cliFields(testCase.inputs).map((line) => {
-    const id = line.slice(0, line.indexOf("="));
-    return id in (testCase.typedBefore || {}) ? `${id}=${testCase.typedBefore[id]}` : line;
-  });
+  const expected = expectedBoxes(rimagCli, testCase);
   const found = await boxTexts(page);
   check.equal(`${testCase.name}: the 25 boxes`, found, expected);
   for (const [id, text] of Object.entries(testCase.shows || {})) {
@@ -229,6 +170,20 @@ async function tabCycleCase(check, browser) {
   }
   await page.keyboard.up("Shift");
   check.equal("27 Shift+Tabs go the other way", backward, [...tabCycle].reverse());
+  // From outside the window, as after a click beside it: Tab enters at the first control, and
+  // Shift+Tab at the last, whatever order the page lists them in.
+  for (const [shift, entered] of [
+    [false, tabCycle[0]],
+    [true, tabCycle[tabCycle.length - 1]],
+  ]) {
+    await page.evaluate(() => document.activeElement.blur());
+    if (shift) await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    if (shift) await page.keyboard.up("Shift");
+    const key = shift ? "Shift+Tab" : "Tab";
+    check.equal(`${key} from outside enters at ${entered}`, await focused(page), entered);
+  }
+  await page.$eval("#Text1", (box) => box.focus());
   // Enter and Esc in a box press no button.
   await page.keyboard.press("Enter");
   await page.keyboard.press("Escape");
@@ -237,8 +192,9 @@ async function tabCycleCase(check, browser) {
 }
 
 async function helpCase(check, browser) {
-  // A window no wider than the form: the message must still not wrap.
-  const { page } = await openPage(browser, pageFile, { width: 420, height: 440 });
+  // The narrowest window that shows the window's layout, the form and its margins: the
+  // message must still not wrap.
+  const { page } = await openPage(browser, pageFile, { width: 426, height: 440 });
   await typeInto(page, "Text13", "typed");
   const before = await boxTexts(page);
   for (const closeKey of ["Enter", "Escape"]) {
@@ -352,10 +308,26 @@ async function layoutCase(check, browser) {
       await page.$$eval("img, canvas, svg image", (pictures) => pictures.length),
       0,
     );
+    const read = requests.filter((url) => !url.startsWith("data:"));
+    const appFiles = isSite ? siteAppFiles.map((name) => pageFile + name) : [];
+    // Firefox reports no requests for files on disk; what the page itself fetched it lists in
+    // its resource timings, in every browser.
+    if (isSite || browserName === "chromium") {
+      check.equal(
+        "the page reads its own files and nothing else",
+        read.filter((url) => !appFiles.includes(url)),
+        isSite ? siteFiles.map((name) => pageFile + name) : [pageUrl(pageFile)],
+      );
+    }
     check.equal(
-      "the page reads its own files and nothing else",
-      requests.filter((url) => !url.startsWith("data:")),
-      isSite ? siteFiles.map((name) => pageFile + name) : [pageUrl(pageFile)],
+      "the page fetches nothing but its own files",
+      await page.evaluate(() =>
+        performance
+          .getEntriesByType("resource")
+          .map((entry) => entry.name)
+          .filter((url) => !url.startsWith("data:")),
+      ).then((urls) => urls.filter((url) => !appFiles.includes(url))),
+      isSite ? siteFiles.slice(1).map((name) => pageFile + name) : [],
     );
     check.equal("no errors on the console", errors, []);
     check.equal("no cookie", await page.evaluate(() => document.cookie), "");
@@ -369,12 +341,7 @@ async function screenshot(browser) {
     height: 414,
     deviceScaleFactor: 2,
   });
-  for (const [option, text] of Object.entries({
-    v1: "73.76",
-    bv1: "0.62",
-    v2: "20.1425",
-    b2: "20.9",
-  })) {
+  for (const [option, text] of Object.entries(screenshotInputs)) {
     await typeInto(page, inputBoxes[option], text);
   }
   await calculateByKeyboard(page);
@@ -386,7 +353,7 @@ async function screenshot(browser) {
   const check = new Check();
   const host = isSite ? await serveFolder(pageArgument) : null;
   if (host) pageFile = host.url;
-  const browser = await launchChromium();
+  const browser = await launchBrowser(browserName);
   try {
     if (screenshotFile) {
       await screenshot(browser);
@@ -396,7 +363,8 @@ async function screenshot(browser) {
     await tabCycleCase(check, browser);
     await helpCase(check, browser);
     await resultBoxCase(check, browser);
-    await compositionCase(check, browser);
+    // An input method's composition is sent over Chromium's own protocol.
+    if (browserName === "chromium") await compositionCase(check, browser);
     await layoutCase(check, browser);
   } finally {
     await browser.close();
