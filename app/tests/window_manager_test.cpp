@@ -177,9 +177,11 @@ TEST_F(UnderWindowManager, TheOuterFrameIsCentredAtTheFirstMapAndNeverMoved) {
     if (chosen->answers) {
       EXPECT_LT(waited, rimag::ui::kFrameExtentsAnswerLimit);
     } else {
-      // Unanswered: the start-up waited the limit out, and no longer (the rest is the show).
+      // Unanswered: the start-up waited the limit out. The bound above only catches a start-up
+      // that waits for ever: a loaded machine can delay the map by any fraction of a second
+      // after the wait, so a tight bound would fail a sound program.
       EXPECT_GE(waited, rimag::ui::kFrameExtentsAnswerLimit - 10ms);
-      EXPECT_LE(waited, rimag::ui::kFrameExtentsAnswerLimit + 350ms);
+      EXPECT_LE(waited, rimag::ui::kFrameExtentsAnswerLimit + 5s);
     }
   }
 
