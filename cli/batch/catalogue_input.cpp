@@ -56,7 +56,8 @@ void CatalogueInput::Start() {
   format_ = settings_.from ? *settings_.from : DetectTableFormat(head_, settings_.name);
   run_.SetInputFormat(format_);
   if (format_ == TableFormat::kFits && !gzip_ && settings_.is_regular_file) {
-    ReadFits(settings_.name);  // cfitsio reads the file itself, range by range
+    FitsReader reader(settings_.name, FitsReadOptions{settings_.hdu});
+    ReadFits(reader);  // cfitsio reads the file itself, range by range
     done_ = true;
     return;
   }
@@ -70,6 +71,9 @@ void CatalogueInput::Start() {
                 reason);
       return;
     }
+    // Where an open file outlives its name, the copy has none from here on: no signal or
+    // crash can leave it behind, and it is read through its descriptor.
+    if (OpenFilesOutliveTheirName() && RemoveFile(spool_path_.c_str())) spool_path_.clear();
   }
   if (format_ == TableFormat::kTsv) tsv_ = std::make_unique<TsvReader>(run_.Handlers());
   if (format_ == TableFormat::kVotable) {
@@ -111,8 +115,8 @@ bool CatalogueInput::Pass(std::string_view bytes) {
       return run_.Feed(bytes);
     case TableFormat::kFits:
       if (!WriteAll(spool_fd_, bytes)) {
-        run_.Fail("cannot write the temporary copy of the FITS input " + spool_path_ + ": " +
-                  std::strerror(errno));
+        run_.Fail("cannot write the temporary copy of the FITS input " + InputName() + " in " +
+                  TemporaryFolder() + ": " + std::strerror(errno));
         return false;
       }
       return true;
@@ -135,8 +139,11 @@ bool CatalogueInput::StartEcsvTable() {
   return true;
 }
 
-void CatalogueInput::ReadFits(const std::string& path) {
-  FitsReader reader(path, FitsReadOptions{settings_.hdu});
+std::string CatalogueInput::InputName() const {
+  return settings_.name.empty() ? "standard input" : settings_.name;
+}
+
+void CatalogueInput::ReadFits(FitsReader& reader) {
   run_.CountRows();
   TableHandlers handlers = run_.Handlers();
   auto on_header = handlers.on_header;
@@ -151,6 +158,26 @@ void CatalogueInput::ReadFits(const std::string& path) {
     on_header(columns);
   };
   reader.Read(handlers);
+}
+
+// The copy is read through its descriptor where it was written through one that reads too;
+// else (Windows) by its name. Faults name the user's input either way.
+void CatalogueInput::ReadSpool() {
+  const FitsReadOptions options{settings_.hdu};
+  if (spool_path_.empty()) {
+    FitsReader reader(spool_fd_, InputName(), options);
+    ReadFits(reader);
+    return;
+  }
+  CloseDescriptor(spool_fd_);
+  spool_fd_ = OpenForReading(spool_path_);
+  if (spool_fd_ < 0) {
+    run_.Fail("cannot read the temporary copy of the FITS input " + InputName() + ": " +
+              std::strerror(errno));
+    return;
+  }
+  FitsReader reader(spool_fd_, InputName(), options);
+  ReadFits(reader);
 }
 
 void CatalogueInput::Finish(bool complete) {
@@ -175,9 +202,7 @@ void CatalogueInput::Finish(bool complete) {
       if (!ecsv_table_) StartEcsvTable();
       return;
     case TableFormat::kFits:
-      CloseDescriptor(spool_fd_);
-      spool_fd_ = -1;
-      ReadFits(spool_path_);
+      ReadSpool();
       return;
     default:
       return;

@@ -73,7 +73,10 @@ struct FitsReadOptions {
 
 class FitsReader {
  public:
+  // The file at `path`, opened when read.
   FitsReader(std::string path, FitsReadOptions options);
+  // The file open at `fd`, which stays open; `name` names it in messages.
+  FitsReader(int fd, std::string name, FitsReadOptions options);
   ~FitsReader();
   FitsReader(const FitsReader&) = delete;
   FitsReader& operator=(const FitsReader&) = delete;
@@ -89,6 +92,7 @@ class FitsReader {
  private:
   struct Column;
   std::string path_;
+  int fd_ = -1;
   FitsReadOptions options_;
   std::vector<FitsColumnInfo> info_;
 };
