@@ -312,9 +312,24 @@ bool FitsReader::Read(const TableHandlers& handlers) {
 
   // The table's extension.
   int type = 0;
+  // A move that fails for another reason than the file's end says why, in the user's words
+  // where cfitsio's are its own.
+  auto move_fault = [&](int number, const std::string& at_end) {
+    const int reason = status;
+    status = 0;
+    fits_clear_errmsg();
+    if (reason == END_OF_FILE) return at_end;
+    const std::string where = ", at or before extension " + std::to_string(number);
+    if (reason == BAD_ROW_WIDTH) {
+      return path_ + " has a table whose columns (TFORMn) are wider than its rows (NAXIS1)" +
+             where;
+    }
+    return FitsError(reason, "cannot read " + path_ + where);
+  };
   if (options_.hdu >= 0) {
     if (fits_movabs_hdu(file.get(), options_.hdu + 1, &type, &status) != 0) {
-      handlers.on_fault(path_ + " has no extension " + std::to_string(options_.hdu), 0);
+      handlers.on_fault(
+          move_fault(options_.hdu, path_ + " has no extension " + std::to_string(options_.hdu)), 0);
       return false;
     }
     if (type != BINARY_TBL) {
@@ -326,7 +341,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   } else {
     for (int number = 2;; ++number) {
       if (fits_movabs_hdu(file.get(), number, &type, &status) != 0) {
-        handlers.on_fault(path_ + " holds no binary table", 0);
+        handlers.on_fault(move_fault(number - 1, path_ + " holds no binary table"), 0);
         return false;
       }
       if (type == BINARY_TBL) break;
