@@ -37,10 +37,6 @@ void CloseFitsInput(int fd) {
 }
 
 // The C library takes a path's bytes as they are.
-std::string FitsNativePath(const std::string& utf8_path) {
-  return utf8_path;
-}
-
 FitsCreation::FitsCreation(std::string utf8_path)
     : utf8_path_(std::move(utf8_path)), native_path_(utf8_path_) {}
 

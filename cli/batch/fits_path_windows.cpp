@@ -87,11 +87,6 @@ void CloseFitsInput(int fd) {
   _close(fd);
 }
 
-std::string FitsNativePath(const std::string& utf8_path) {
-  const std::string path = OpenablePath(utf8_path);
-  return path.empty() ? utf8_path : path;  // cfitsio then says it cannot open it
-}
-
 FitsCreation::FitsCreation(std::string utf8_path) : utf8_path_(std::move(utf8_path)) {
   if (std::string path = OpenablePath(utf8_path_); !path.empty()) {
     native_path_ = std::move(path);
