@@ -645,25 +645,40 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
   }
 }
 
-TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
-  const fs::path output = folder_ / "out.csv";
-  WriteFile(output, "an earlier result\n");
+// Starts `rimag-cli batch` with `arguments`, its standard input a pipe whose end to write is
+// `input`, and $TMPDIR `temporary_folder` when given.
+pid_t StartBatch(const std::vector<std::string>& arguments, int& input,
+                 const std::string& temporary_folder = "") {
   int input_pipe[2];
-  ASSERT_EQ(pipe(input_pipe), 0);
+  if (pipe(input_pipe) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     dup2(input_pipe[0], STDIN_FILENO);
     close(input_pipe[1]);
-    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "-o", output.c_str(), "--quiet", nullptr);
+    if (!temporary_folder.empty()) setenv("TMPDIR", temporary_folder.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>("rimag-cli"), const_cast<char*>("batch")};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(RIMAG_CLI_PATH, argv.data());
     _exit(127);
   }
   close(input_pipe[0]);
+  input = input_pipe[1];
+  return child;
+}
+
+TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
+  const fs::path output = folder_ / "out.csv";
+  WriteFile(output, "an earlier result\n");
+  int input = -1;
+  const pid_t child = StartBatch({"-o", output.string(), "--quiet"}, input);
+  ASSERT_GT(child, 0);
   const std::string rows = "V1,V2\n" + [] {
     std::string many;
     for (int k = 0; k < 20000; ++k) many += "10,11\n";
     return many;
   }();
-  ASSERT_EQ(write(input_pipe[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+  ASSERT_EQ(write(input, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
   // Wait until the run has its temporary file, then interrupt it with the input still open.
   for (int k = 0; k < 500 && Entries().size() < 2; ++k) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -672,7 +687,7 @@ TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
   kill(child, SIGINT);
   int status = 0;
   waitpid(child, &status, 0);
-  close(input_pipe[1]);
+  close(input);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(ReadFile(output), "an earlier result\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
@@ -737,19 +752,11 @@ TEST_F(BatchFiles, TheCopyOfAStandardInputFitsTableNeverOutlivesASignal) {
   WriteOneRowFits(folder_ / "in.fits", 8, {});
   const std::string table = ReadFile(folder_ / "in.fits");
   for (const int signal_number : {SIGTERM, SIGHUP, SIGPIPE}) {
-    int input_pipe[2];
-    ASSERT_EQ(pipe(input_pipe), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      dup2(input_pipe[0], STDIN_FILENO);
-      close(input_pipe[1]);
-      setenv("TMPDIR", spool_folder.c_str(), 1);
-      execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "--quiet", nullptr);
-      _exit(127);
-    }
-    close(input_pipe[0]);
+    int input = -1;
+    const pid_t child = StartBatch({"--quiet"}, input, spool_folder.string());
+    ASSERT_GT(child, 0);
     // Half the file: the run copies it and waits for the rest.
-    ASSERT_EQ(write(input_pipe[1], table.data(), table.size() / 2),
+    ASSERT_EQ(write(input, table.data(), table.size() / 2),
               static_cast<ssize_t>(table.size() / 2));
     const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
     auto holds_the_copy = [&] {
@@ -769,7 +776,7 @@ TEST_F(BatchFiles, TheCopyOfAStandardInputFitsTableNeverOutlivesASignal) {
     kill(child, signal_number);
     int status = 0;
     waitpid(child, &status, 0);
-    close(input_pipe[1]);
+    close(input);
     EXPECT_TRUE(WIFSIGNALED(status)) << signal_number;
     EXPECT_TRUE(test_support::SortedEntryNames(spool_folder).empty()) << signal_number;
   }
