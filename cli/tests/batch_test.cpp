@@ -693,7 +693,7 @@ TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
 }
 
-// A FITS table of one row with the column cards given after TFIELDS (BV as 1E when "").
+// A FITS table of one row, V and a second column, both 1E, with `columns` cards added.
 void WriteOneRowFits(const fs::path& path, long row_bytes, std::vector<std::string> columns) {
   std::vector<std::string> cards = {
       "XTENSION= 'BINTABLE'", "BITPIX  =                    8", "NAXIS   =                    2",
