@@ -1,5 +1,6 @@
 #include "cli/batch/fits_descriptor_driver.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
