@@ -17,7 +17,6 @@ CatalogueInput::CatalogueInput(BatchRun& run, InputSettings settings)
 
 CatalogueInput::~CatalogueInput() {
   if (spool_fd_ >= 0) CloseDescriptor(spool_fd_);
-  if (!spool_path_.empty()) RemoveFile(spool_path_.c_str());
 }
 
 bool CatalogueInput::Feed(std::string_view raw) {
@@ -62,18 +61,14 @@ void CatalogueInput::Start() {
     return;
   }
   if (format_ == TableFormat::kFits) {
-    spool_path_ = TemporaryFolder() + "/.rimag-fits-XXXXXX";
-    spool_fd_ = CreateUniqueFile(spool_path_);
+    // Nameless, so that no signal or crash leaves it behind; read through its descriptor.
+    std::string spool_path = TemporaryFolder() + "/.rimag-fits-XXXXXX";
+    spool_fd_ = CreateNamelessFile(spool_path);
     if (spool_fd_ < 0) {
-      const std::string reason = std::strerror(errno);
-      spool_path_.clear();
       run_.Fail("cannot make a temporary copy of the FITS input in " + TemporaryFolder() + ": " +
-                reason);
+                std::strerror(errno));
       return;
     }
-    // Where an open file outlives its name, the copy has none from here on: no signal or
-    // crash can leave it behind, and it is read through its descriptor.
-    if (OpenFilesOutliveTheirName() && RemoveFile(spool_path_.c_str())) spool_path_.clear();
   }
   if (format_ == TableFormat::kTsv) tsv_ = std::make_unique<TsvReader>(run_.Handlers());
   if (format_ == TableFormat::kVotable) {
@@ -160,26 +155,6 @@ void CatalogueInput::ReadFits(FitsReader& reader) {
   reader.Read(handlers);
 }
 
-// The copy is read through its descriptor where it was written through one that reads too;
-// else (Windows) by its name. Faults name the user's input either way.
-void CatalogueInput::ReadSpool() {
-  const FitsReadOptions options{settings_.hdu};
-  if (spool_path_.empty()) {
-    FitsReader reader(spool_fd_, InputName(), options);
-    ReadFits(reader);
-    return;
-  }
-  CloseDescriptor(spool_fd_);
-  spool_fd_ = OpenForReading(spool_path_);
-  if (spool_fd_ < 0) {
-    run_.Fail("cannot read the temporary copy of the FITS input " + InputName() + ": " +
-              std::strerror(errno));
-    return;
-  }
-  FitsReader reader(spool_fd_, InputName(), options);
-  ReadFits(reader);
-}
-
 void CatalogueInput::Finish(bool complete) {
   if (!complete || done_ || !run_.going_on()) return;
   if (gzip_ && !gzip_->Finish()) {
@@ -201,9 +176,11 @@ void CatalogueInput::Finish(bool complete) {
     case TableFormat::kEcsv:
       if (!ecsv_table_) StartEcsvTable();
       return;
-    case TableFormat::kFits:
-      ReadSpool();
+    case TableFormat::kFits: {
+      FitsReader reader(spool_fd_, InputName(), FitsReadOptions{settings_.hdu});
+      ReadFits(reader);
       return;
+    }
     default:
       return;
   }

@@ -47,8 +47,6 @@ class CatalogueInput {
   void Start();
   bool Pass(std::string_view bytes);
   void ReadFits(FitsReader& reader);
-  // The temporary copy of a gzip or standard-input FITS table, read once complete.
-  void ReadSpool();
   // The input as the user named it: its path, or "standard input".
   std::string InputName() const;
   // The ECSV header read: its columns and delimiter handed to the run, or the run failed.
@@ -66,8 +64,7 @@ class CatalogueInput {
   std::unique_ptr<VotableReader> votable_;
   EcsvPreamble ecsv_;
   bool ecsv_table_ = false;  // the ECSV header is read: the rest goes to the run
-  int spool_fd_ = -1;        // the temporary copy of a FITS file
-  std::string spool_path_;   // its name, while it has one
+  int spool_fd_ = -1;        // the nameless temporary copy of a FITS file
 };
 
 }  // namespace rimag::cli

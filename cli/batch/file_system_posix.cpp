@@ -58,6 +58,15 @@ int CreateUniqueFile(std::string& pattern) {
   return mkstemp(pattern.data());
 }
 
+int CreateNamelessFile(std::string& pattern) {
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0 || unlink(pattern.c_str()) == 0) return fd;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
 bool RemoveFile(const char* path) {
   return unlink(path) == 0;
 }
