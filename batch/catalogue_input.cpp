@@ -17,7 +17,6 @@ CatalogueInput::CatalogueInput(BatchRun& run, InputSettings settings)
 
 CatalogueInput::~CatalogueInput() {
   if (spool_fd_ >= 0) CloseDescriptor(spool_fd_);
-  if (!spool_path_.empty()) RemoveFile(spool_path_.c_str());
 }
 
 bool CatalogueInput::Feed(std::string_view raw) {
@@ -56,18 +55,18 @@ void CatalogueInput::Start() {
   format_ = settings_.from ? *settings_.from : DetectTableFormat(head_, settings_.name);
   run_.SetInputFormat(format_);
   if (format_ == TableFormat::kFits && !gzip_ && settings_.is_regular_file) {
-    ReadFits(settings_.name);  // cfitsio reads the file itself, range by range
+    FitsReader reader(settings_.name, FitsReadOptions{settings_.hdu});
+    ReadFits(reader);  // cfitsio reads the file itself, range by range
     done_ = true;
     return;
   }
   if (format_ == TableFormat::kFits) {
-    spool_path_ = TemporaryFolder() + "/.rimag-fits-XXXXXX";
-    spool_fd_ = CreateUniqueFile(spool_path_);
+    // Nameless, so that no signal or crash leaves it behind; read through its descriptor.
+    std::string spool_path = TemporaryFolder() + "/.rimag-fits-XXXXXX";
+    spool_fd_ = CreateNamelessFile(spool_path);
     if (spool_fd_ < 0) {
-      const std::string reason = std::strerror(errno);
-      spool_path_.clear();
       run_.Fail("cannot make a temporary copy of the FITS input in " + TemporaryFolder() + ": " +
-                reason);
+                std::strerror(errno));
       return;
     }
   }
@@ -111,8 +110,8 @@ bool CatalogueInput::Pass(std::string_view bytes) {
       return run_.Feed(bytes);
     case TableFormat::kFits:
       if (!WriteAll(spool_fd_, bytes)) {
-        run_.Fail("cannot write the temporary copy of the FITS input " + spool_path_ + ": " +
-                  std::strerror(errno));
+        run_.Fail("cannot write the temporary copy of the FITS input " + InputName() + " in " +
+                  TemporaryFolder() + ": " + std::strerror(errno));
         return false;
       }
       return true;
@@ -135,8 +134,11 @@ bool CatalogueInput::StartEcsvTable() {
   return true;
 }
 
-void CatalogueInput::ReadFits(const std::string& path) {
-  FitsReader reader(path, FitsReadOptions{settings_.hdu});
+std::string CatalogueInput::InputName() const {
+  return settings_.name.empty() ? "standard input" : settings_.name;
+}
+
+void CatalogueInput::ReadFits(FitsReader& reader) {
   run_.CountRows();
   TableHandlers handlers = run_.Handlers();
   auto on_header = handlers.on_header;
@@ -174,11 +176,11 @@ void CatalogueInput::Finish(bool complete) {
     case TableFormat::kEcsv:
       if (!ecsv_table_) StartEcsvTable();
       return;
-    case TableFormat::kFits:
-      CloseDescriptor(spool_fd_);
-      spool_fd_ = -1;
-      ReadFits(spool_path_);
+    case TableFormat::kFits: {
+      FitsReader reader(spool_fd_, InputName(), FitsReadOptions{settings_.hdu});
+      ReadFits(reader);
       return;
+    }
     default:
       return;
   }

@@ -24,6 +24,7 @@ struct InputSettings {
   bool is_regular_file = false;     // a file the FITS reader may open itself
 };
 
+class FitsReader;
 class GzipInflater;
 class TsvReader;
 class VotableReader;
@@ -45,7 +46,9 @@ class CatalogueInput {
   bool TakeDecoded(std::string_view bytes);
   void Start();
   bool Pass(std::string_view bytes);
-  void ReadFits(const std::string& path);
+  void ReadFits(FitsReader& reader);
+  // The input as the user named it: its path, or "standard input".
+  std::string InputName() const;
   // The ECSV header read: its columns and delimiter handed to the run, or the run failed.
   bool StartEcsvTable();
 
@@ -61,8 +64,7 @@ class CatalogueInput {
   std::unique_ptr<VotableReader> votable_;
   EcsvPreamble ecsv_;
   bool ecsv_table_ = false;  // the ECSV header is read: the rest goes to the run
-  int spool_fd_ = -1;        // the temporary copy of a FITS file
-  std::string spool_path_;
+  int spool_fd_ = -1;        // the nameless temporary copy of a FITS file
 };
 
 }  // namespace rimag::cli

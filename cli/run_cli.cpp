@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -68,6 +69,24 @@ constexpr const char* kBatchFooter =
     "cannot be used, an output that cannot be written or memory run out, 3 rows were skipped\n"
     "or marked.\n"
     "The full reference (columns, formats, bad rows, the output file): man rimag-cli";
+
+// The count given to `option` (when absent, `count` stays), or false with a one-line message
+// when it is no whole number from 0 to kMaxCountOption.
+constexpr int kMaxCountOption = 2147483646;
+bool CountOption(const CLI::App& command, const char* option, const std::string& text, int& count,
+                 std::ostream& err) {
+  if (command.count(option) == 0) return true;
+  long long value = -1;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0 ||
+      value > kMaxCountOption) {
+    err << "rimag-cli batch: " << option << ' ' << QuoteText(text, kWholeText)
+        << " is not a count: give a whole number from 0 to " << kMaxCountOption << "\n";
+    return false;
+  }
+  count = static_cast<int>(value);
+  return true;
+}
 
 }  // namespace
 
@@ -154,17 +173,19 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return TableFormatNamed(name) ? std::string()
                                       : std::string("must be csv, tsv, ecsv, votable or fits");
       });
+  // Read as texts and numbered after parsing: CLI11's own fault for a number too large for
+  // its type is the whole help without the command's name.
+  std::string hdu;
+  std::string table;
   batch
-      ->add_option("--hdu", batch_options.hdu,
+      ->add_option("--hdu", hdu,
                    "FITS: the extension to read, the primary array being 0; the first binary "
                    "table when absent")
-      ->type_name("N")
-      ->check(CLI::NonNegativeNumber);
+      ->type_name("N");
   batch
-      ->add_option("--table", batch_options.table,
+      ->add_option("--table", table,
                    "VOTable: the TABLE to read, counted from 0; the first when absent")
-      ->type_name("N")
-      ->check(CLI::NonNegativeNumber);
+      ->type_name("N");
   batch->add_flag("--empty-as-initial", batch_options.empty_as_initial,
                   "An empty, null or NaN input cell is the empty text, as the window reads an "
                   "empty box");
@@ -219,6 +240,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     batch_options.on_error = on_error == "skip"   ? OnError::kSkip
                              : on_error == "mark" ? OnError::kMark
                                                   : OnError::kStop;
+    if (!CountOption(*batch, "--hdu", hdu, batch_options.hdu, err) ||
+        !CountOption(*batch, "--table", table, batch_options.table, err)) {
+      return kExitCannotRun;
+    }
     if (!from.empty()) batch_options.from = TableFormatNamed(from);
     batch_options.to = *TableFormatNamed(to);
     for (const std::string& mapping : column_mappings) {

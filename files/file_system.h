@@ -57,6 +57,12 @@ int CreateUniqueFile(std::string& pattern);
 // with errno set when it cannot.
 bool CreatePrivateFolder(std::string& pattern);
 
+// Creates a new file from `pattern` as CreateUniqueFile does, open for reading and writing,
+// that goes with its descriptor however the program ends (a signal, a crash): on POSIX systems
+// it is removed from its folder at once, on Windows opened to be deleted when closed. -1 with
+// errno set when it cannot.
+int CreateNamelessFile(std::string& pattern);
+
 // Removes the file at `path`. False with errno set when it cannot.
 bool RemoveFile(const char* path);
 

@@ -62,6 +62,15 @@ bool CreatePrivateFolder(std::string& pattern) {
   return mkdtemp(pattern.data()) != nullptr;  // mode 0700
 }
 
+int CreateNamelessFile(std::string& pattern) {
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0 || unlink(pattern.c_str()) == 0) return fd;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
 bool RemoveFile(const char* path) {
   return unlink(path) == 0;
 }

@@ -50,10 +50,13 @@ bool SyncToDisk(int fd) {
 
 void HandToDisk(int /*fd*/, long long /*offset*/, long long /*length*/) {}
 
-int CreateUniqueFile(std::string& pattern) {
+namespace {
+
+// A new file of a unique name from `pattern`, opened with `flags` besides creation.
+int CreateUniqueFileWith(std::string& pattern, int flags) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = UniqueName(pattern);
-    const int fd = _wopen(Wide(name).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+    const int fd = _wopen(Wide(name).c_str(), _O_CREAT | _O_EXCL | _O_BINARY | flags,
                           _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
       pattern = name;
@@ -62,6 +65,18 @@ int CreateUniqueFile(std::string& pattern) {
     if (errno != EEXIST) return -1;
   }
   return -1;
+}
+
+}  // namespace
+
+int CreateUniqueFile(std::string& pattern) {
+  return CreateUniqueFileWith(pattern, _O_WRONLY);
+}
+
+// Windows deletes a file opened with _O_TEMPORARY when its last handle closes, which the system
+// does for a program however it ends.
+int CreateNamelessFile(std::string& pattern) {
+  return CreateUniqueFileWith(pattern, _O_RDWR | _O_TEMPORARY);
 }
 
 namespace {

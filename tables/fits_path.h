@@ -1,16 +1,31 @@
-// The paths to hand to cfitsio for UTF-8 paths. cfitsio opens files with the C library's
-// fopen, which on Windows reads a path in the ANSI code page: a path with characters outside
-// it (a Japanese folder on a Western system, say) could not be opened. There an existing file
-// is given in its short form (8.3 names, ASCII), and a new one is created under an ASCII name
-// in its folder's short form, then renamed to its own name. Elsewhere paths are unchanged.
+// The FITS files that rimag opens itself, and the path to hand to cfitsio for a file it creates.
+//
+// A table is read through a descriptor that rimag opened (fits_descriptor_driver.h), so that
+// its name means the file it names: cfitsio's own opening reads "~/x" as the home folder,
+// drops leading blanks, takes "-" for standard input, "mem://" for memory and brackets for
+// its filename syntax.
+//
+// For a file that cfitsio creates itself: cfitsio opens files with the C library's fopen,
+// which on Windows reads a path in the ANSI code page: a path with characters outside it (a
+// Japanese folder on a Western system, say) could not be opened. There a new file whose path
+// the code page cannot hold is created under an ASCII name in its folder's short form (8.3
+// names), then renamed to its own name. Elsewhere paths are unchanged.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace rimag::cli {
 
-// For an existing file.
-std::string FitsNativePath(const std::string& utf8_path);
+// A descriptor for reading the file at `utf8_path`, the name taken as it is; -1 with errno set
+// when it cannot be opened.
+int OpenFitsInput(const std::string& utf8_path);
+// Reads up to `size` bytes at `offset` of `fd`, again after an interrupted call: the count read,
+// less than `size` only at the end of the file, or -1 with errno set.
+long long ReadFitsInputAt(int fd, long long offset, char* buffer, std::size_t size);
+// The size in bytes of the file open at `fd`, or -1 with errno set.
+long long FitsInputSize(int fd);
+void CloseFitsInput(int fd);
 
 // A file that cfitsio is to create at `utf8_path`, in an existing folder.
 class FitsCreation {

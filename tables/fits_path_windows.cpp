@@ -2,7 +2,12 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -56,9 +61,31 @@ std::string OpenablePath(const std::string& utf8_path) {
 
 }  // namespace
 
-std::string FitsNativePath(const std::string& utf8_path) {
-  const std::string path = OpenablePath(utf8_path);
-  return path.empty() ? utf8_path : path;  // cfitsio then says it cannot open it
+int OpenFitsInput(const std::string& utf8_path) {
+  return _wopen(Wide(utf8_path).c_str(), _O_RDONLY | _O_BINARY);
+}
+
+long long ReadFitsInputAt(int fd, long long offset, char* buffer, std::size_t size) {
+  if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t chunk = std::min<std::size_t>(size - done, 1u << 30);
+    const int got = _read(fd, buffer + done, static_cast<unsigned>(chunk));
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long long>(done);
+}
+
+long long FitsInputSize(int fd) {
+  struct _stat64 status {};
+  if (_fstat64(fd, &status) != 0) return -1;
+  return status.st_size;
+}
+
+void CloseFitsInput(int fd) {
+  _close(fd);
 }
 
 FitsCreation::FitsCreation(std::string utf8_path) : utf8_path_(std::move(utf8_path)) {

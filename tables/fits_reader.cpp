@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
-#include <fstream>
+#include <cerrno>
 #include <optional>
 #include <string_view>
 
 #include <fitsio.h>
 
 #include "tables/binary_number_text.h"
+#include "tables/fits_descriptor_driver.h"
+#include "tables/fits_header_check.h"
 #include "tables/fits_path.h"
 
 namespace rimag::cli {
@@ -73,133 +75,6 @@ void AppendInteger(T value, std::string& out) {
 }
 
 
-// An integer keyword's value in a header card ("NAXIS1  =                   29 / ..."), or
-// nullopt when the card is not that keyword or its value is no integer.
-std::optional<long long> CardInteger(std::string_view card, std::string_view name) {
-  if (card.substr(0, 8).substr(0, name.size()) != name ||
-      card.substr(name.size(), 8 - name.size()).find_first_not_of(' ') != std::string_view::npos ||
-      card.substr(8, 2) != "= ") {
-    return std::nullopt;
-  }
-  std::string_view value = card.substr(10);
-  value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-  long long number = 0;
-  const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (result.ec != std::errc()) return std::nullopt;
-  // Then only blanks, up to a comment or the card's end.
-  std::string_view rest(result.ptr, static_cast<std::size_t>(value.data() + value.size() - result.ptr));
-  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-  if (!rest.empty() && rest[0] != '/') return std::nullopt;
-  return number;
-}
-
-// cfitsio trusts a header's bytes: some that are not printable ASCII, which no FITS header may
-// hold, overrun its buffers. So the headers it will parse on the way to the table (each one
-// up to the table asked for, or up to the first binary table) are checked here first. Returns
-// the fault, or "" when the headers are sound or end before the table (cfitsio then says so).
-std::string CheckHeaders(const std::string& native_path, const std::string& path, int hdu) {
-  std::ifstream file(native_path, std::ios::binary);
-  if (!file) return "";
-  constexpr long long kBlock = 2880;
-  constexpr long long kMaxHeaderBlocks = 1000;
-  char block[kBlock];
-  for (int number = 0;; ++number) {
-    std::optional<long long> bitpix;
-    std::optional<long long> naxis;
-    std::optional<long long> tfields;
-    long long pcount = 0;
-    long long gcount = 1;
-    std::vector<std::optional<long long>> axes(999);
-    bool binary_table = false;
-    bool ended = false;
-    const std::string header = "header " + std::to_string(number) + " of " + path;
-    for (long long b = 0; !ended; ++b) {
-      if (b == kMaxHeaderBlocks) {
-        return header + " has no END in its first " + std::to_string(kMaxHeaderBlocks * kBlock) +
-               " bytes";
-      }
-      file.read(block, kBlock);
-      if (number == 0 && b == 0) {
-        if (file.gcount() >= 2 && block[0] == '\x1F' && block[1] == '\x8B') {
-          return path + " is compressed with gzip; the FITS reader reads it once inflated";
-        }
-        if (file.gcount() < 9 || std::string_view(block, 9) != "SIMPLE  =") {
-          return path + " is not a FITS file: it does not start with SIMPLE";
-        }
-      }
-      if (file.gcount() == 0 && number > 0 && b == 0) return "";  // no more extensions
-      if (file.gcount() != kBlock) {
-        return header + " ends before its END: the file is cut short";
-      }
-      for (long long c = 0; c < kBlock / 80 && !ended; ++c) {
-        const std::string_view card(block + 80 * c, 80);
-        for (std::size_t k = 0; k < card.size(); ++k) {
-          const auto byte = static_cast<unsigned char>(card[k]);
-          if (byte < 0x20 || byte > 0x7E) {
-            return header + " holds a byte that is not printable ASCII (" +
-                   std::to_string(byte) + ") in its card " + std::to_string(b * 36 + c + 1);
-          }
-        }
-        // A size keyword whose value is no integer: cfitsio reads some number out of it.
-        const std::string_view name = card.substr(0, card.substr(0, 8).find_last_not_of(' ') + 1);
-        const bool size_keyword = name == "BITPIX" || name == "NAXIS" || name == "PCOUNT" ||
-                                  name == "GCOUNT" || name == "TFIELDS" || name == "THEAP" ||
-                                  (name.size() > 5 && name.substr(0, 5) == "NAXIS");
-        if (size_keyword && !CardInteger(card, name)) {
-          return header + " has a " + std::string(name) + " that is not a whole number";
-        }
-        if (card.substr(0, 8) == "END     ") ended = true;
-        if (card.substr(0, 20) == "XTENSION= 'BINTABLE'") binary_table = true;
-        if (auto v = CardInteger(card, "BITPIX")) bitpix = v;
-        if (auto v = CardInteger(card, "NAXIS")) naxis = v;
-        if (auto v = CardInteger(card, "TFIELDS")) tfields = v;
-        if (auto v = CardInteger(card, "PCOUNT")) pcount = *v;
-        if (auto v = CardInteger(card, "GCOUNT")) gcount = *v;
-        if (card.substr(0, 5) == "NAXIS" && card[5] >= '1' && card[5] <= '9') {
-          const std::string_view digits = card.substr(5, 3);
-          const std::string_view index = digits.substr(0, digits.find(' '));
-          const auto keyword = "NAXIS" + std::string(index);
-          std::size_t n = 0;
-          std::from_chars(index.data(), index.data() + index.size(), n);
-          if (auto v = CardInteger(card, keyword); v && n >= 1 && n <= axes.size()) axes[n - 1] = v;
-        }
-      }
-    }
-    // The keywords from which cfitsio works out sizes, within the standard's bounds: others
-    // make it ask for absurd amounts of memory.
-    const bool valid_bitpix = bitpix && (*bitpix == 8 || *bitpix == 16 || *bitpix == 32 ||
-                                         *bitpix == 64 || *bitpix == -32 || *bitpix == -64);
-    if (!valid_bitpix || !naxis || *naxis < 0 || *naxis > 999 || pcount < 0 || gcount < 0 ||
-        (binary_table && (*bitpix != 8 || *naxis != 2 || gcount != 1 || !tfields ||
-                          *tfields < 0 || *tfields > 999))) {
-      return header + " has a BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS that is missing or out "
-                      "of the FITS standard's range";
-    }
-    for (long long a = 0; a < *naxis; ++a) {
-      if (!axes[static_cast<std::size_t>(a)] || *axes[static_cast<std::size_t>(a)] < 0) {
-        return header + " has no valid NAXIS" + std::to_string(a + 1);
-      }
-    }
-    if ((hdu >= 0 && number >= hdu) || (hdu < 0 && binary_table)) return "";
-    // The data's size, to the next header: |BITPIX| / 8 * GCOUNT * (PCOUNT + the axes'
-    // product), in whole blocks; random groups leave out a first axis of 0.
-    long long elements = *naxis > 0 ? 1 : 0;
-    for (long long a = 0; a < *naxis; ++a) {
-      const long long axis = *axes[static_cast<std::size_t>(a)];
-      if (a == 0 && axis == 0 && *naxis > 1) continue;
-      if (__builtin_mul_overflow(elements, axis, &elements)) return "";
-    }
-    long long bytes = 0;
-    if (__builtin_add_overflow(elements, pcount, &elements) ||
-        __builtin_mul_overflow(elements, gcount, &elements) ||
-        __builtin_mul_overflow(elements, std::llabs(*bitpix) / 8, &bytes)) {
-      return "";
-    }
-    const long long skip = (bytes + kBlock - 1) / kBlock * kBlock;
-    if (!file.seekg(static_cast<std::streamoff>(skip), std::ios::cur)) return "";
-  }
-}
-
 // The bytes that a column of cfitsio's type `code` and `repeat` elements takes in a stored row.
 std::size_t StoredBytes(int code, LONGLONG repeat, const std::string& tform) {
   const auto count = static_cast<std::size_t>(std::max<LONGLONG>(repeat, 0));
@@ -219,6 +94,19 @@ std::size_t StoredBytes(int code, LONGLONG repeat, const std::string& tform) {
   }
 }
 
+// The bytes of each string of a string column of `repeat` bytes a row: TDIM's first axis when
+// TDIM gives two axes or more ("(8,3)": three strings of 8), else cfitsio's width (w of rAw).
+long StringLength(fitsfile* file, int column, LONGLONG repeat, LONGLONG width) {
+  int status = 0;
+  int axes = 0;
+  LONGLONG sizes[2] = {0, 0};
+  if (fits_read_tdimll(file, column, 2, &axes, sizes, &status) == 0 && axes >= 2) {
+    width = sizes[0];
+  }
+  fits_clear_errmsg();
+  return static_cast<long>(width >= 1 && width <= repeat ? width : repeat);
+}
+
 }  // namespace
 
 // How one column is read and turned into text.
@@ -230,14 +118,14 @@ struct FitsReader::Column {
   std::size_t offset = 0;   // where the column's bytes start in a stored row
   std::size_t stored = 0;   // and how many they are
   long repeat = 1;          // elements per row (1 for strings, read as one text each)
-  long width = 0;           // a string's characters
+  long width = 0;           // a string column's bytes in a row
+  long string_length = 0;   // and those of each of its strings (rAw, or TDIM's first axis)
   bool scaled = false;
   Decimal scale = Decimal::FromInteger(1);
   Decimal zero;
   std::optional<std::int64_t> null;  // TNULLn
   std::vector<unsigned char> buffer;
-  std::vector<char> strings;       // width + 1 characters per row
-  std::vector<char*> string_rows;  // into strings
+  std::vector<char> strings;  // a string column's bytes, `width` per row, as stored
   std::vector<char> nulls;         // for logicals
 
   // One element's text, or false for a null.
@@ -293,14 +181,9 @@ struct FitsReader::Column {
     switch (kind) {
       case Kind::kNone:
         return;
-      case Kind::kString: {
-        char* text = string_rows[0];
-        std::size_t size = 0;
-        while (size < static_cast<std::size_t>(width) && p[size] != 0) ++size;
-        std::memcpy(text, p, size);
-        text[size] = '\0';
+      case Kind::kString:
+        std::memcpy(strings.data(), p, static_cast<std::size_t>(width));
         return;
-      }
       case Kind::kLogical:
         buffer[0] = p[0] == 'T' ? 1 : 0;
         nulls[0] = p[0] != 'T' && p[0] != 'F';
@@ -317,6 +200,43 @@ struct FitsReader::Column {
     }
   }
 
+  // A row's strings: one string as its text; several (rAw with r > w, or a TDIM of two axes or
+  // more) as a JSON array of their texts, ["HD 1","HIP 1"]. A string ends at its first NUL,
+  // trailing blanks dropped, as cfitsio reads it.
+  void StringCell(const char* bytes, std::string& out) const {
+    const long count = (width + string_length - 1) / string_length;
+    for (long k = 0; k < count; ++k) {
+      const char* text = bytes + k * string_length;
+      const std::size_t room = static_cast<std::size_t>(std::min(string_length, width - k * string_length));
+      std::size_t size = 0;
+      while (size < room && text[size] != '\0') ++size;
+      while (size > 0 && text[size - 1] == ' ') --size;
+      if (count == 1) {
+        out.assign(text, size);
+        return;
+      }
+      out += k == 0 ? "[\"" : ",\"";
+      for (std::size_t c = 0; c < size; ++c) AppendJsonCharacter(text[c], out);
+      out += '"';
+    }
+    out += ']';
+  }
+
+  static void AppendJsonCharacter(char c, std::string& out) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(c);
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+
   // Row `row` (0-based within the range read) as a cell.
   void Cell(long row, TableCell& cell) const {
     cell.text.clear();
@@ -325,13 +245,9 @@ struct FitsReader::Column {
       case Kind::kNone:
         cell.is_null = true;
         return;
-      case Kind::kString: {
-        const char* text = string_rows[static_cast<std::size_t>(row)];
-        std::size_t size = std::strlen(text);
-        while (size > 0 && text[size - 1] == ' ') --size;
-        cell.text.assign(text, size);
+      case Kind::kString:
+        StringCell(strings.data() + static_cast<std::size_t>(row * width), cell.text);
         return;
-      }
       case Kind::kLogical: {
         if (nulls[static_cast<std::size_t>(row)]) {
           cell.is_null = true;
@@ -361,17 +277,34 @@ struct FitsReader::Column {
 FitsReader::FitsReader(std::string path, FitsReadOptions options)
     : path_(std::move(path)), options_(options) {}
 
+FitsReader::FitsReader(int fd, std::string name, FitsReadOptions options)
+    : path_(std::move(name)), fd_(fd), options_(options) {}
+
 FitsReader::~FitsReader() = default;
 
 bool FitsReader::Read(const TableHandlers& handlers) {
-  const std::string native_path = FitsNativePath(path_);
-  if (const std::string fault = CheckHeaders(native_path, path_, options_.hdu); !fault.empty()) {
+  // The file is opened here, by its name as it is, and cfitsio reads it through the descriptor.
+  const int fd = fd_ >= 0 ? fd_ : OpenFitsInput(path_);
+  if (fd < 0) {
+    handlers.on_fault("cannot open " + path_ + ": " + std::strerror(errno), 0);
+    return false;
+  }
+  struct InputCloser {
+    int fd;
+    bool owned;
+    ~InputCloser() {
+      if (owned) CloseFitsInput(fd);
+    }
+  } closer{fd, fd_ < 0};
+  if (const std::string fault = CheckFitsHeaders(fd, path_, options_.hdu); !fault.empty()) {
     handlers.on_fault(fault, 0);
     return false;
   }
+  const FitsDescriptorName cfitsio_name(fd);
   int status = 0;
   fitsfile* raw_file = nullptr;
-  if (fits_open_diskfile(&raw_file, native_path.c_str(), READONLY, &status) != 0) {
+  if (fits_open_file(&raw_file, cfitsio_name.name().c_str(), READONLY, &status) != 0) {
+    fits_clear_errmsg();
     handlers.on_fault(FitsError(status, "cannot open " + path_ + " as FITS"), 0);
     return false;
   }
@@ -379,9 +312,24 @@ bool FitsReader::Read(const TableHandlers& handlers) {
 
   // The table's extension.
   int type = 0;
+  // A move that fails for another reason than the file's end says why, in the user's words
+  // where cfitsio's are its own.
+  auto move_fault = [&](int number, const std::string& at_end) {
+    const int reason = status;
+    status = 0;
+    fits_clear_errmsg();
+    if (reason == END_OF_FILE) return at_end;
+    const std::string where = ", at or before extension " + std::to_string(number);
+    if (reason == BAD_ROW_WIDTH) {
+      return path_ + " has a table whose columns (TFORMn) are wider than its rows (NAXIS1)" +
+             where;
+    }
+    return FitsError(reason, "cannot read " + path_ + where);
+  };
   if (options_.hdu >= 0) {
     if (fits_movabs_hdu(file.get(), options_.hdu + 1, &type, &status) != 0) {
-      handlers.on_fault(path_ + " has no extension " + std::to_string(options_.hdu), 0);
+      handlers.on_fault(
+          move_fault(options_.hdu, path_ + " has no extension " + std::to_string(options_.hdu)), 0);
       return false;
     }
     if (type != BINARY_TBL) {
@@ -393,7 +341,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   } else {
     for (int number = 2;; ++number) {
       if (fits_movabs_hdu(file.get(), number, &type, &status) != 0) {
-        handlers.on_fault(path_ + " holds no binary table", 0);
+        handlers.on_fault(move_fault(number - 1, path_ + " holds no binary table"), 0);
         return false;
       }
       if (type == BINARY_TBL) break;
@@ -469,8 +417,9 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       case TSTRING:
         column.kind = Column::Kind::kString;
         column.width = static_cast<long>(repeat);
+        column.string_length = StringLength(file.get(), n, repeat, width);
         column.repeat = 1;
-        info.not_a_number = "a string";
+        info.not_a_number = column.string_length < column.width ? "an array of strings" : "a string";
         continue;
       case TLOGICAL:
         column.kind = Column::Kind::kLogical;
@@ -538,13 +487,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   if (row_bytes > 0) range = std::clamp(kMaxFitsRowBytes / row_bytes, 1L, range);
   for (Column& column : columns) {
     if (column.kind == Column::Kind::kString) {
-      const auto stride = static_cast<std::size_t>(column.width + 1);
-      column.strings.resize(stride * static_cast<std::size_t>(range));
-      column.string_rows.resize(static_cast<std::size_t>(range));
-      for (long r = 0; r < range; ++r) {
-        column.string_rows[static_cast<std::size_t>(r)] =
-            column.strings.data() + stride * static_cast<std::size_t>(r);
-      }
+      column.strings.resize(static_cast<std::size_t>(column.width * range));
     } else if (column.kind != Column::Kind::kNone) {
       const long elements = column.kind == Column::Kind::kComplex ||
                                     column.kind == Column::Kind::kDoubleComplex
@@ -564,12 +507,17 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       switch (column.kind) {
         case Column::Kind::kNone:
           break;
-        case Column::Kind::kString: {
-          char empty[] = "";
-          fits_read_col(file.get(), TSTRING, n, first, 1, count, empty,
-                        column.string_rows.data(), &any_null, &read_status);
+        case Column::Kind::kString:
+          // Each row's own bytes: cfitsio reads several strings of a row as strings of
+          // several rows.
+          for (long r = 0; r < count && read_status == 0; ++r) {
+            fits_read_tblbytes(file.get(), first + r, static_cast<LONGLONG>(column.offset) + 1,
+                               column.width,
+                               reinterpret_cast<unsigned char*>(column.strings.data()) +
+                                   r * column.width,
+                               &read_status);
+          }
           break;
-        }
         case Column::Kind::kLogical:
           fits_read_colnull(file.get(), TLOGICAL, n, first, 1, count, column.buffer.data(),
                             column.nulls.data(), &any_null, &read_status);
@@ -598,11 +546,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   LONGLONG data_start = 0;
   LONGLONG data_end = 0;
   fits_get_hduaddrll(file.get(), &header_start, &data_start, &data_end, &status);
-  LONGLONG file_size = 0;
-  {
-    std::ifstream in(native_path, std::ios::binary | std::ios::ate);
-    file_size = in ? static_cast<LONGLONG>(in.tellg()) : 0;
-  }
+  const LONGLONG file_size = std::max<LONGLONG>(FitsInputSize(fd), 0);
   const LONGLONG whole_rows =
       row_bytes <= 0 ? row_count
                      : std::clamp<LONGLONG>((file_size - data_start) / row_bytes, 0, row_count);
@@ -611,13 +555,14 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   // through it: those that the file holds whole are read here from its bytes. Returns the first
   // row that is not there.
   auto read_stored_rows = [&](LONGLONG from) {
-    std::ifstream in(native_path, std::ios::binary);
-    if (!in || row_bytes <= 0) return from;
+    if (row_bytes <= 0) return from;
     std::vector<char> bytes(static_cast<std::size_t>(row_bytes));
     LONGLONG row = from;
     for (; row <= whole_rows; ++row) {
-      in.seekg(static_cast<std::streamoff>(data_start + (row - 1) * row_bytes));
-      if (!in.read(bytes.data(), row_bytes)) break;
+      if (ReadFitsInputAt(fd, data_start + (row - 1) * row_bytes, bytes.data(),
+                          bytes.size()) != row_bytes) {
+        break;
+      }
       for (Column& column : columns) {
         column.FromStored(reinterpret_cast<const unsigned char*>(bytes.data()));
       }

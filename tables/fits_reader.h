@@ -30,14 +30,14 @@
 // file's bytes) or reads zeros for the missing bytes without a word (which would be rows of
 // magnitude 0).
 //
-// Before cfitsio sees a header, the headers on the way to the table are checked here: only
-// printable ASCII, an END within 2.88 MB, and BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT and TFIELDS
-// whole numbers within the standard's bounds. cfitsio trusts those, and fuzzing found headers
-// that made it overrun a buffer or ask for petabytes. Each failed check is a fault at 0.
+// Before cfitsio sees a header, the headers on the way to the table are checked
+// (fits_header_check.h); each failed check is a fault at 0.
 //
-// Paths: opened as a plain file (fits_open_diskfile), so brackets or "+" in a name are not
-// taken for cfitsio's filename syntax; paths are UTF-8, and on Windows one that the ANSI code
-// page cannot hold is given to cfitsio in its short form (fits_path.h).
+// Paths: the file is opened here by its name as given (UTF-8; on Windows through the wide-
+// character call) and cfitsio reads it through that descriptor (fits_descriptor_driver.h), so
+// no name is taken for cfitsio's filename syntax: "~/x", " x", "-", "x[1]", "mem://x" are
+// files of those names. A caller may also hand over a descriptor it holds, with the name that
+// messages give (the spool of a gzip or standard-input table: "standard input").
 // A gzip-compressed file (.fits.gz) is a fault saying so: cfitsio's fits_open_file would inflate
 // it whole into memory (measured: a 28 MB table, 12 MB gzipped, read in 37 MiB against 10 MiB
 // uncompressed), so a caller inflates gzip into a temporary file and reads that. Standard
@@ -73,7 +73,10 @@ struct FitsReadOptions {
 
 class FitsReader {
  public:
+  // The file at `path`, opened when read.
   FitsReader(std::string path, FitsReadOptions options);
+  // The file open at `fd`, which stays open; `name` names it in messages.
+  FitsReader(int fd, std::string name, FitsReadOptions options);
   ~FitsReader();
   FitsReader(const FitsReader&) = delete;
   FitsReader& operator=(const FitsReader&) = delete;
@@ -88,7 +91,8 @@ class FitsReader {
 
  private:
   struct Column;
-  std::string path_;
+  std::string path_;  // the file's name, in messages
+  int fd_ = -1;       // the caller's descriptor, or -1 to open path_
   FitsReadOptions options_;
   std::vector<FitsColumnInfo> info_;
 };

@@ -25,6 +25,7 @@
 #include "tables/csv_reader.h"
 #include "tables/csv_writer.h"
 #include "csv_rows.h"
+#include "fits_fixture.h"
 #include "test_support/test_folder.h"
 
 namespace rimag::cli {
@@ -635,25 +636,40 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
   }
 }
 
-TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
-  const fs::path output = folder_ / "out.csv";
-  WriteFile(output, "an earlier result\n");
+// Starts `rimag-cli batch` with `arguments`, its standard input a pipe whose end to write is
+// `input`, and $TMPDIR `temporary_folder` when given.
+pid_t StartBatch(const std::vector<std::string>& arguments, int& input,
+                 const std::string& temporary_folder = "") {
   int input_pipe[2];
-  ASSERT_EQ(pipe(input_pipe), 0);
+  if (pipe(input_pipe) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     dup2(input_pipe[0], STDIN_FILENO);
     close(input_pipe[1]);
-    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "-o", output.c_str(), "--quiet", nullptr);
+    if (!temporary_folder.empty()) setenv("TMPDIR", temporary_folder.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>("rimag-cli"), const_cast<char*>("batch")};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(RIMAG_CLI_PATH, argv.data());
     _exit(127);
   }
   close(input_pipe[0]);
+  input = input_pipe[1];
+  return child;
+}
+
+TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
+  const fs::path output = folder_ / "out.csv";
+  WriteFile(output, "an earlier result\n");
+  int input = -1;
+  const pid_t child = StartBatch({"-o", output.string(), "--quiet"}, input);
+  ASSERT_GT(child, 0);
   const std::string rows = "V1,V2\n" + [] {
     std::string many;
     for (int k = 0; k < 20000; ++k) many += "10,11\n";
     return many;
   }();
-  ASSERT_EQ(write(input_pipe[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+  ASSERT_EQ(write(input, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
   // Wait until the run has its temporary file, then interrupt it with the input still open.
   for (int k = 0; k < 500 && Entries().size() < 2; ++k) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -662,10 +678,99 @@ TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
   kill(child, SIGINT);
   int status = 0;
   waitpid(child, &status, 0);
-  close(input_pipe[1]);
+  close(input);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(ReadFile(output), "an earlier result\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
+}
+
+// A FITS table of one row, V and a second column, both 1E, with `columns` cards added.
+void WriteOneRowFits(const fs::path& path, long row_bytes, std::vector<std::string> columns) {
+  std::vector<std::string> cards = {
+      "XTENSION= 'BINTABLE'", "BITPIX  =                    8", "NAXIS   =                    2",
+      "NAXIS1  =                    " + std::to_string(row_bytes), "NAXIS2  =                    1",
+      "PCOUNT  =                    0", "GCOUNT  =                    1",
+      "TFIELDS =                    2", "TTYPE1  = 'V       '", "TFORM1  = 'E       '",
+      "TFORM2  = 'E       '"};
+  cards.insert(cards.end(), columns.begin(), columns.end());
+  test::WriteRawFits(path, cards, std::string("\x41\x10\0\0\x3f\0\0\0", 8));
+}
+
+// FITS faults through gzip or standard input name the user's input, and each is one line with
+// nothing left behind: an unquoted column name of 70 characters, once an abort inside cfitsio
+// with the -o temporary left; columns wider than NAXIS1; an extension number beyond any count.
+TEST_F(BatchFiles, FitsFaultsNameTheInputInOneLineAndLeaveNothing) {
+  WriteOneRowFits(folder_ / "name.fits", 8, {"TTYPE2  = " + std::string(70, 'q')});
+  WriteOneRowFits(folder_ / "wide.fits", 4, {});
+  ASSERT_EQ(std::system(("gzip -k '" + (folder_ / "name.fits").string() + "'").c_str()), 0);
+  fs::create_directories(folder_ / "out");
+  fs::create_directories(folder_ / "tmp");
+  const std::string err = (folder_ / "err.txt").string();
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"name.fits", "header 1 of name.fits has a TTYPE2 that is not a quoted text"},
+      {"name.fits.gz", "header 1 of name.fits.gz has a TTYPE2 that is not a quoted text"},
+      {"< name.fits", "header 1 of standard input has a TTYPE2 that is not a quoted text"},
+      {"- < name.fits.gz", "header 1 of standard input has a TTYPE2 that is not a quoted text"},
+      {"wide.fits", "wide.fits has a table whose columns (TFORMn) are wider than its rows (NAXIS1)"},
+      {"--hdu 1 < wide.fits",
+       "standard input has a table whose columns (TFORMn) are wider than its rows (NAXIS1)"},
+      {"--hdu 99999999999 wide.fits", "--hdu \"99999999999\" is not a count"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = "cd '" + folder_.string() + "' && TMPDIR='" +
+                                (folder_ / "tmp").string() + "' " + RIMAG_CLI_PATH +
+                                " batch -o out/results.csv " + c.arguments + " 2> '" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), kExitCannotRun) << c.arguments;
+    const std::string messages = ReadFile(err);
+    EXPECT_TRUE(messages.starts_with("rimag-cli batch: " + c.message)) << messages;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+    EXPECT_TRUE(test_support::SortedEntryNames(folder_ / "out").empty()) << c.arguments;
+    EXPECT_TRUE(test_support::SortedEntryNames(folder_ / "tmp").empty()) << c.arguments;
+  }
+}
+
+// The copy of a FITS table read from standard input has no name from the moment it exists, so
+// no signal leaves it behind: the run is held with its input open until the copy's descriptor
+// is seen in /proc, then ended by the signal.
+TEST_F(BatchFiles, TheCopyOfAStandardInputFitsTableNeverOutlivesASignal) {
+  const fs::path spool_folder = folder_ / "tmp";
+  fs::create_directories(spool_folder);
+  WriteOneRowFits(folder_ / "in.fits", 8, {});
+  const std::string table = ReadFile(folder_ / "in.fits");
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGPIPE}) {
+    int input = -1;
+    const pid_t child = StartBatch({"--quiet"}, input, spool_folder.string());
+    ASSERT_GT(child, 0);
+    // Half the file: the run copies it and waits for the rest.
+    ASSERT_EQ(write(input, table.data(), table.size() / 2),
+              static_cast<ssize_t>(table.size() / 2));
+    const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+    auto holds_the_copy = [&] {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.find(".rimag-fits-") != std::string::npos) return true;
+      }
+      return false;
+    };
+    bool seen = false;
+    for (int k = 0; k < 1000 && !seen; ++k) {
+      seen = holds_the_copy();
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(seen) << signal_number;
+    kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(input);
+    EXPECT_TRUE(WIFSIGNALED(status)) << signal_number;
+    EXPECT_TRUE(test_support::SortedEntryNames(spool_folder).empty()) << signal_number;
+  }
 }
 #endif
 

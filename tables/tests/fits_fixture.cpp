@@ -1,5 +1,7 @@
 #include "fits_fixture.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <fitsio.h>
@@ -102,6 +104,34 @@ void WriteFitsFixture(const std::filesystem::path& path, long rows,
   }
   fits_close_file(file, &status);
   Check(status, "close");
+}
+
+namespace {
+
+std::string Block(const std::vector<std::string>& cards) {
+  std::string bytes;
+  for (std::string card : cards) {
+    card.resize(80, ' ');
+    bytes += card;
+  }
+  bytes += std::string("END").append(77, ' ');
+  bytes.append((2880 - bytes.size() % 2880) % 2880, ' ');
+  return bytes;
+}
+
+}  // namespace
+
+void WriteRawFits(const std::filesystem::path& path, const std::vector<std::string>& cards,
+                  const std::string& data) {
+  std::string bytes = Block({"SIMPLE  =                    T", "BITPIX  =                    8",
+                             "NAXIS   =                    0", "EXTEND  =                    T"});
+  bytes += Block(cards);
+  bytes += data;
+  bytes.append((2880 - data.size() % 2880) % 2880, '\0');
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
 }
 
 }  // namespace rimag::cli::test

@@ -27,4 +27,10 @@ struct FitsFixtureColumn {
 void WriteFitsFixture(const std::filesystem::path& path, long rows,
                       const std::vector<FitsFixtureColumn>& columns, bool append = false);
 
+// A file of a primary header with no data, then one extension of the given header cards (END is
+// added, each card padded to 80 characters) and data bytes, both padded to whole 2880-byte
+// blocks; the cards as given, for headers that cfitsio would not write.
+void WriteRawFits(const std::filesystem::path& path, const std::vector<std::string>& cards,
+                  const std::string& data);
+
 }  // namespace rimag::cli::test

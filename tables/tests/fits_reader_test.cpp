@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <cstdio>
 #include <limits>
@@ -304,6 +306,167 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
     EXPECT_EQ(table.fault_position, 0);
     EXPECT_TRUE(table.rows.empty());
   }
+}
+
+// The cards of a binary table of one row: V as 1E and the column `text_form`, with `extra`
+// cards after TFIELDS.
+std::vector<std::string> TableCards(const std::string& text_form, long row_bytes,
+                                    const std::vector<std::string>& extra) {
+  std::vector<std::string> cards = {
+      "XTENSION= 'BINTABLE'", "BITPIX  =                    8", "NAXIS   =                    2",
+      "NAXIS1  = " + std::string(20 - std::to_string(row_bytes).size(), ' ') +
+          std::to_string(row_bytes),
+      "NAXIS2  =                    1", "PCOUNT  =                    0",
+      "GCOUNT  =                    1", "TFIELDS =                    2",
+      "TTYPE1  = 'V       '", "TFORM1  = 'E       '", "TFORM2  = '" + text_form + "'"};
+  cards.insert(cards.end(), extra.begin(), extra.end());
+  return cards;
+}
+
+// Every keyword whose text cfitsio copies into a buffer of its own, unquoted, as long as the
+// buffer, with a quote never closed or too long for what cfitsio keeps: a fault before cfitsio
+// parses the header (an unquoted column name of 70 characters aborted the run inside cfitsio).
+TEST_F(FitsReaderTest, AHeaderTextThatCfitsioWouldMisreadIsAFaultNamingTheKeyword) {
+  const std::string long_text(70, 'q');
+  struct TextCase {
+    std::string card;
+    std::string keyword;
+    std::string rule;
+  };
+  std::vector<TextCase> cases;
+  for (const std::string keyword : {"TTYPE2", "TUNIT2", "TDISP2", "TDIM2", "EXTNAME"}) {
+    const std::string name = keyword + std::string(8 - keyword.size(), ' ') + "= ";
+    cases.push_back({name + "text", keyword, "is not a quoted text"});
+    cases.push_back({name + long_text, keyword, "is not a quoted text"});
+    cases.push_back({name + "'text", keyword, "opens a quote that it never closes"});
+    cases.push_back({name + "'it''s", keyword, "opens a quote that it never closes"});
+  }
+  cases.push_back({"TFORM1  = 'E       '", "", ""});  // a repeated TFORM1 is no fault
+  cases.push_back({"TFORM2  = '0000000004A'", "TFORM2", "is 11 characters long, more than the 9"});
+  std::vector<std::filesystem::path> paths;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const auto path = folder_ / ("text" + std::to_string(k) + ".fits");
+    test::WriteRawFits(path, TableCards("4A", 8, {cases[k].card}), std::string("A\x10\0\0HD 1", 8));
+    const CollectedTable table = Read(path);
+    if (cases[k].keyword.empty()) {
+      EXPECT_EQ(table.fault, "") << cases[k].card;
+      continue;
+    }
+    EXPECT_NE(table.fault.find("header 1 of " + path.string() + " has a " + cases[k].keyword +
+                               " that " + cases[k].rule),
+              std::string::npos)
+        << cases[k].card << "\n" << table.fault;
+    EXPECT_EQ(table.header_calls, 0);
+  }
+  // XTENSION itself, and an ASCII table's null text, which cfitsio cuts to 17 characters.
+  const auto unquoted_extension = folder_ / "xtension.fits";
+  auto cards = TableCards("4A", 8, {});
+  cards[0] = "XTENSION= BINTABLE";
+  test::WriteRawFits(unquoted_extension, cards, std::string(8, '\0'));
+  EXPECT_NE(Read(unquoted_extension).fault.find("has a XTENSION that is not a quoted text"),
+            std::string::npos);
+  const auto ascii_null = folder_ / "ascii_null.fits";
+  test::WriteRawFits(ascii_null,
+                     {"XTENSION= 'TABLE   '", "BITPIX  =                    8",
+                      "NAXIS   =                    2", "NAXIS1  =                    4",
+                      "NAXIS2  =                    1", "PCOUNT  =                    0",
+                      "GCOUNT  =                    1", "TFIELDS =                    1",
+                      "TTYPE1  = 'V       '", "TFORM1  = 'F4.1    '", "TBCOL1  =                    1",
+                      "TNULL1  = '123456789012345678'"},
+                     "9.10");
+  EXPECT_NE(Read(ascii_null).fault.find("has a TNULL1 that is 18 characters long, more than the 17"),
+            std::string::npos)
+      << Read(ascii_null).fault;
+}
+
+// A table without PCOUNT or GCOUNT: cfitsio went on with a column count it never read and
+// asked calloc for about 15 PB.
+TEST_F(FitsReaderTest, ATableWithoutPcountOrGcountIsAFaultOfItsOwn) {
+  for (const std::string keyword : {"PCOUNT", "GCOUNT"}) {
+    auto cards = TableCards("4A", 8, {});
+    cards.erase(std::find_if(cards.begin(), cards.end(),
+                             [&](const std::string& card) { return card.starts_with(keyword); }));
+    const auto path = folder_ / (keyword + ".fits");
+    test::WriteRawFits(path, cards, std::string(8, '\0'));
+    const CollectedTable table = Read(path);
+    EXPECT_NE(table.fault.find("header 1 of " + path.string() + " is a table without " + keyword),
+              std::string::npos)
+        << table.fault;
+  }
+}
+
+// A column of several strings a row, by rAw or by TDIM: each row's own strings, as a JSON array;
+// one string a row stays its text.
+TEST_F(FitsReaderTest, AColumnOfSeveralStringsARowKeepsEachRowsOwnStrings) {
+  struct StringCase {
+    std::string tform;
+    std::vector<std::string> extra;
+    std::vector<std::string> texts;
+  };
+  const std::string data = std::string("A\x20\0\0HD1 HIP1", 12) + std::string("A\x30\0\0HD2 HIP2", 12) +
+                           std::string("A\x40\0\0a\"\\\0x  y", 12);
+  const StringCase cases[] = {
+      {"8A4     ", {}, {"[\"HD1\",\"HIP1\"]", "[\"HD2\",\"HIP2\"]", "[\"a\\\"\\\\\",\"x  y\"]"}},
+      {"8A      ", {"TDIM2   = '(4,2)'"},
+       {"[\"HD1\",\"HIP1\"]", "[\"HD2\",\"HIP2\"]", "[\"a\\\"\\\\\",\"x  y\"]"}},
+      {"8A      ", {"TDIM2   = '(2,2,2)'"},
+       {"[\"HD\",\"1\",\"HI\",\"P1\"]", "[\"HD\",\"2\",\"HI\",\"P2\"]",
+        "[\"a\\\"\",\"\\\\\",\"x\",\" y\"]"}},
+      {"8A      ", {}, {"HD1 HIP1", "HD2 HIP2", "a\"\\"}},
+  };
+  for (const auto& c : cases) {
+    const auto path = folder_ / "strings.fits";
+    std::filesystem::remove(path);
+    auto cards = TableCards(c.tform, 12, c.extra);
+    cards[4] = "NAXIS2  =                    3";
+    test::WriteRawFits(path, cards, data);
+    std::vector<FitsColumnInfo> info;
+    const CollectedTable table = Read(path, {}, &info);
+    ASSERT_EQ(table.rows.size(), 3u) << c.tform << table.fault;
+    EXPECT_EQ(table.Column(0), (std::vector<std::string>{"10", "11", "12"}));
+    EXPECT_EQ(table.Column(1), c.texts) << c.tform;
+    EXPECT_EQ(info[1].not_a_number, c.texts[0].starts_with('[') ? "an array of strings" : "a string");
+  }
+}
+
+// Names that cfitsio's own opening reads otherwise: each is the file it names.
+TEST_F(FitsReaderTest, EveryNameMeansTheFileItNames) {
+  const auto home = folder_ / "home";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(folder_ / "~");
+  std::filesystem::create_directories(folder_ / "mem:");
+  std::vector<std::string> names = {"~/x.fits", " x.fits", "-",     "x.fits[1]", "y.fits(2)",
+                                    "z.fits+1", "stdin",    "a b.fits"};
+#ifndef _WIN32
+  names.push_back("mem://x.fits");  // a colon is no file name's on Windows
+#endif
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    test::WriteFitsFixture(folder_ / names[k], 1,
+                           {{"V", "1E", "", {}, std::vector<float>{static_cast<float>(k + 1)}}});
+  }
+  // Decoys where cfitsio would look instead: the home folder's x.fits, x.fits itself and a
+  // gzip file beside a name that does not exist.
+  test::WriteFitsFixture(home / "x.fits", 1, {{"V", "1E", "", {}, std::vector<float>{-1}}});
+  test::WriteFitsFixture(folder_ / "x.fits", 1, {{"V", "1E", "", {}, std::vector<float>{-2}}});
+  std::filesystem::copy_file(folder_ / "x.fits", folder_ / "gone.fits.gz");
+  const auto old_folder = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+#ifndef _WIN32
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  setenv("HOME", home.c_str(), 1);
+#endif
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const CollectedTable table = Read(names[k]);
+    ASSERT_EQ(table.rows.size(), 1u) << "\"" << names[k] << "\": " << table.fault;
+    EXPECT_EQ(table.Column(0)[0], std::to_string(k + 1)) << names[k];
+  }
+  const CollectedTable gone = Read("gone.fits");
+  EXPECT_NE(gone.fault.find("cannot open gone.fits: "), std::string::npos) << gone.fault;
+#ifndef _WIN32
+  if (old_home) setenv("HOME", saved_home.c_str(), 1);
+#endif
+  std::filesystem::current_path(old_folder);
 }
 
 }  // namespace
