@@ -34,8 +34,7 @@ std::size_t EditDistance(std::string_view from, std::string_view to) {
   return previous[to.size()];
 }
 
-std::optional<std::string> NearestName(std::string_view given,
-                                       std::span<const std::string> known) {
+std::optional<std::string> NearestName(std::string_view given, std::span<const std::string> known) {
   const std::string_view core = WithoutLeadingDashes(given);
   const std::size_t allowed = std::min<std::size_t>(2, (core.size() + 1) / 3);
   std::optional<std::string> nearest;

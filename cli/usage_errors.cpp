@@ -28,11 +28,11 @@ std::string ShownArgument(std::string_view argument) {
   const bool plain = !argument.empty() && std::all_of(argument.begin(), argument.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
-           (byte >= 'A' && byte <= 'Z') || std::string_view("._/:=,+@%-").find(c) != std::string_view::npos;
+           (byte >= 'A' && byte <= 'Z') ||
+           std::string_view("._/:=,+@%-").find(c) != std::string_view::npos;
   });
-  return plain && EscapeControlCharacters(argument) == argument
-             ? std::string(argument)
-             : QuoteText(argument, kWholeText);
+  return plain && EscapeControlCharacters(argument) == argument ? std::string(argument)
+                                                                : QuoteText(argument, kWholeText);
 }
 
 // "--on-eror" of "--on-eror=mark".
@@ -42,9 +42,9 @@ std::string_view OptionName(std::string_view argument) {
 
 std::string UnknownOptionMessage(const UsageContext& context, std::string_view argument) {
   const std::string_view name = OptionName(argument);
-  const bool batchs_own = !context.in_batch && std::find(context.batch_options.begin(),
-                                                         context.batch_options.end(),
-                                                         name) != context.batch_options.end();
+  const bool batchs_own =
+      !context.in_batch && std::find(context.batch_options.begin(), context.batch_options.end(),
+                                     name) != context.batch_options.end();
   std::string message = batchs_own
                             ? "rimag-cli: " + QuoteText(name, kWholeText) + " is an option of batch"
                             : "rimag-cli: unknown option " + QuoteText(name, kWholeText);
@@ -69,8 +69,7 @@ std::string CatalogueMessage(std::string_view catalogue, std::span<const std::st
   std::string suggestion = "rimag-cli batch";
   for (const std::string& argument : arguments) suggestion += ' ' + ShownArgument(argument);
   return "rimag-cli: " + QuoteText(catalogue, kWholeText) +
-         " is not an option; to run over a catalogue: " + suggestion + '\n' +
-         HelpPointer(true);
+         " is not an option; to run over a catalogue: " + suggestion + '\n' + HelpPointer(true);
 }
 
 std::string NotExpectedMessage(const UsageContext& context,
@@ -90,7 +89,8 @@ std::string NotExpectedMessage(const UsageContext& context,
 
 bool LooksLikeACatalogue(std::string_view argument) {
   if (argument == "-") return true;
-  std::string_view name = argument.substr(std::min(argument.find_last_of("/\\") + 1, argument.size()));
+  std::string_view name =
+      argument.substr(std::min(argument.find_last_of("/\\") + 1, argument.size()));
   if (name.ends_with(".gz")) name.remove_suffix(3);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
@@ -105,10 +105,10 @@ std::string UnexpectedArgumentsMessage(const UsageContext& context,
                                        std::span<const std::string> arguments) {
   if (!context.in_batch) {
     // A catalogue given without batch comes first: the options after it are batch's too.
-    const auto catalogue = std::find_if(unexpected.begin(), unexpected.end(),
-                                        [](const std::string& argument) {
-                                          return !IsOption(argument) && LooksLikeACatalogue(argument);
-                                        });
+    const auto catalogue =
+        std::find_if(unexpected.begin(), unexpected.end(), [](const std::string& argument) {
+          return !IsOption(argument) && LooksLikeACatalogue(argument);
+        });
     if (catalogue != unexpected.end()) return CatalogueMessage(*catalogue, arguments);
   }
   // An unknown option is named alone: what follows it may be only its value.

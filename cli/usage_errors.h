@@ -10,8 +10,8 @@ namespace rimag::cli {
 
 // The command a usage error is about and the names it knows.
 struct UsageContext {
-  bool in_batch = false;                    // rimag-cli batch, else the one pair
-  std::span<const std::string> options;     // its options: "--on-error", "-o", ...
+  bool in_batch = false;                       // rimag-cli batch, else the one pair
+  std::span<const std::string> options;        // its options: "--on-error", "-o", ...
   std::span<const std::string> batch_options;  // batch's, for a batch option given to one pair
 };
 

@@ -102,7 +102,8 @@ TEST(Program, WithoutADisplaySaysSoAndExitsOne) {
 TEST(Program, VersionPrintsTheVersionWithoutADisplay) {
   for (const QStringList& arguments :
        {QStringList{QStringLiteral("--version")},
-        QStringList{QStringLiteral("-style"), QStringLiteral("windows"), QStringLiteral("--version")}}) {
+        QStringList{QStringLiteral("-style"), QStringLiteral("windows"),
+                    QStringLiteral("--version")}}) {
     QProcess program;
     QProcessEnvironment environment = WithoutPlatformOverride();
     environment.remove(QStringLiteral("DISPLAY"));

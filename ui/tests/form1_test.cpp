@@ -207,8 +207,8 @@ TEST_F(Form1Test, EveryCaptionFitsItsBoxAndTheJapaneseHasGlyphs) {
   // come out as real glyphs (not glyph 0) of a font that has them.
   EXPECT_LT(metrics.horizontalAdvance(QLatin1Char('i')),
             metrics.horizontalAdvance(QLatin1Char('W')));
-  for (const char* caption : {"合成等級", "計算", "R等級、Ｉ等級計算", "Star 1", "Help",
-                              "R=V-0.5(B-V)"}) {
+  for (const char* caption :
+       {"合成等級", "計算", "R等級、Ｉ等級計算", "Star 1", "Help", "R=V-0.5(B-V)"}) {
     SCOPED_TRACE(caption);
     const QString text = Utf8(caption);
     QTextLayout layout(text, form_.font());
