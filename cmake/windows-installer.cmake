@@ -46,6 +46,8 @@ set(CPACK_NSIS_MENU_LINKS doc/rimag-cli.1.html "rimag-cli manual")
 # An option of the installer's own page, off by default: bin\ on the PATH of the user or of
 # every user, so that rimag-cli runs from any console; the uninstaller takes it off again.
 set(CPACK_NSIS_MODIFY_PATH ON)
+# The same page's other choice, a desktop icon (off by default), is the window's entry.
+set(CPACK_CREATE_DESKTOP_LINKS rimag)
 # A silent install chooses it with /ADD_TO_PATH (the user's PATH), as the page would: the
 # page's answers are read from its settings file after this. (CPack writes these texts into
 # its settings unescaped: NSIS' single quotes, no double ones.)

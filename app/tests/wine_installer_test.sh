@@ -40,6 +40,8 @@ grep -q 'rimag-cli batch' "$folder/doc/rimag-cli.1.html" && grep -q 'id="SEE_ALS
   fail "doc/rimag-cli.1.html is not rimag-cli's manual page"
 grep -q 'ms_dos.txt' "$folder/doc/rimag.1.html" || fail "doc/rimag.1.html is not rimag's manual page"
 [ "$(user_path)" = "$path_before" ] || fail "a default install changed the user's PATH: $(user_path)"
+[ -z "$(find "$WINEPREFIX/drive_c/users" -name "$caption.lnk" 2>/dev/null)" ] ||
+  fail "a default install put an icon on a desktop"
 shortcut="$menu/$caption.lnk"
 if [ -f "$shortcut" ]; then
   strings -a "$shortcut" | grep -qxF 'C:\Program Files\rimag\bin\rimag.exe' ||
