@@ -1,14 +1,24 @@
-// The program's entry: starts the toolkit with the main window. Command-line arguments have no
-// effect; the toolkit gets only the program's name, so its own options change nothing either.
+// The program's entry: starts the toolkit with the main window. Apart from --version,
+// command-line arguments have no effect; the toolkit gets only the program's name, so its own
+// options change nothing either.
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "app/display.h"
 #include "app/icon_image.h"
+#include "app/standard_output.h"
 #include "ui/failure_handling.h"
 #include "ui/form1.h"
 
 int main(int argc, char** argv) {
+  // Asked before anything else, so that it needs no display.
+  if (std::any_of(argv + std::min(argc, 1), argv + argc,
+                  [](const char* argument) { return std::string_view(argument) == "--version"; })) {
+    rimag::app::WriteStandardOutput("rimag " RIMAG_VERSION "\n");
+    return 0;
+  }
   if (const auto message = rimag::app::MissingDisplayMessage()) {
     std::fprintf(stderr, "%s\n", message->c_str());
     return 1;

@@ -20,6 +20,7 @@
 #include "calc/field_store.h"
 #include "calc/run_time_failure.h"
 #include "cli/field_formats.h"
+#include "cli/usage_errors.h"
 #include "tables/table_format.h"
 
 namespace rimag::cli {
@@ -88,6 +89,16 @@ bool CountOption(const CLI::App& command, const char* option, const std::string&
   return true;
 }
 
+// "--on-error", "-o": every name of every option of `command`, positional arguments left out.
+std::vector<std::string> OptionNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  return names;
+}
+
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -97,6 +108,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   // each option is one line: its names, two blanks at least, its description.
   app.get_formatter()->column_width(36);
   app.set_help_flag("-h,--help", "Print the options and exit");
+  app.set_version_flag("--version", "rimag-cli " RIMAG_VERSION, "Print the version and exit");
 
   struct Input {
     int field;
@@ -215,17 +227,22 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
   try {
     app.parse(arguments);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help, out, err);
-  } catch (const CLI::ExtrasError&) {
-    // CLI11 lists the unexpected arguments last first; they are named here as they were given.
-    const std::vector<std::string> extras = app.remaining(true);
-    err << "rimag-cli: " << (extras.size() > 1 ? "the arguments" : "the argument");
-    for (const std::string& extra : extras) err << ' ' << QuoteText(extra, kWholeText);
-    err << (extras.size() > 1 ? " were" : " was") << " not expected\n\n" << app.help();
-    return kExitCannotRun;
+  } catch (const CLI::Success& help_or_version) {
+    return app.exit(help_or_version, out, err);
   } catch (const CLI::ParseError& error) {
-    err << "rimag-cli: " << EscapeControlCharacters(error.what()) << "\n\n" << app.help();
+    const std::vector<std::string> top_options = OptionNames(app);
+    const std::vector<std::string> batch_option_names = OptionNames(*batch);
+    const UsageContext context{.in_batch = batch->parsed(),
+                               .options = batch->parsed() ? batch_option_names : top_options,
+                               .batch_options = batch_option_names};
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+      // In the order given (CLI11 was handed the arguments last first).
+      const std::vector<std::string> unexpected = app.remaining(true);
+      const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
+      err << UnexpectedArgumentsMessage(context, unexpected, given);
+    } else {
+      err << UsageErrorMessage(context, error.what());
+    }
     return kExitCannotRun;
   }
 

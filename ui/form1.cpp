@@ -59,6 +59,7 @@ Form1::Form1(QWidget* parent)
       case ControlKind::kTextBox: {
         auto* box = new QLineEdit(caption, this);
         box->setMaxLength(std::numeric_limits<int>::max());  // no length limit
+        box->setCursorPosition(0);  // its start shows, as of every text the program writes
         RequireFieldNumber(control.field);
         box->setAccessibleName(DescribeBox(control.field));
         box->setToolTip(DescribeBox(control.field));

@@ -16,7 +16,11 @@ std::string LineEditFieldStore::GetText(int field) const {
 
 void LineEditFieldStore::SetText(int field, std::string_view text) {
   RequireFieldNumber(field);
-  boxes_[field - 1]->setText(FromUtf8(text));
+  QLineEdit* box = boxes_[field - 1];
+  box->setText(FromUtf8(text));
+  // The start of a text longer than its box shows, as a desktop text box shows what a program
+  // writes into it; a line edit would put the caret after the last character and show the tail.
+  box->setCursorPosition(0);
 }
 
 }  // namespace rimag::ui

@@ -110,6 +110,27 @@ TEST(Program, WithoutADisplaySaysSoAndExitsOne) {
   EXPECT_EQ(message.count(QLatin1Char('\n')), 1);
 }
 
+// --version is the one argument that counts: it is answered before any display is looked for,
+// wherever it stands among other arguments.
+TEST(Program, VersionPrintsTheVersionWithoutADisplay) {
+  for (const QStringList& arguments :
+       {QStringList{QStringLiteral("--version")},
+        QStringList{QStringLiteral("-style"), QStringLiteral("windows"),
+                    QStringLiteral("--version")}}) {
+    QProcess program;
+    QProcessEnvironment environment = WithoutPlatformOverride();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(RIMAG_PROGRAM), arguments);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(), "rimag " RIMAG_EXPECTED_VERSION "\n");
+    EXPECT_EQ(program.readAllStandardError().toStdString(), "");
+  }
+}
+
 // Runs `program_file` with DISPLAY set to `display` (unset when empty) and the variables of
 // `settings` (removed when their value is empty), and gives what it printed on standard error,
 // after checking that it ended by itself within `limit` with exit status 1.

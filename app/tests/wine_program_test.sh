@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real rimag.exe under Wine, with Windows' own window system, on the X server in $DISPLAY,
 # in a fresh Wine prefix: its window, a pair typed and calculated and read back, Help, a
-# screenshot, and the marker rule on the real c:\ms_dos.txt.
+# screenshot, the marker rule on the real c:\ms_dos.txt, and --version.
 # Usage: wine_program_test.sh RIMAG_EXE RIMAG_CLI_EXE CONTROLS_FILE SCREENSHOT_FOLDER
 # CONTROLS_FILE is the layout table as the build writes it (form1_controls): a line
 # "NAME LEFT TOP WIDTH HEIGHT" in twips for each control.
@@ -155,5 +155,15 @@ for attribute in +h +s; do
   rm -f "$marker"
 done
 
+# --- --version: one line on standard output and no window, for both programs alike. ---------
+version_line=$(cd "$WINEPREFIX" && timeout 60 wine "$program" --version | tr -d '\r') ||
+  fail "rimag.exe --version did not end with status 0"
+cli_version_line=$(wine "$cli" --version | tr -d '\r')
+[[ "$version_line" =~ ^rimag\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+  fail "rimag.exe --version printed: $version_line"
+[ "$cli_version_line" = "rimag-cli ${version_line#rimag }" ] ||
+  fail "rimag-cli.exe --version printed \"$cli_version_line\" beside \"$version_line\""
+[ -z "$(program_windows)" ] || fail "rimag.exe --version showed a window"
+
 stop_on_failures
-echo "wine_program_test: the window, its digits, Help and the marker rule all as on Linux"
+echo "wine_program_test: the window, its digits, Help, the marker rule and --version all as on Linux"

@@ -150,23 +150,95 @@ TEST(RimagCli, AFailureNamesTheFieldAndStillPrintsTheFields) {
   EXPECT_NE(not_a_number.out.find("Text4=-0.04\n"), std::string::npos);
 }
 
-TEST(RimagCli, UsageErrorsExitTwoWithTheUsage) {
-  for (const auto& args : std::vector<std::vector<const char*>>{
-           {"--v3", "1"}, {"--format", "xml"}, {"--v1"}, {"extra"}}) {
-    const CliRun run = RunWith(args);
-    EXPECT_EQ(run.status, kExitCannotRun) << args[0];
+// Every usage error is one line that names what was wrong and, where one is near, what was
+// meant, then where the options are listed: no screen of help to scroll back through.
+TEST(RimagCli, UsageErrorsAreOneLineAndThePointerToHelp) {
+  constexpr const char* kPairHelp = "See rimag-cli --help for the options.\n";
+  constexpr const char* kBatchHelp = "See rimag-cli batch --help for the options.\n";
+  const struct {
+    std::vector<const char*> args;
+    std::string message;
+    const char* help;
+  } cases[] = {
+      // A misspelt option of batch, with its value, given as one argument or two.
+      {{"batch", "in.csv", "--on-eror=mark"},
+       "unknown option \"--on-eror\"; did you mean --on-error?",
+       kBatchHelp},
+      {{"batch", "--on-eror", "mark", "in.csv"},
+       "unknown option \"--on-eror\"; did you mean --on-error?",
+       kBatchHelp},
+      {{"batch", "--on-eror=", "in.csv"},
+       "unknown option \"--on-eror\"; did you mean --on-error?",
+       kBatchHelp},
+      {{"batch", "--outptu", "x.csv"},
+       "unknown option \"--outptu\"; did you mean --output?",
+       kBatchHelp},
+      {{"batch", "--empty"},
+       "unknown option \"--empty\"; did you mean --empty-as-initial?",
+       kBatchHelp},
+      // ... of one pair; a batch option given to one pair, misspelt or not.
+      {{"-format", "json"}, "unknown option \"-format\"; did you mean --format?", kPairHelp},
+      {{"--v3", "1"}, "unknown option \"--v3\"; did you mean --v1?", kPairHelp},
+      {{"--fromat", "json"}, "unknown option \"--fromat\"; did you mean --format?", kPairHelp},
+      {{"--on-eror=mark"},
+       "unknown option \"--on-eror\"; did you mean rimag-cli batch --on-error?",
+       kPairHelp},
+      {{"--quiet"},
+       "\"--quiet\" is an option of batch; did you mean rimag-cli batch --quiet?",
+       kPairHelp},
+      // Nothing near: a one-letter option, the start of several names, nothing alike.
+      {{"-x"}, "unknown option \"-x\"", kPairHelp},
+      {{"--b"}, "unknown option \"--b\"", kPairHelp},
+      {{"batch", "--colour", "V=x"}, "unknown option \"--colour\"", kBatchHelp},
+      // A catalogue without batch: the command to run instead, with every argument given.
+      {{"stars.csv"},
+       "\"stars.csv\" is not an option; to run over a catalogue: rimag-cli batch stars.csv",
+       kBatchHelp},
+      {{"stars.csv", "-o", "out.fits", "--on-error=mark"},
+       "\"stars.csv\" is not an option; to run over a catalogue: rimag-cli batch stars.csv -o "
+       "out.fits --on-error=mark",
+       kBatchHelp},
+      {{"--v1", "1", "data/Mes étoiles.fits.gz"},
+       "\"data/Mes étoiles.fits.gz\" is not an option; to run over a catalogue: rimag-cli batch "
+       "--v1 1 \"data/Mes étoiles.fits.gz\"",
+       kBatchHelp},
+      {{"-"}, "\"-\" is not an option; to run over a catalogue: rimag-cli batch -", kBatchHelp},
+      // Other arguments not expected; the subcommand misspelt.
+      {{"extra"}, "the argument \"extra\" was not expected", kPairHelp},
+      {{"10.5"}, "the argument \"10.5\" was not expected", kPairHelp},
+      {{"bacth", "in.csv"},
+       "\"in.csv\" is not an option; to run over a catalogue: rimag-cli batch in.csv",
+       kBatchHelp},
+      {{"bacth"}, "the argument \"bacth\" was not expected; did you mean batch?", kPairHelp},
+      {{"batch", "in.csv", "two", "three"},
+       "the arguments \"two\" \"three\" were not expected",
+       kBatchHelp},
+      // Values that cannot be used.
+      {{"--format", "xml"}, "--format: must be grid, fields or json", kPairHelp},
+      {{"--v1"}, "--v1: 1 required TEXT missing", kPairHelp},
+      {{"batch", "--to=xls"}, "--to: must be csv, tsv, ecsv, votable or fits", kBatchHelp},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunWith(c.args);
+    EXPECT_EQ(run.status, kExitCannotRun) << c.message;
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("--format"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "rimag-cli: " + c.message + "\n" + c.help);
   }
   // Unexpected arguments are named in the order given.
   EXPECT_NE(RunWith({"one", "two", "three"}).err.find("\"one\" \"two\" \"three\""),
-            std::string::npos);
-  EXPECT_NE(RunWith({"batch", "in.csv", "two", "three"}).err.find("\"two\" \"three\""),
             std::string::npos);
 
   const CliRun help = RunWith({"--help"});
   EXPECT_EQ(help.status, kExitSuccess);
   EXPECT_NE(help.out.find("Example pair"), std::string::npos);
+}
+
+// The version of the project, the one the package and the manual pages carry.
+TEST(RimagCli, VersionPrintsTheProgramAndItsVersion) {
+  const CliRun run = RunWith({"--version"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.out, "rimag-cli " RIMAG_EXPECTED_VERSION "\n");
+  EXPECT_EQ(run.err, "");
 }
 
 #ifndef _WIN32

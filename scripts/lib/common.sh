@@ -88,9 +88,9 @@ build_project() {
 
 # Packages for building and testing rimag for Windows here: the cross compiler, Ninja and a
 # source-package toolchain for Qt, GMP and MPFR for Windows (GMP's configure needs m4), Wine,
-# the installer builder, zlib for cfitsio.
+# the installer builder, zlib for cfitsio, mandoc for the manual pages as HTML.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest ninja-build dpkg-dev xz-utils
-                  patch m4 nsis libz-mingw-w64-dev)
+                  patch m4 nsis libz-mingw-w64-dev mandoc)
 # And for the tests of the real window under Wine: keys, clipboard, screenshots, resources;
 # Python for the generated catalogue that the two command lines must compute alike.
 windows_test_packages=(xvfb xauth xdotool xclip imagemagick icoutils python3)

@@ -207,8 +207,8 @@ TEST_F(Form1Test, EveryCaptionFitsItsBoxAndTheJapaneseHasGlyphs) {
   // come out as real glyphs (not glyph 0) of a font that has them.
   EXPECT_LT(metrics.horizontalAdvance(QLatin1Char('i')),
             metrics.horizontalAdvance(QLatin1Char('W')));
-  for (const char* caption : {"合成等級", "計算", "R等級、Ｉ等級計算", "Star 1", "Help",
-                              "R=V-0.5(B-V)"}) {
+  for (const char* caption :
+       {"合成等級", "計算", "R等級、Ｉ等級計算", "Star 1", "Help", "R=V-0.5(B-V)"}) {
     SCOPED_TRACE(caption);
     const QString text = Utf8(caption);
     QTextLayout layout(text, form_.font());
@@ -297,6 +297,43 @@ TEST_F(Form1Test, CalculateFillsTheBoxesAsTheEngineDoes) {
   for (int field = 1; field <= kFieldCount; ++field) {
     EXPECT_EQ(form_.TextBox(field)->text().toStdString(), engine.GetText(field)) << field;
   }
+}
+
+// Every text the program writes into a box shows from its start, caret at the start, however
+// long: the initial texts and each result of Calculate. What the user typed keeps its caret.
+TEST_F(Form1Test, WrittenTextsShowTheirStartAndTypedTextsKeepTheirCaret) {
+  ShowForm();
+  for (int field = 1; field <= kFieldCount; ++field) {
+    EXPECT_EQ(form_.TextBox(field)->cursorPosition(), 0) << "Text" << field << " at the start";
+  }
+  form_.TextBox(1)->setFocus();
+  form_.TextBox(1)->selectAll();
+  QTest::keyClicks(form_.TextBox(1), QStringLiteral("1.6"));
+  form_.TextBox(3)->setFocus();
+  form_.TextBox(3)->selectAll();
+  QTest::keyClicks(form_.TextBox(3), QStringLiteral("0.05"));
+  form_.TextBox(6)->setText(QStringLiteral("10"));
+  form_.TextBox(7)->setText(QStringLiteral("9.8"));
+  form_.TextBox(1)->setFocus();
+  ClickCalculate();
+  // Star 1's R and star 2's B-V are longer than their boxes.
+  EXPECT_EQ(form_.TextBox(4)->text(), QStringLiteral("1.5346000000000002"));
+  EXPECT_EQ(form_.TextBox(8)->text(), QStringLiteral("-0.1999999999999993"));
+  EXPECT_GT(form_.TextBox(4)->fontMetrics().horizontalAdvance(form_.TextBox(4)->text()),
+            form_.TextBox(4)->width());
+  for (const int field : {2, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                          24, 25}) {
+    EXPECT_EQ(form_.TextBox(field)->cursorPosition(), 0)
+        << "Text" << field << " \"" << form_.TextBox(field)->text().toStdString() << "\"";
+  }
+  EXPECT_EQ(form_.TextBox(1)->cursorPosition(), 3);  // typed, not written by Calculate
+  EXPECT_EQ(form_.TextBox(3)->cursorPosition(), 4);
+  // Typing into a written box goes on as before: at the caret the user puts.
+  form_.TextBox(4)->setFocus();
+  form_.TextBox(4)->end(false);
+  QTest::keyClicks(form_.TextBox(4), QStringLiteral("7"));
+  EXPECT_EQ(form_.TextBox(4)->text(), QStringLiteral("1.53460000000000027"));
+  EXPECT_EQ(form_.TextBox(4)->cursorPosition(), 19);
 }
 
 // Cells copied from a spreadsheet come with their line ends; pasted into the boxes they read as
