@@ -266,7 +266,10 @@ void BatchRun::TakeBackAll() {
 }
 
 void BatchRun::Merge(const RowChunk& chunk) {
-  if (chunk.failure) std::rethrow_exception(chunk.failure);
+  if (chunk.failure) {
+    failed_chunk_line_ = chunk.first_line;
+    std::rethrow_exception(chunk.failure);
+  }
   if (stopped_) return;  // the chunks after the one that ended the run are dropped
   for (const BadRowNote& note : chunk.bad_rows) ListBadRow(note.message, note.kind);
   if (!chunk.end_message.empty()) NewMessage() << chunk.end_message << '\n';
