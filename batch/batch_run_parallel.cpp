@@ -24,8 +24,7 @@ BatchRun::BatchRun(const BatchRun& whole, std::ostream& unused_messages)
 // The typed outputs (VOTable, FITS) are written by one writer as the rows come: read in order.
 bool BatchRun::ReadsInParallel() const {
   return (settings_.jobs > 1 || settings_.chunk_bytes > 0) && !in_order_ &&
-         settings_.to != TableFormat::kVotable &&
-         settings_.to != TableFormat::kFits;
+         settings_.to != TableFormat::kVotable && settings_.to != TableFormat::kFits;
 }
 
 void BatchRun::FeedInParallel(std::string_view bytes) {
@@ -38,7 +37,8 @@ void BatchRun::FeedInParallel(std::string_view bytes) {
 }
 
 void BatchRun::CutAndHandOn(bool at_end) {
-  const std::size_t chunk_bytes = settings_.chunk_bytes > 0 ? settings_.chunk_bytes : kRowChunkBytes;
+  const std::size_t chunk_bytes =
+      settings_.chunk_bytes > 0 ? settings_.chunk_bytes : kRowChunkBytes;
   std::size_t taken = 0;
   while (!stopped_) {
     const std::string_view rest = std::string_view(carry_).substr(taken);
