@@ -144,12 +144,12 @@ int BatchRun::Finish(bool input_complete) {
       if (!header_seen_) {
         // The header's record never ended: what is left is read here, as one reader would.
         reader_.Feed(carry_);
-      } else if (pool_ || StartWorkers()) {
+      } else if (pool_) {
         // The last chunk: its reader ends the input. An input cut short keeps the complete
         // records read, as the reader in order would, and is not ended.
         HandOn(carry_, carry_line_, input_complete);
       } else {
-        ReadTheRestInOrder();
+        ReadTheRestInOrder();  // a table of one chunk: no threads started for it
       }
       carry_.clear();
     }
