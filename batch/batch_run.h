@@ -106,8 +106,9 @@ class BatchRun {
 
   const BatchCounts& counts() const { return counts_; }
   std::size_t bytes_read() const { return reader_.bytes_read(); }
-  // The line of the input on which the row being read starts.
-  long line() const { return reader_.record_line(); }
+  // The line of the input on which the row being read starts; on several threads, the first
+  // line of the chunk whose reading failed.
+  long line() const { return failed_chunk_line_ > 0 ? failed_chunk_line_ : reader_.record_line(); }
 
  private:
   // A copy that reads chunks of the table on a worker: the layout and settings of `whole`,
@@ -196,6 +197,7 @@ class BatchRun {
   // which reads it until it is gone).
   bool in_order_ = false;  // the input is read here, in order, from now on
   bool no_workers_ = false;  // no thread could be started
+  long failed_chunk_line_ = 0;
   std::string carry_;
   long carry_line_ = 1;  // the line of carry_'s first byte
   std::optional<CsvRecordCut> cut_;

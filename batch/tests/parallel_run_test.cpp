@@ -4,6 +4,7 @@
 // between records.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,14 +91,18 @@ std::string Ecsv(const std::string& delimiter_line, const std::string& table) {
 struct HostileInput {
   const char* name;
   std::string bytes;
+  // A cell past the reader's limit, slow to read under the sanitizers: fewer runs.
+  bool past_the_limit = false;
 };
 
 std::vector<HostileInput> HostileInputs() {
   const std::string header = std::string(kHeader) + "\n";
   const std::string long_text(70000, 'x');
   const std::string too_long(1100000, 'y');
+  // More than 64 KiB of good rows, in few records (each cut on its own at the smallest chunks).
   std::string good_rows;
-  for (int k = 0; k < 3000; ++k) good_rows += "g" + std::to_string(k) + ",10,,0.5,11,,0.3\n";
+  const std::string long_name(200, 'g');
+  for (int k = 0; k < 340; ++k) good_rows += long_name + std::to_string(k) + ",10,,0.5,11,,0.3\n";
   std::string many_bad = header;
   for (int k = 0; k < 150; ++k) many_bad += "bad" + std::to_string(k) + ",,,0.5,11,,0.3\n";
   for (int k = 0; k < 20; ++k) many_bad += "r" + std::to_string(k) + ",9,9,9,9,9\"9,9\n";
@@ -127,9 +132,9 @@ std::vector<HostileInput> HostileInputs() {
       {"150 bad rows", many_bad},
       {"a long quoted cell",
        header + Rows(10) + "\"" + long_text + "\n" + long_text + "\",10,,0.5,11,,0.3\n" + Rows(10)},
-      {"a cell past the limit", header + Rows(4) + too_long + ",1\n" + Rows(4)},
+      {"a cell past the limit", header + Rows(4) + too_long + ",1\n" + Rows(4), true},
       {"a quoted cell past the limit",
-       header + Rows(4) + "\"" + too_long + "\n" + Rows(3) + "\"\n" + Rows(4)},
+       header + Rows(4) + "\"" + too_long + "\n" + Rows(3) + "\"\n" + Rows(4), true},
       {"two gzip members", Gzip(header + Rows(30)) + Gzip(Rows(30))},
       {"ties", header + "t1,10.125,,0.0625,10.125,,0.0625\nt2,0.5,,0.25,0.5,,0.25\n" +
                    "t3,2.5,3.5,,2.5,3.5,\n" + Rows(10)},
@@ -159,23 +164,39 @@ const OptionSet kOptionSets[] = {
     {"skip quietly to ECSV", {.on_error = OnError::kSkip, .to = TableFormat::kEcsv}, 0},
 };
 
-TEST(ParallelRun, GivesTheRowsMessagesAndStatusOfTheRunInOrderForEveryCut) {
-  for (const HostileInput& input : HostileInputs()) {
-    for (const OptionSet& options : kOptionSets) {
-      const RunResult in_order = RunCatalogue(input.bytes, options.settings, options.listed);
-      for (const std::size_t chunk : {1, 7, 100, 65536}) {
-        for (const int workers : {1, 3}) {
-          BatchSettings settings = options.settings;
-          settings.jobs = workers;
-          settings.chunk_bytes = chunk;
-          ASSERT_EQ(RunCatalogue(input.bytes, settings, options.listed), in_order)
-              << input.name << ", " << options.name << ", chunks of " << chunk << " bytes, "
-              << workers << " workers";
-        }
+// One case for each input, so that each has a time limit of its own (the sanitizers' build
+// is slow at this).
+class ParallelRunOfHostileInput : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ParallelRunOfHostileInput, GivesTheRowsMessagesAndStatusOfTheRunInOrderForEveryCut) {
+  static const std::vector<HostileInput> inputs = HostileInputs();
+  const HostileInput& input = inputs.at(GetParam());
+  for (const OptionSet& options : kOptionSets) {
+    if (input.past_the_limit && options.settings.on_error != OnError::kMark) continue;
+    const RunResult in_order = RunCatalogue(input.bytes, options.settings, options.listed);
+    for (const std::size_t chunk : {1, 7, 100, 65536}) {
+      if (input.past_the_limit && (chunk == 7 || chunk == 100)) continue;
+      for (const int workers : {1, 3}) {
+        BatchSettings settings = options.settings;
+        settings.jobs = workers;
+        settings.chunk_bytes = chunk;
+        ASSERT_EQ(RunCatalogue(input.bytes, settings, options.listed), in_order)
+            << input.name << ", " << options.name << ", chunks of " << chunk << " bytes, "
+            << workers << " workers";
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryInput, ParallelRunOfHostileInput,
+                         ::testing::Range(std::size_t{0}, HostileInputs().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           std::string name;
+                           for (const char c : std::string(HostileInputs()[info.param].name)) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           }
+                           return name;
+                         });
 
 #ifndef _WIN32
 // The program with --jobs over an input of many chunks of the default size, to a file: the

@@ -1,0 +1,158 @@
+// The catalogue run on several threads: the cutting of the input, the workers' copies of the
+// run, and the taking back of their chunks in input order. Apart from the rest of the run, so
+// that the per-row code is compiled as before.
+#include <algorithm>
+#include <sstream>
+#include <system_error>
+
+#include "batch/batch_run.h"
+
+namespace rimag::cli {
+
+BatchRun::BatchRun(const BatchRun& whole, std::ostream& unused_messages)
+    : BatchRun(whole.settings_, OutputSink(), unused_messages, whole.listed_bad_rows_) {
+  input_format_ = whole.input_format_;
+  origins_ = whole.origins_;
+  initially_empty_ = whole.initially_empty_;
+  missing_masks_ = whole.missing_masks_;
+  layout_ = whole.layout_;
+  header_seen_ = true;
+  delimiter_ = whole.delimiter_;
+  in_order_ = true;
+}
+
+// The typed outputs (VOTable, FITS) are written by one writer as the rows come: read in order.
+bool BatchRun::ReadsInParallel() const {
+  return (settings_.jobs > 1 || settings_.chunk_bytes > 0) && !in_order_ &&
+         settings_.to != TableFormat::kVotable && settings_.to != TableFormat::kFits;
+}
+
+void BatchRun::FeedInParallel(std::string_view bytes) {
+  if (!cut_) {
+    cut_.emplace(delimiter_);
+    carry_line_ = first_line_;
+  }
+  carry_.append(bytes);
+  CutAndHandOn(false);
+}
+
+void BatchRun::CutAndHandOn(bool at_end) {
+  const std::size_t chunk_bytes =
+      settings_.chunk_bytes > 0 ? settings_.chunk_bytes : kRowChunkBytes;
+  std::size_t taken = 0;
+  while (!stopped_) {
+    const std::string_view rest = std::string_view(carry_).substr(taken);
+    // Up to the header, record by record here; then chunks of records for the workers.
+    const std::size_t length = cut_->Next(rest, header_seen_ ? chunk_bytes : 1, at_end);
+    if (length == 0) break;
+    const long first_line = carry_line_;
+    carry_line_ += cut_->Cut(length);
+    taken += length;
+    if (!header_seen_) {
+      reader_.Feed(rest.substr(0, length));
+      FlushWhenFull();
+    } else if (pool_ || StartWorkers()) {
+      HandOn(rest.substr(0, length), first_line, false);
+    } else {
+      carry_line_ = first_line;
+      taken -= length;
+      break;
+    }
+  }
+  carry_.erase(0, taken);
+  if ((cut_->lost() || no_workers_) && !stopped_) ReadTheRestInOrder();
+}
+
+bool BatchRun::StartWorkers() {
+  static std::ostringstream unused;  // a copy writes no message of its own
+  prototype_.reset(new BatchRun(*this, unused));
+  const BatchRun* prototype = prototype_.get();
+  try {
+    pool_ = std::make_unique<RowChunkPool>(
+        std::max(settings_.jobs, 1), 2 * static_cast<std::size_t>(std::max(settings_.jobs, 1)) + 2,
+        [prototype](RowChunk& chunk) { prototype->ReadChunk(chunk); });
+  } catch (const std::system_error&) {
+    // No threads to be had (the address space is used up, say): the rows are read in order.
+    prototype_.reset();
+    no_workers_ = true;
+    return false;
+  }
+  return true;
+}
+
+void BatchRun::ReadTheRestInOrder() {
+  TakeBackAll();
+  in_order_ = true;
+  if (stopped_) return;
+  // The run's own reader stands between records, where it stopped before the first chunk.
+  reader_.SetFirstLine(carry_line_);
+  std::string rest = std::move(carry_);
+  carry_.clear();
+  reader_.Feed(rest);
+  FlushWhenFull();
+}
+
+void BatchRun::HandOn(std::string_view piece, long first_line, bool last) {
+  std::unique_ptr<RowChunk> chunk = pool_->Free();
+  while (!chunk) {
+    TakeBack(true);
+    chunk = pool_->Free();
+  }
+  chunk->input.assign(piece);
+  chunk->first_line = first_line;
+  chunk->last = last;
+  pool_->HandOn(std::move(chunk));
+  TakeBack(false);
+}
+
+void BatchRun::ReadChunk(RowChunk& chunk) const {
+  std::ostringstream unused;
+  BatchRun part(*this, unused);
+  part.bad_row_notes_ = &chunk.bad_rows;
+  part.reader_.SetDelimiter(delimiter_);
+  part.reader_.SetFirstLine(chunk.first_line);
+  part.reader_.StartInsideStream();
+  part.pending_ = std::move(chunk.rows);  // its storage, kept from chunk to chunk
+  part.reader_.Feed(chunk.input);
+  if (chunk.last && !part.stopped_) {
+    if (long unclosed_line = 0; !part.reader_.Finish(unclosed_line)) {
+      chunk.end_message = UnclosedQuoteMessage(unclosed_line);
+      part.Stop(kBatchExitStopped);
+    }
+  }
+  chunk.rows = std::move(part.pending_);
+  chunk.counts = part.counts_;
+  chunk.stopped = part.stopped_;
+}
+
+void BatchRun::TakeBack(bool wait) {
+  while (pool_) {
+    std::unique_ptr<RowChunk> chunk = pool_->TakeBack(wait);
+    if (!chunk) return;
+    Merge(*chunk);
+    pool_->Recycle(std::move(chunk));
+    if (wait) return;
+  }
+}
+
+void BatchRun::TakeBackAll() {
+  while (pool_ && pool_->any_out()) TakeBack(true);
+}
+
+void BatchRun::Merge(const RowChunk& chunk) {
+  if (chunk.failure) {
+    failed_chunk_line_ = chunk.first_line;
+    std::rethrow_exception(chunk.failure);
+  }
+  if (stopped_) return;  // the chunks after the one that ended the run are dropped
+  for (const BadRowNote& note : chunk.bad_rows) ListBadRow(note.message, note.kind);
+  if (!chunk.end_message.empty()) NewMessage() << chunk.end_message << '\n';
+  counts_.read += chunk.counts.read;
+  counts_.written += chunk.counts.written;
+  counts_.skipped += chunk.counts.skipped;
+  counts_.marked += chunk.counts.marked;
+  if (!Flush() || (!chunk.rows.empty() && !output_(chunk.rows.view()))) Stop(kExitCannotRun);
+  if (chunk.stopped) Stop(*chunk.stopped);
+}
+
+}  // namespace rimag::cli
