@@ -190,9 +190,9 @@ TEST_P(ParallelRunOfHostileInput, GivesTheRowsMessagesAndStatusOfTheRunInOrderFo
 
 INSTANTIATE_TEST_SUITE_P(EveryInput, ParallelRunOfHostileInput,
                          ::testing::Range(std::size_t{0}, HostileInputs().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                         [](const ::testing::TestParamInfo<std::size_t>& input) {
                            std::string name;
-                           for (const char c : std::string(HostileInputs()[info.param].name)) {
+                           for (const char c : std::string(HostileInputs()[input.param].name)) {
                              if (std::isalnum(static_cast<unsigned char>(c))) name += c;
                            }
                            return name;
