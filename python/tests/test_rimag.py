@@ -165,7 +165,7 @@ class Cells(unittest.TestCase):
 
     def pair_v(self, v, **others):
         return rimag.pairs(v, np.array([10.2] * len(v)), bv1=np.array([0.5] * len(v)),
-                           bv2=np.array([0.6] * len(v)), **others)["combined_V"]
+                           bv2=np.array([0.6] * len(v)), **others)["star1_R"]
 
     def test_layouts_in_memory_are_read_in_place(self):
         values = np.array([9.1, 8.25, 11.03, 6.5, 12.75, 7.125], dtype=np.float64)
