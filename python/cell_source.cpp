@@ -52,14 +52,28 @@ CellSource CellSource::FromPython(const py::handle& column) {
   const std::string form = parts[0].cast<std::string>();
   CellSource source;
   if (form == "texts") {
-    const py::list cells = parts[1].cast<py::list>();
-    source.texts_.reserve(cells.size());
-    for (const py::handle cell : cells) {
-      if (cell.is_none()) {
-        source.texts_.emplace_back();
-      } else {
-        source.texts_.emplace_back(cell.cast<std::string>());
+    // Texts and Nones are taken as they are; any other cell is handed to the converter
+    // (parts[2]), which gives its text or None. The texts are read in place, in the UTF-8
+    // that each str object keeps, held alive by the source.
+    source.cells_ = parts[1].cast<py::list>();
+    const py::object convert = parts.size() > 2 ? py::reinterpret_borrow<py::object>(parts[2])
+                                                : py::none();
+    source.texts_.reserve(source.cells_.size());
+    for (const py::handle cell : source.cells_) {
+      py::handle text = cell;
+      if (!text.is_none() && !PyUnicode_Check(text.ptr()) && !convert.is_none()) {
+        source.converted_.push_back(convert(text));
+        text = source.converted_.back();
       }
+      if (text.is_none()) {
+        source.texts_.emplace_back();
+        continue;
+      }
+      Py_ssize_t size = 0;
+      const char* utf8 = PyUnicode_Check(text.ptr()) ? PyUnicode_AsUTF8AndSize(text.ptr(), &size)
+                                                     : nullptr;
+      if (!utf8) throw py::type_error("a cell's converter must give a str or None");
+      source.texts_.emplace_back(std::string_view(utf8, static_cast<std::size_t>(size)));
     }
     source.size_ = source.texts_.size();
     return source;
@@ -148,7 +162,7 @@ void CellSource::Read(std::size_t row, Cell& cell) const {
   cell.text.clear();
   if (kind_ == Kind::kTexts) {
     // A text as the window reads a box: whatever it holds, as it is.
-    const std::optional<std::string>& text = texts_[row];
+    const std::optional<std::string_view>& text = texts_[row];
     if (!text) return;
     cell.is_null = false;
     cell.text = *text;

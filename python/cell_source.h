@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -24,7 +25,7 @@ struct Cell {
 
 class CellSource {
  public:
-  // From ("numbers", array, mask or None) or ("texts", list of str or None), as the package's
+  // From ("numbers", array, mask or None) or ("texts", list, converter), as the package's
   // Python part hands a column on; read with the GIL held.
   static CellSource FromPython(const pybind11::handle& column);
 
@@ -47,7 +48,9 @@ class CellSource {
   pybind11::array mask_;  // numpy bool, or none
   const unsigned char* mask_data_ = nullptr;
   std::ptrdiff_t mask_stride_ = 0;
-  std::vector<std::optional<std::string>> texts_;
+  pybind11::list cells_;                     // the texts' objects, kept alive
+  std::vector<pybind11::object> converted_;  // the texts made by the converter
+  std::vector<std::optional<std::string_view>> texts_;
 };
 
 }  // namespace rimag::python

@@ -86,7 +86,8 @@ def _cell_text(cell):
 
 
 def _column(values):
-    """A column as the extension reads it: ("numbers", array, mask or None), or ("texts", list)."""
+    """A column as the extension reads it: ("numbers", array, mask or None), or ("texts", list,
+    converter)."""
     mask = None
     if isinstance(values, np.ma.MaskedArray):
         mask = np.ma.getmaskarray(values)
@@ -109,11 +110,13 @@ def _column(values):
         return ("numbers", values.view(np.ndarray), mask)
     if values.dtype.kind == "b":
         raise TypeError("a column must hold numbers or texts, not truth values")
-    cells = values.astype(object) if values.dtype.kind != "O" else values
-    texts = [_cell_text(cell) for cell in cells]
+    if values.dtype.kind in "US":
+        values = values.astype(object)
+    texts = values.tolist()
     if mask is not None:
         texts = [None if masked else text for text, masked in zip(texts, mask)]
-    return ("texts", texts)
+    # The extension takes texts and Nones as they are and hands every other cell to _cell_text.
+    return ("texts", texts, _cell_text)
 
 
 def _mappings(columns):
