@@ -314,7 +314,7 @@ class Tables(unittest.TestCase):
 
 class Threads(unittest.TestCase):
     def test_another_thread_runs_during_a_call(self):
-        rows = 120000
+        rows = 400000
         v = np.full(rows, 9.1)
         ticks = []
         stop = threading.Event()
