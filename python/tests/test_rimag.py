@@ -270,6 +270,9 @@ class BadRows(unittest.TestCase):
                     self.assertIsInstance(error, ValueError)
                     self.assertEqual((str(error), error.row, error.column, error.kind),
                                      (expected, 0, column, kind))
+                    with self.assertRaises(rimag.RowError) as raised_by_csv:
+                        rimag.batch_csv(table)
+                    self.assertEqual(str(raised_by_csv.exception), expected)
                     marked = rimag.batch({k: v * 2 for k, v in table.items()}, on_error="mark")
                     self.assertTrue(np.isnan(marked["R"]).all())
                     self.assertEqual(list(marked["error"]),
