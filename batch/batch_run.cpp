@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/row_rules.h"
 #include "calc/calculate.h"
 #include "calc/escaped_text.h"
 #include "calc/run_time_failure.h"
@@ -31,26 +32,6 @@ bool CellIsNull(const std::string&) {
 }
 bool CellIsNull(const TableCell& cell) {
   return cell.is_null;
-}
-
-constexpr bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-// No value: an empty or blank cell, or NaN (in any case, with a sign or not), as text formats
-// write a float's missing value.
-bool IsNoValueSlow(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  if (text.empty()) return true;
-  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-  return text.size() == 3 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'a' &&
-         (text[2] | 0x20) == 'n';
-}
-
-// Most cells start with a digit, and so have a value: told without a call.
-inline bool IsNoValue(std::string_view text) {
-  return text.empty() || (static_cast<unsigned char>(text.front() - '0') > 9 && IsNoValueSlow(text));
 }
 
 }  // namespace
@@ -111,7 +92,7 @@ void BatchRun::Fail(const std::string& message) {
 }
 
 std::string BatchRun::Position(long position) const {
-  return (settings_.positions_are_rows ? "row " : "line ") + std::to_string(position);
+  return RowPlace(settings_.positions_are_rows, position);
 }
 
 void BatchRun::OnTableFault(const std::string& message, long position) {
@@ -278,12 +259,7 @@ void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
   }
   for (const std::string& warning : plan.warnings) NewMessage() << header_place_ << ": " << warning << '\n';
   layout_ = std::move(plan.layout);
-  for (std::size_t k = 0; k < layout_->stars.size(); ++k) {
-    const StarInputs& star = layout_->stars[k];
-    if (InitialText(star.b).empty()) initially_empty_ |= 1U << star.b;
-    missing_masks_.v |= 1U << star.v;
-    missing_masks_.colours[k] = (1U << star.b) | (1U << star.b_minus_v);
-  }
+  rules_ = RowRules(*layout_, settings_.empty_as_initial);
   WriteHeader();
 }
 
@@ -347,24 +323,6 @@ void BatchRun::WriteHeader() {
   }
 }
 
-std::string BatchRun::MissingInput(unsigned empty_fields, long line,
-                                   std::string_view& kind) const {
-  auto empty = [empty_fields](int field) { return (empty_fields & (1U << field)) != 0; };
-  for (const StarInputs& star : layout_->stars) {
-    if (empty(star.v)) {
-      kind = "empty V";
-      return Position(line) + ", column " + layout_->ColumnName(star.v) + ": " +
-             std::string(star.v_name) + " is empty";
-    }
-    if (empty(star.b) && empty(star.b_minus_v)) {
-      kind = "no colour";
-      return Position(line) + ": no colour: " + std::string(star.b_name) + " and " +
-             std::string(star.b_minus_v_name) + " are both empty";
-    }
-  }
-  return {};
-}
-
 template <typename Cell>
 void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
   ++counts_.read;
@@ -378,7 +336,7 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
   fields_.Reset();
   // The fields that have no value: those whose cell is empty, null or NaN, and a B whose column
   // is missing (its initial text is empty).
-  unsigned empty_fields = initially_empty_;
+  unsigned empty_fields = rules_.initially_empty();
   for (const InputColumn& input : layout_->inputs) {
     const Cell& cell = cells[input.column];
     if (CellIsNull(cell) || IsNoValue(CellText(cell))) {
@@ -389,39 +347,9 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
       fields_.SetText(input.field, CellText(cell));
     }
   }
-  // A missing V or colour is reported, unless a cell that is given fails first: the fault in
-  // what the row holds is the one to mend.
-  std::string missing;
-  std::string_view missing_kind;
-  if (!settings_.empty_as_initial && (empty_fields & missing_masks_.v) != 0) {
-    missing = MissingInput(empty_fields, line, missing_kind);
-  } else if (!settings_.empty_as_initial) {
-    for (const unsigned colour : missing_masks_.colours) {
-      if ((empty_fields & colour) == colour && colour != 0) {
-        missing = MissingInput(empty_fields, line, missing_kind);
-        break;
-      }
-    }
-  }
-  try {
-    if (layout_->kind == CatalogueKind::kPair) {
-      CalculateInMemory(fields_);
-    } else {
-      StarPass(fields_, kStar1);
-    }
-  } catch (const RunTimeFailure& failure) {
-    const bool given_input = layout_->IsInput(failure.field()) &&
-                             (empty_fields & (1U << failure.field())) == 0;
-    if (missing.empty() || given_input) {
-      BadRow(cells,
-             Position(line) + ", column " + layout_->ColumnName(failure.field()) + ": " +
-                 failure.what(),
-             KindName(failure.kind()));
-      return;
-    }
-  }
-  if (!missing.empty()) {
-    BadRow(cells, missing, missing_kind);
+  if (RowFault fault; !rules_.Run(*layout_, fields_, empty_fields, settings_.positions_are_rows,
+                                   line, fault)) {
+    BadRow(cells, fault.message, fault.kind);
     return;
   }
   AppendRow(cells, true, {});

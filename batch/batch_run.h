@@ -16,6 +16,7 @@
 #include "batch/batch_layout.h"
 #include "batch/exit_status.h"
 #include "batch/row_chunk_pool.h"
+#include "batch/row_rules.h"
 #include "batch/typed_output.h"
 #include "calc/field_store.h"
 #include "tables/column_types.h"
@@ -143,9 +144,6 @@ class BatchRun {
   std::string Position(long position) const;
   template <typename Cell>
   void OnRow(const std::vector<Cell>& cells, long line);
-  // The message of a row whose V or whose colour is missing, with its kind, or empty when there
-  // is none.
-  std::string MissingInput(unsigned empty_fields, long line, std::string_view& kind) const;
   template <typename Cell>
   void BadRow(const std::vector<Cell>& cells, const std::string& message, std::string_view kind);
   void SumUpUnlisted();
@@ -167,13 +165,7 @@ class BatchRun {
   std::optional<std::vector<TableColumn>> expected_columns_;
   TableFormat input_format_ = TableFormat::kCsv;
   std::vector<ColumnOrigin> origins_;
-  unsigned initially_empty_ = 0;  // the fields whose initial text is empty, by bit
-  // A row lacks a star's V when it has no value in a field of `v`, its colour when it has none
-  // in both fields of one of `colours` (a star each).
-  struct {
-    unsigned v = 0;
-    unsigned colours[2] = {0, 0};
-  } missing_masks_;
+  RowRules rules_;  // made from the layout, once the header is read
   std::unique_ptr<TypedOutput> typed_;  // the output in VOTable or FITS
   std::vector<TableCell> typed_cells_;  // the row being written to it
   std::string header_place_ = "line 1";  // where messages about the header say it is

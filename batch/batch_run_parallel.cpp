@@ -13,8 +13,7 @@ BatchRun::BatchRun(const BatchRun& whole, std::ostream& unused_messages)
     : BatchRun(whole.settings_, OutputSink(), unused_messages, whole.listed_bad_rows_) {
   input_format_ = whole.input_format_;
   origins_ = whole.origins_;
-  initially_empty_ = whole.initially_empty_;
-  missing_masks_ = whole.missing_masks_;
+  rules_ = whole.rules_;
   layout_ = whole.layout_;
   header_seen_ = true;
   delimiter_ = whole.delimiter_;

@@ -14,10 +14,16 @@ build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev l
                 qt6-base-dev libxcb1-dev fonts-noto-cjk)
 # And for the benchmarks (-DRIMAG_BUILD_BENCH=ON): Google Benchmark, X-Resource for the timer.
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
+# And for the Python module (-DRIMAG_BUILD_PYTHON=ON): pybind11 and the headers of Debian's
+# Python and numpy; pandas for its tables (astropy is among the test packages), Dask for the
+# recipe over many files; pip and patchelf for the wheel (pip wheel --no-build-isolation
+# --no-index python/).
+python_packages=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pandas
+                 python3-dask python3-distributed python3-pip patchelf)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
 # interoperation tests, and fitsverify, which checks the FITS files rimag writes.
-test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify)
+test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify "${python_packages[@]}")
 # And for the tests of the window under window managers that frame it differently: installed
 # without their recommended packages (terminals, screensavers, other toolkits), which would bring
 # fonts that change what the window's text measures.

@@ -1,0 +1,289 @@
+// rimag._rimag: the calculation and the catalogue run over Python's columns. Every row is run
+// by the catalogue layer's own rules (batch/row_rules.h) or by the catalogue run itself (the
+// CSV bytes), with the GIL released while the rows are worked on.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "batch/batch_layout.h"
+#include "batch/batch_run.h"
+#include "batch/row_rules.h"
+#include "calc/combined_magnitude.h"
+#include "calc/field_store.h"
+#include "calc/number_text.h"
+#include "calc/run_time_failure.h"
+#include "cell_source.h"
+#include "tables/binary_number_text.h"
+
+namespace rimag::python {
+
+namespace py = pybind11;
+using cli::BatchLayout;
+
+namespace {
+
+// A bad row as Python's RowError carries it: the row (0-based), the column named in the
+// message or None, the kind and the message without rimag-cli's prefix.
+using Fault = std::tuple<std::size_t, std::optional<std::string>, std::string, std::string>;
+
+// The columns of a table as the catalogue run plans them: which are inputs, which results are
+// added, or why the table cannot be run.
+class Plan {
+ public:
+  Plan(const std::vector<std::string>& names, const std::vector<std::string>& ucds,
+       const std::vector<std::pair<std::string, std::string>>& mappings, bool with_error_column) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      columns_.push_back({names[k], "", k < ucds.size() ? ucds[k] : std::string(), ""});
+    }
+    for (const auto& [field, column] : mappings) mappings_.push_back({field, column});
+    cli::LayoutOrError plan = cli::PlanBatchLayout(columns_, mappings_, with_error_column);
+    error_ = plan.error;
+    warnings_ = plan.warnings;
+    layout_ = std::move(plan.layout);
+  }
+
+  const std::optional<BatchLayout>& layout() const { return layout_; }
+  const std::vector<cli::TableColumn>& columns() const { return columns_; }
+  const std::vector<cli::ColumnMapping>& mappings() const { return mappings_; }
+  std::optional<std::string> error() const {
+    return layout_ ? std::nullopt : std::optional<std::string>(error_);
+  }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  // The header columns read as inputs.
+  std::vector<std::size_t> input_columns() const {
+    std::vector<std::size_t> columns;
+    if (layout_) {
+      for (const cli::InputColumn& input : layout_->inputs) columns.push_back(input.column);
+    }
+    return columns;
+  }
+  std::vector<std::pair<std::string, std::string>> results() const {
+    std::vector<std::pair<std::string, std::string>> results;
+    if (layout_) {
+      for (const cli::ResultColumn& result : layout_->results) {
+        results.emplace_back(std::string(result.name), std::string(result.ucd));
+      }
+    }
+    return results;
+  }
+  bool error_column() const { return layout_ && layout_->error_column; }
+
+ private:
+  std::vector<cli::TableColumn> columns_;
+  std::vector<cli::ColumnMapping> mappings_;
+  std::optional<BatchLayout> layout_;
+  std::string error_;
+  std::vector<std::string> warnings_;
+};
+
+const BatchLayout& LayoutOf(const Plan& plan) {
+  if (!plan.layout()) throw std::invalid_argument("the table has no layout: " + *plan.error());
+  return *plan.layout();
+}
+
+// One CellSource for each header column that `wanted` names (the others stay empty).
+std::vector<std::optional<CellSource>> Sources(const py::list& columns,
+                                               const std::vector<std::size_t>& wanted,
+                                               std::size_t rows) {
+  std::vector<std::optional<CellSource>> sources(columns.size());
+  for (const std::size_t column : wanted) {
+    if (column >= columns.size()) throw std::invalid_argument("a column is missing");
+    sources[column] = CellSource::FromPython(columns[column]);
+    if (sources[column]->size() != rows) {
+      throw std::invalid_argument("the columns are not all of the same length");
+    }
+  }
+  return sources;
+}
+
+std::optional<std::string> FaultColumn(const BatchLayout& layout, int field) {
+  if (field == kNoField) return std::nullopt;
+  return layout.ColumnName(field);
+}
+
+// The numbers road: the results of every row as doubles (or their texts), NaN (or "") and the
+// message in `errors` for a bad row when marking; the first bad row ends it otherwise.
+py::tuple RunNumbers(const Plan& plan, const py::list& columns, std::size_t rows, bool mark,
+                     bool empty_as_initial, bool texts) {
+  const BatchLayout& layout = LayoutOf(plan);
+  const std::vector<std::optional<CellSource>> sources =
+      Sources(columns, plan.input_columns(), rows);
+  const std::size_t result_count = layout.results.size();
+  std::vector<double> numbers(texts ? 0 : rows * result_count);
+  std::vector<std::string> result_texts(texts ? rows * result_count : 0);
+  std::vector<std::string> errors(mark ? rows : 0);
+  std::optional<Fault> first_fault;
+  {
+    py::gil_scoped_release unlocked;
+    const cli::RowRules rules(layout, empty_as_initial);
+    MemoryFieldStore fields;
+    Cell cell;
+    for (std::size_t row = 0; row < rows; ++row) {
+      fields.Reset();
+      unsigned empty_fields = rules.initially_empty();
+      for (const cli::InputColumn& input : layout.inputs) {
+        sources[input.column]->Read(row, cell);
+        if (cell.no_value) {
+          empty_fields |= 1U << input.field;
+          fields.SetText(input.field, {});
+          continue;
+        }
+        empty_fields &= ~(1U << input.field);
+        fields.SetText(input.field, cell.text);
+        if (cell.has_number) fields.RememberNumber(input.field, cell.number);
+      }
+      cli::RowFault fault;
+      const bool good = rules.Run(layout, fields, empty_fields, true,
+                                  static_cast<long>(row) + 1, fault);
+      for (std::size_t k = 0; k < result_count; ++k) {
+        const std::size_t at = k * rows + row;
+        const int field = layout.results[k].field;
+        if (texts) {
+          if (good) result_texts[at] = fields.Text(field);
+          continue;
+        }
+        // A result left empty (a B-V the row did not give, with B empty too) has no value.
+        double value = std::numeric_limits<double>::quiet_NaN();
+        if (good && !fields.Text(field).empty() && !fields.KnownNumber(field, value)) {
+          const NumberReading reading = ReadNumberText(fields.Text(field));
+          value = reading.status == NumberTextStatus::kNumber
+                      ? reading.value
+                      : std::numeric_limits<double>::quiet_NaN();
+        }
+        numbers[at] = value;
+      }
+      if (good) continue;
+      if (!mark) {
+        first_fault = Fault{row, FaultColumn(layout, fault.field), std::string(fault.kind),
+                            fault.message};
+        break;
+      }
+      errors[row] = std::move(fault.message);
+    }
+  }
+  py::list results;
+  for (std::size_t k = 0; k < result_count; ++k) {
+    if (texts) {
+      py::list column(rows);
+      for (std::size_t row = 0; row < rows; ++row) {
+        column[row] = py::str(result_texts[k * rows + row]);
+      }
+      results.append(column);
+    } else {
+      py::array_t<double> column(static_cast<py::ssize_t>(rows));
+      std::copy_n(numbers.begin() + static_cast<std::ptrdiff_t>(k * rows), rows,
+                  column.mutable_data());
+      results.append(column);
+    }
+  }
+  py::object fault = first_fault ? py::cast(*first_fault) : py::none();
+  return py::make_tuple(results, mark ? py::cast(errors) : py::none(), fault);
+}
+
+// The CSV road: the bytes rimag-cli batch writes for the table, by the catalogue run itself.
+// None when a bad row stopped the run (the caller finds it by the numbers road).
+py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, int on_error,
+                  bool empty_as_initial) {
+  LayoutOf(plan);
+  std::vector<std::size_t> every(columns.size());
+  for (std::size_t k = 0; k < every.size(); ++k) every[k] = k;
+  const std::vector<std::optional<CellSource>> sources = Sources(columns, every, rows);
+  std::string bytes;
+  int status;
+  {
+    py::gil_scoped_release unlocked;
+    cli::BatchSettings settings;
+    settings.on_error = static_cast<cli::OnError>(on_error);
+    settings.empty_as_initial = empty_as_initial;
+    settings.columns = plan.mappings();
+    settings.positions_are_rows = true;
+    std::ostringstream messages;  // its warnings are given by the plan
+    cli::BatchRun run(settings, [&bytes](std::string_view piece) {
+      bytes.append(piece);
+      return true;
+    }, messages);
+    cli::TableHandlers handlers = run.Handlers();
+    handlers.on_header(plan.columns());
+    std::vector<cli::TableCell> cells(sources.size());
+    Cell cell;
+    for (std::size_t row = 0; row < rows && run.going_on(); ++row) {
+      for (std::size_t k = 0; k < sources.size(); ++k) {
+        sources[k]->Read(row, cell);
+        cells[k].is_null = cell.is_null;
+        cells[k].text = cell.text;
+      }
+      handlers.on_row(cells, static_cast<long>(row) + 1);
+    }
+    status = run.Finish(true);
+  }
+  if (status == cli::kBatchExitStopped) return py::none();
+  return py::bytes(bytes);
+}
+
+// combined(m1, m2) over two columns of one length (stride 0 where one was broadcast): NaN where
+// a magnitude has no value or the calculation fails, with the failures' kinds.
+py::tuple Combined(const py::handle& first_column, const py::handle& second_column) {
+  const CellSource first = CellSource::FromPython(first_column);
+  const CellSource second = CellSource::FromPython(second_column);
+  if (first.size() != second.size()) {
+    throw std::invalid_argument("combined: the magnitudes must be broadcast to one length");
+  }
+  const std::size_t rows = first.size();
+  py::array_t<double> out(static_cast<py::ssize_t>(rows));
+  std::vector<std::string> kinds(rows);
+  double* values = out.mutable_data();
+  {
+    py::gil_scoped_release unlocked;
+    Cell m1;
+    Cell m2;
+    for (std::size_t row = 0; row < rows; ++row) {
+      values[row] = std::numeric_limits<double>::quiet_NaN();
+      first.Read(row, m1);
+      second.Read(row, m2);
+      if (m1.no_value || m2.no_value) continue;
+      try {
+        // A text's number as the combined row reads a star's field.
+        values[row] = CombinedMagnitude(m1.has_number ? m1.number : TextToNumber(m1.text),
+                                        m2.has_number ? m2.number : TextToNumber(m2.text));
+      } catch (const RunTimeFailure& failure) {
+        kinds[row] = KindName(failure.kind());
+      }
+    }
+  }
+  return py::make_tuple(out, kinds);
+}
+
+}  // namespace
+
+}  // namespace rimag::python
+
+PYBIND11_MODULE(_rimag, module) {
+  namespace py = pybind11;
+  using namespace rimag::python;
+  module.doc() = "rimag's calculation and catalogue run; use the package rimag, not this.";
+  py::class_<Plan>(module, "Plan")
+      .def(py::init<const std::vector<std::string>&, const std::vector<std::string>&,
+                    const std::vector<std::pair<std::string, std::string>>&, bool>())
+      .def_property_readonly("error", &Plan::error)
+      .def_property_readonly("warnings", &Plan::warnings)
+      .def_property_readonly("input_columns", &Plan::input_columns)
+      .def_property_readonly("results", &Plan::results)
+      .def_property_readonly("error_column", &Plan::error_column);
+  module.def("run_numbers", &RunNumbers);
+  module.def("run_csv", &RunCsv);
+  module.def("combined", &Combined);
+  module.def("number_text", [](double x) { return rimag::NumberToText(x); });
+  module.def("column_text", [](double x) { return rimag::NumberToColumnText(x); });
+  module.def("float32_text", [](float x) { return rimag::cli::Float32Text(x); });
+  module.attr("ON_ERROR_STOP") = static_cast<int>(rimag::cli::OnError::kStop);
+  module.attr("ON_ERROR_SKIP") = static_cast<int>(rimag::cli::OnError::kSkip);
+  module.attr("ON_ERROR_MARK") = static_cast<int>(rimag::cli::OnError::kMark);
+}
