@@ -415,7 +415,9 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
 }
 
 void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
-  LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark, NotANumber());
+  LayoutOrError plan = PlanBatchLayout(
+      columns, settings_.columns, on_error_ == OnError::kMark, NotANumber(),
+      {.empty_as_initial = settings_.empty_as_initial, .results_prefix = settings_.results_prefix});
   if (!plan.layout) {
     NewMessage() << header_place_ << ": " << plan.error << '\n';
     Stop(kExitCannotRun);
@@ -451,7 +453,7 @@ void BatchRun::WriteHeader() {
     }
     if (layout_->error_column) {
       pending_.AppendRaw(separator);
-      put("error");
+      put(layout_->error_column_name);
     }
     pending_.AppendRaw('\n');
     return;
@@ -469,7 +471,9 @@ void BatchRun::WriteHeader() {
                        {},
                        true});
   }
-  if (layout_->error_column) columns.push_back({{"error", "", "", ""}, {}, false, true});
+  if (layout_->error_column) {
+    columns.push_back({{layout_->error_column_name, "", "", ""}, {}, false, true});
+  }
   if (to == TableFormat::kEcsv) {
     std::string header;
     if (std::string error; !EcsvHeaderText(columns, header, error)) {

@@ -52,6 +52,7 @@ struct BatchSettings {
   // it an empty V, or a star's B and B-V both empty, is a bad row.
   bool empty_as_initial = false;
   std::vector<ColumnMapping> columns = {};  // --column
+  std::string results_prefix = {};          // --results-prefix
   bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
   TableFormat to = TableFormat::kCsv;  // --to
   std::string output_name = "standard output";  // how messages name the output
