@@ -404,7 +404,13 @@ struct VotableReader::State {
     cell.is_null = text.empty() || (!field.null_text.empty() && text == field.null_text) ||
                    (field.floating() && (text == "NaN" || text == "nan"));
     cell.text.assign(text);
-    if (cell.is_null) cell.text.clear();
+    if (cell.is_null) {
+      cell.text.clear();
+    } else if (field.type == Type::kFloat && field.count == 1 && !field.variable) {
+      // A float is a float32 however it was written: the digits of a writer that printed
+      // 17 give the same float32, and the same text, as the 9 of another, or as BINARY.
+      if (std::optional<std::string> float32 = Float32TextOfDecimal(text)) cell.text = *float32;
+    }
   }
 
   void Text(const XML_Char* text, int size) {

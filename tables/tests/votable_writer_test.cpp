@@ -57,6 +57,7 @@ TEST(VotableWriter, CellsAndFieldsReadBackAsWritten) {
   ASSERT_EQ(table.fault, "") << document;
   Rows expected = rows;
   expected[2][2] = "<null>";  // an empty text is an empty TD, as a null is
+  expected[0][1] = "9.1";     // a float reads back as its float32's shortest text
   EXPECT_EQ(table.rows, expected);
   ASSERT_EQ(info.size(), fields.size());
   for (std::size_t f = 0; f < fields.size(); ++f) {
