@@ -277,7 +277,9 @@ struct VotableReader::State {
     }
     const bool scalar = arraysize.empty() || arraysize == "1";
     if (field.text()) {
-      field_info.not_a_number = "a string";
+      // One string a cell may hold a number, read as text as a CSV cell is, blanks and all
+      // (VizieR gives some magnitudes as char[5], " 8.08"); an array of strings holds none.
+      if (arraysize.find('x') != std::string::npos) field_info.not_a_number = "an array";
     } else if (field.type == Type::kBit) {
       field_info.not_a_number = "a bit field";
     } else if (!scalar) {

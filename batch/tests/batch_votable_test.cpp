@@ -105,6 +105,53 @@ TEST_F(BatchVotable, FaultsOfTheDocumentNameNoRowAndFaultsOfARowDo) {
   }
 }
 
+// VizieR's character magnitudes (III/223: Vmag as char[5], " 8.08"): a string column holding
+// numbers is read as text numbers, blanks and all, in TABLEDATA and BINARY, and gives the
+// results that the same digits give as doubles; an array of strings is no magnitude.
+TEST_F(BatchVotable, CharacterMagnitudesAreReadAsTextNumbers) {
+  auto run = [this](const std::string& fields, const std::string& data, int& status) {
+    WriteFile(folder_ / "in.vot", kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA>" +
+                                      data + "</DATA></TABLE></RESOURCE></VOTABLE>");
+    std::ostringstream messages;
+    const BatchOptions options{(folder_ / "in.vot").string(), (folder_ / "out.csv").string(),
+                               OnError::kStop, true};
+    status = RunBatchCommand(options, messages);
+    const std::string out = ReadFile(folder_ / "out.csv");
+    // The results computed, after the two input columns and B_out and BV_out, which are the
+    // cells as given (" 0.50" as in CSV).
+    std::string results;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t at = 0;
+      for (int commas = 0; commas < 4; ++commas) at = line.find(',', at) + 1;
+      results += line.substr(at) + '\n';
+    }
+    return status == 0 ? results : messages.str();
+  };
+  const std::string rows =
+      "<TR><TD> 8.08</TD><TD> 0.50</TD></TR><TR><TD>-1.46</TD><TD>0.00</TD></TR>";
+  int status = -1;
+  const std::string as_doubles = run(kFields, "<TABLEDATA>" + rows + "</TABLEDATA>", status);
+  ASSERT_EQ(status, 0) << as_doubles;
+  const std::string chars =
+      "<FIELD name=\"Vmag\" datatype=\"char\" arraysize=\"5\"/>"
+      "<FIELD name=\"B-V\" datatype=\"char\" arraysize=\"5\"/>";
+  EXPECT_EQ(run(chars, "<TABLEDATA>" + rows + "</TABLEDATA>", status), as_doubles);
+  EXPECT_EQ(status, 0);
+  const std::string binary = test::Base64(std::string(" 8.08 0.50-1.460.00\0", 20));
+  EXPECT_EQ(
+      run(chars, "<BINARY><STREAM encoding=\"base64\">" + binary + "</STREAM></BINARY>", status),
+      as_doubles);
+  EXPECT_EQ(status, 0);
+  const std::string array =
+      "<FIELD name=\"Vmag\" datatype=\"char\" arraysize=\"5x2\"/>"
+      "<FIELD name=\"B-V\" datatype=\"char\" arraysize=\"5\"/>";
+  const std::string refused = run(array, "<TABLEDATA></TABLEDATA>", status);
+  EXPECT_EQ(status, kExitCannotRun);
+  EXPECT_NE(refused.find("the column \"Vmag\" of type char holds an array"), std::string::npos)
+      << refused;
+}
+
 // A unicodeChar cell beyond U+FFFF, stored as a UTF-16 surrogate pair in BINARY2, reaches a
 // VOTable output as its one character; a lone surrogate is a fault of its row and column.
 TEST_F(BatchVotable, ACharacterBeyondUFFFFReachesTheOutputWhole) {

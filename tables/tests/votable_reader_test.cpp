@@ -92,7 +92,7 @@ TEST(VotableReader, TableDataCellsAreTheirTextsAndNullsAreNull) {
   EXPECT_EQ(table.header[1].datatype, "float");
   EXPECT_EQ(table.header[2].ucd, "phot.color;em.opt.B;em.opt.V");
   EXPECT_EQ(info[0].null, "-1");
-  EXPECT_EQ(info[3].not_a_number, "a string");
+  EXPECT_EQ(info[3].not_a_number, "");  // a string may hold a number, read as text
   EXPECT_EQ(info[1].not_a_number, "");
   EXPECT_EQ(info[3].attributes,
             (std::vector<std::pair<std::string, std::string>>{
