@@ -108,6 +108,11 @@ TEST(Batch, StopSkipAndMarkOnABadRow) {
   const BatchResult mark = RunInMemory(kFixture, OnError::kMark);
   EXPECT_EQ(mark.messages, message + "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
 
+  // One row is "1 row".
+  EXPECT_EQ(RunInMemory("V,B-V\nx,0.5\n", OnError::kSkip).messages,
+            "rimag-cli batch: line 2, column V: not a number: \"x\"\n"
+            "rimag-cli batch: 1 row read, 0 written, 1 skipped\n");
+
   const std::string clean = "V1,V2\n10,10\n";
   for (const OnError mode : {OnError::kStop, OnError::kSkip, OnError::kMark}) {
     EXPECT_EQ(RunInMemory(clean, ColourlessAllowed(mode)).status, kBatchExitDone);
@@ -658,9 +663,9 @@ TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
     _exit(127);
   }
   close(input_pipe[0]);
-  const std::string rows = "V1,V2\n" + [] {
+  const std::string rows = "V1,B-V1,V2,B-V2\n" + [] {
     std::string many;
-    for (int k = 0; k < 20000; ++k) many += "10,11\n";
+    for (int k = 0; k < 20000; ++k) many += "10,0,11,0\n";
     return many;
   }();
   ASSERT_EQ(write(input_pipe[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
