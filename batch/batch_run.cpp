@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "calc/calculate.h"
 #include "calc/escaped_text.h"
@@ -476,6 +477,9 @@ void BatchRun::WriteHeader() {
     columns.push_back({{layout_->error_column_name, "", "", ""}, {}, false, true});
   }
   if (to == TableFormat::kEcsv) {
+    for (std::size_t k = 0; k < layout_->columns.size(); ++k) {
+      if (TypeOf(columns[k]) == ValueType::kLogical) ecsv_logical_columns_.push_back(k);
+    }
     std::string header;
     if (std::string error; !EcsvHeaderText(columns, header, error)) {
       NewMessage() << error << '\n';  // its name quoted and escaped already
@@ -674,6 +678,21 @@ void BatchRun::AppendTsvRow(const std::vector<Cell>& cells, bool with_results,
 }
 
 template <typename Cell>
+void BatchRun::AppendEcsvRowSpellingLogicals(const std::vector<Cell>& cells, bool with_results,
+                                             std::string_view error) {
+  std::vector<TableCell> spelt;
+  spelt.reserve(cells.size());
+  for (const Cell& cell : cells) spelt.push_back({CellText(cell), CellIsNull(cell)});
+  for (const std::size_t column : ecsv_logical_columns_) {
+    if (column < spelt.size()) spelt[column].text = EcsvLogicalText(spelt[column].text);
+  }
+  // The row itself is written as any other, with no columns left to spell.
+  const std::vector<std::size_t> logicals = std::exchange(ecsv_logical_columns_, {});
+  AppendRow(spelt, with_results, error);
+  ecsv_logical_columns_ = logicals;
+}
+
+template <typename Cell>
 void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
                          std::string_view error) {
   if (typed_) {
@@ -682,6 +701,10 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   }
   if (settings_.to == TableFormat::kTsv) {
     AppendTsvRow(cells, with_results, error);
+    return;
+  }
+  if (!ecsv_logical_columns_.empty()) {
+    AppendEcsvRowSpellingLogicals(cells, with_results, error);
     return;
   }
   // The input cells in their places; a short ragged row is padded to the header's width, and

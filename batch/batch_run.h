@@ -151,6 +151,10 @@ class BatchRun {
   void SumUpUnlisted();
   template <typename Cell>
   void AppendRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  // AppendRow for an ECSV output with logical columns, their cells spelt as ECSV spells them.
+  template <typename Cell>
+  void AppendEcsvRowSpellingLogicals(const std::vector<Cell>& cells, bool with_results,
+                                     std::string_view error);
   template <typename Cell>
   void AppendTsvRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
   template <typename Cell>
@@ -176,6 +180,7 @@ class BatchRun {
   } missing_masks_;
   std::unique_ptr<TypedOutput> typed_;  // the output in VOTable or FITS
   std::vector<TableCell> typed_cells_;  // the row being written to it
+  std::vector<std::size_t> ecsv_logical_columns_;  // the input columns an ECSV output types bool
   std::string header_place_ = "line 1";  // where messages about the header say it is
   OutputSink output_;
   std::ostream& messages_;

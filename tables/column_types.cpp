@@ -132,6 +132,16 @@ std::string EcsvDatatype(ValueType type) {
   return std::string(Names(type).ecsv);
 }
 
+std::string_view EcsvLogicalText(std::string_view text) {
+  std::string lower;
+  for (const char c : text) {
+    if (c != ' ') lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (lower == "t" || lower == "true" || lower == "1") return "True";
+  if (lower == "f" || lower == "false" || lower == "0") return "False";
+  return "";
+}
+
 VotableOutputField VotableField(const OutputColumn& output) {
   if (output.origin.format == TableFormat::kVotable && !output.origin.votable.empty()) {
     return VotableOutputField{output.origin.votable};

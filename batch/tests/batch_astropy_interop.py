@@ -419,6 +419,31 @@ def ecsv_text_cases(folder):
                   f"ECSV rows that start with '#': {list(t[names[0]])}")
 
 
+def logical_cases(folder):
+    """A logical column of a VOTable written as ECSV: astropy reads its True and False (the
+    null masked), which T and F are not to its ECSV reader."""
+    source = os.path.join(folder, "flags.vot")
+    rows = "".join(f"<TR><TD>{v}</TD><TD>0.5</TD><TD>{flag}</TD></TR>"
+                   for v, flag in [("9.1", "T"), ("9.2", "F"), ("9.3", "?")])
+    with open(source, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0"?><VOTABLE version="1.4"><RESOURCE><TABLE>'
+                '<FIELD name="V" datatype="double"/><FIELD name="B-V" datatype="double"/>'
+                '<FIELD name="flag" datatype="boolean"/><DATA><TABLEDATA>' + rows +
+                "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>")
+    path = os.path.join(folder, "flags.ecsv")
+    status, _, err = rimag([source, "-q", "--to", "ecsv", "-o", path])
+    check(status == 0, f"ECSV logicals: status {status}: {err}")
+    try:
+        back = Table.read(path, format="ascii.ecsv")
+    except Exception as fault:  # astropy refuses the booleans
+        check(False, f"ECSV logicals: astropy: {fault}")
+        return
+    check(back["flag"].dtype.kind == "b", f"ECSV logicals: {back['flag'].dtype}")
+    check(list(back["flag"].filled(True)) == [True, False, True] and
+          list(np.ma.getmaskarray(back["flag"])) == [False, False, True],
+          f"ECSV logicals: {list(back['flag'])}")
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="rimag-batch-astropy-")
     try:
@@ -426,6 +451,7 @@ def main():
         writing_cases(folder)
         naming_cases(folder)
         ecsv_text_cases(folder)
+        logical_cases(folder)
         fault_cases(folder)
     finally:
         shutil.rmtree(folder)

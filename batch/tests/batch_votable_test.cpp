@@ -70,6 +70,21 @@ class BatchVotable : public ::testing::Test {
     return kept;
   }
 
+  // A quiet run over `document` into out.<ending> in `to`: its status, with its output and
+  // messages.
+  int Convert(const std::string& document, TableFormat to, const std::string& ending,
+              std::string& output, std::string& messages) {
+    WriteFile(folder_ / "in.vot", document);
+    std::ostringstream said;
+    BatchOptions options{(folder_ / "in.vot").string(), (folder_ / ("out." + ending)).string(),
+                         OnError::kStop, true};
+    options.to = to;
+    const int status = RunBatchCommand(options, said);
+    output = ReadFile(folder_ / ("out." + ending));
+    messages = said.str();
+    return status;
+  }
+
   fs::path folder_;
 };
 
@@ -110,13 +125,11 @@ TEST_F(BatchVotable, FaultsOfTheDocumentNameNoRowAndFaultsOfARowDo) {
 // results that the same digits give as doubles; an array of strings is no magnitude.
 TEST_F(BatchVotable, CharacterMagnitudesAreReadAsTextNumbers) {
   auto run = [this](const std::string& fields, const std::string& data, int& status) {
-    WriteFile(folder_ / "in.vot", kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA>" +
-                                      data + "</DATA></TABLE></RESOURCE></VOTABLE>");
-    std::ostringstream messages;
-    const BatchOptions options{(folder_ / "in.vot").string(), (folder_ / "out.csv").string(),
-                               OnError::kStop, true};
-    status = RunBatchCommand(options, messages);
-    const std::string out = ReadFile(folder_ / "out.csv");
+    std::string out;
+    std::string messages;
+    status = Convert(kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA>" + data +
+                         "</DATA></TABLE></RESOURCE></VOTABLE>",
+                     TableFormat::kCsv, "csv", out, messages);
     // The results computed, after the two input columns and B_out and BV_out, which are the
     // cells as given (" 0.50" as in CSV).
     std::string results;
@@ -126,7 +139,7 @@ TEST_F(BatchVotable, CharacterMagnitudesAreReadAsTextNumbers) {
       for (int commas = 0; commas < 4; ++commas) at = line.find(',', at) + 1;
       results += line.substr(at) + '\n';
     }
-    return status == 0 ? results : messages.str();
+    return status == 0 ? results : messages;
   };
   const std::string rows =
       "<TR><TD> 8.08</TD><TD> 0.50</TD></TR><TR><TD>-1.46</TD><TD>0.00</TD></TR>";
@@ -152,6 +165,25 @@ TEST_F(BatchVotable, CharacterMagnitudesAreReadAsTextNumbers) {
       << refused;
 }
 
+// A logical column comes out of ECSV as astropy reads it, True and False (a null empty), never
+// VOTable's T and F.
+TEST_F(BatchVotable, LogicalsAreTrueOrFalseInEcsv) {
+  std::string out;
+  std::string messages;
+  const int status = Convert(kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + kFields +
+                                 "<FIELD name=\"flag\" datatype=\"boolean\"/><DATA><TABLEDATA>"
+                                 "<TR><TD>9.1</TD><TD>0.5</TD><TD>T</TD></TR>"
+                                 "<TR><TD>9.2</TD><TD>0.5</TD><TD>f</TD></TR>"
+                                 "<TR><TD>9.3</TD><TD>0.5</TD><TD>?</TD></TR>"
+                                 "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>",
+                             TableFormat::kEcsv, "ecsv", out, messages);
+  ASSERT_EQ(status, 0) << messages;
+  EXPECT_NE(out.find("# - {name: flag, datatype: bool}"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n9.1,0.5,True,"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n9.2,0.5,False,"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n9.3,0.5,,"), std::string::npos) << out;
+}
+
 // A unicodeChar cell beyond U+FFFF, stored as a UTF-16 surrogate pair in BINARY2, reaches a
 // VOTable output as its one character; a lone surrogate is a fault of its row and column.
 TEST_F(BatchVotable, ACharacterBeyondUFFFFReachesTheOutputWhole) {
@@ -173,13 +205,12 @@ TEST_F(BatchVotable, ACharacterBeyondUFFFFReachesTheOutputWhole) {
            "<STREAM encoding=\"base64\">" + test::Base64(bytes) +
            "</STREAM></BINARY2></DATA></TABLE></RESOURCE></VOTABLE>\n";
   };
-  WriteFile(folder_ / "in.vot", document({0x61, 0xD83D, 0xDE00, 0x62}));
-  std::ostringstream messages;
-  BatchOptions options{(folder_ / "in.vot").string(), (folder_ / "out.vot").string(),
-                       OnError::kStop, true};
-  options.to = TableFormat::kVotable;
-  ASSERT_EQ(RunBatchCommand(options, messages), 0) << messages.str();
-  const std::string written = ReadFile(folder_ / "out.vot");
+  std::string written;
+  std::string messages;
+  ASSERT_EQ(Convert(document({0x61, 0xD83D, 0xDE00, 0x62}), TableFormat::kVotable, "vot", written,
+                    messages),
+            0)
+      << messages;
   EXPECT_NE(written.find("<TD>a\xF0\x9F\x98\x80" "b</TD>"), std::string::npos) << written;
   EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos) << written;  // no U+FFFD
 
