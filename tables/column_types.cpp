@@ -143,8 +143,8 @@ std::string_view EcsvLogicalText(std::string_view text) {
 }
 
 VotableOutputField VotableField(const OutputColumn& output) {
-  if (output.origin.format == TableFormat::kVotable && !output.origin.votable.empty()) {
-    return VotableOutputField{output.origin.votable};
+  if (output.origin.format == TableFormat::kVotable && !output.origin.votable.attributes.empty()) {
+    return output.origin.votable;
   }
   TableColumn column = output.column;
   const ValueType type = TypeOf(output);

@@ -21,7 +21,7 @@ struct ColumnOrigin {
   TableFormat format = TableFormat::kCsv;
   std::string not_a_number;  // why its cells are not one number each, "" when they are
   FitsColumnInfo fits;       // from FITS: TSCALn, TZEROn, TNULLn
-  std::vector<std::pair<std::string, std::string>> votable;  // from VOTable: the FIELD's attributes
+  VotableOutputField votable;  // from VOTable: the FIELD as read, attributes and elements
 };
 
 // A column of the output: an input column, or a result or the error column, which have no

@@ -153,6 +153,8 @@ struct VotableReader::State {
   int tables_seen = 0;
   int table_depth = -1;  // the target TABLE's depth while inside it
   bool in_field = false;
+  bool in_description = false;  // a FIELD's DESCRIPTION
+  std::string description;
   bool header_sent = false;
   bool done = false;     // the table has been read whole
   bool faulted = false;
@@ -308,6 +310,14 @@ struct VotableReader::State {
     return true;
   }
 
+  void AddLink(const XML_Char** attributes) {
+    std::size_t kept = 0;
+    for (int k = 0; attributes[k]; k += 2) kept += KeptBytes(attributes[k], attributes[k + 1]);
+    if (fields.empty() || !Keep(kept)) return;
+    auto& link = info.back().links.emplace_back();
+    for (int k = 0; attributes[k]; k += 2) link.emplace_back(attributes[k], attributes[k + 1]);
+  }
+
   void SetNull(const XML_Char** attributes) {
     const char* null = Attribute(attributes, "null");
     if (!null || fields.empty() || !Keep(KeptBytes("null", null))) return;
@@ -340,6 +350,11 @@ struct VotableReader::State {
       AddField(attributes);
     } else if (name == "VALUES" && in_field) {
       SetNull(attributes);
+    } else if (name == "DESCRIPTION" && in_field && depth == table_depth + 2) {
+      in_description = true;
+      description.clear();
+    } else if (name == "LINK" && in_field && depth == table_depth + 2) {
+      AddLink(attributes);
     } else if (name == "DATA" && depth == table_depth + 1) {
       SendHeader();
     } else if (name == "TABLEDATA") {
@@ -380,6 +395,11 @@ struct VotableReader::State {
     if (!InTable()) return;
     if (name == "FIELD" && ended == table_depth + 1) {
       in_field = false;
+    } else if (name == "DESCRIPTION" && in_description) {
+      in_description = false;
+      if (!fields.empty() && Keep(KeptBytes("DESCRIPTION", description))) {
+        info.back().description = description;
+      }
     } else if (name == "TD" && in_cell) {
       in_cell = false;
       if (cell_index < cells.size()) TableDataCell(fields[cell_index], cells[cell_index]);
@@ -416,7 +436,15 @@ struct VotableReader::State {
   }
 
   void Text(const XML_Char* text, int size) {
-    if (in_cell) {
+    if (in_description) {
+      // Bounded as the attributes are: the whole is counted when the DESCRIPTION ends.
+      if (description.size() + static_cast<std::size_t>(size) > kMaxVotableAttributeBytes) {
+        Fault("a FIELD's DESCRIPTION is longer than " + Mebibytes(kMaxVotableAttributeBytes) +
+              ", the most kept for a table, at " + Where());
+        return;
+      }
+      description.append(text, static_cast<std::size_t>(size));
+    } else if (in_cell) {
       if (cell_text.size() + static_cast<std::size_t>(size) > kMaxVotableCellBytes) {
         RowFault("a TD of row " + std::to_string(rows + 1) + " is longer than " +
                  std::to_string(kMaxVotableCellBytes) + " bytes, at " + Where());
