@@ -16,8 +16,9 @@ build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev l
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
-# interoperation tests, and fitsverify, which checks the FITS files rimag writes.
-test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify)
+# interoperation tests, fitsverify, which checks the FITS files rimag writes, and stilts, whose
+# votlint checks the VOTables.
+test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify stilts)
 # And for the tests of the window under window managers that frame it differently: installed
 # without their recommended packages (terminals, screensavers, other toolkits), which would bring
 # fonts that change what the window's text measures.
