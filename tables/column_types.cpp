@@ -156,7 +156,7 @@ FitsOutputColumn FitsColumn(const OutputColumn& output) {
   if (output.origin.format == TableFormat::kFits) {
     return FitsOutputColumn{output.column, output.origin.fits};
   }
-  FitsOutputColumn fits{output.column, {}};
+  FitsOutputColumn fits{output.column, {}, output.origin.votable.description};
   const ValueType type = TypeOf(output);
   if (type == ValueType::kText) {
     fits.column.datatype =

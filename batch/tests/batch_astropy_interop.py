@@ -478,6 +478,16 @@ def votable_field_cases(folder):
           descriptions.get("HIP") == "Hipparcos number", f"VOTable FIELDs: {descriptions}")
     links = [link.href for f in table.fields for link in f.links]
     check(links == ["http://example.org/ra"], f"VOTable FIELDs: links {links}")
+    path = converted(folder, document, "fits", "FITS descriptions")
+    fits_header = fits.getheader(path, 1)
+    check(fits_header.get("TCOMM1") == "Right ascension (ICRS)" and
+          fits_header.get("TCOMM2") == "Hipparcos number",
+          f"FITS descriptions: {fits_header.get('TCOMM1')!r}, {fits_header.get('TCOMM2')!r}")
+    verifier = shutil.which("fitsverify")
+    if verifier:
+        result = subprocess.run([verifier, path], capture_output=True, text=True)
+        check("0 error(s)" in result.stdout, f"FITS descriptions: fitsverify: {result.stdout[-400:]}")
+    path = os.path.join(folder, "converted.votable")
     votlint = shutil.which("stilts")
     if votlint:
         result = subprocess.run([votlint, "votlint", path], capture_output=True, text=True)

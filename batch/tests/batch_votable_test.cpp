@@ -165,23 +165,46 @@ TEST_F(BatchVotable, CharacterMagnitudesAreReadAsTextNumbers) {
       << refused;
 }
 
-// A logical column comes out of ECSV as astropy reads it, True and False (a null empty), never
-// VOTable's T and F.
-TEST_F(BatchVotable, LogicalsAreTrueOrFalseInEcsv) {
-  std::string out;
-  std::string messages;
-  const int status = Convert(kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + kFields +
-                                 "<FIELD name=\"flag\" datatype=\"boolean\"/><DATA><TABLEDATA>"
-                                 "<TR><TD>9.1</TD><TD>0.5</TD><TD>T</TD></TR>"
-                                 "<TR><TD>9.2</TD><TD>0.5</TD><TD>f</TD></TR>"
-                                 "<TR><TD>9.3</TD><TD>0.5</TD><TD>?</TD></TR>"
-                                 "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>",
-                             TableFormat::kEcsv, "ecsv", out, messages);
-  ASSERT_EQ(status, 0) << messages;
-  EXPECT_NE(out.find("# - {name: flag, datatype: bool}"), std::string::npos) << out;
-  EXPECT_NE(out.find("\n9.1,0.5,True,"), std::string::npos) << out;
-  EXPECT_NE(out.find("\n9.2,0.5,False,"), std::string::npos) << out;
-  EXPECT_NE(out.find("\n9.3,0.5,,"), std::string::npos) << out;
+// What an input FIELD holds reaches a typed output as its readers expect: a logical column in
+// ECSV as True and False (a null empty), never VOTable's T and F; a DESCRIPTION in FITS as
+// TCOMMn, HEASARC's column description.
+TEST_F(BatchVotable, FieldsReachTypedOutputsAsTheirReadersExpect) {
+  const struct {
+    std::string fields;
+    std::string rows;
+    TableFormat to;
+    std::string ending;
+    std::vector<std::string> present;
+    std::string absent;
+  } cases[] = {
+      {kFields + "<FIELD name=\"flag\" datatype=\"boolean\"/>",
+       "<TR><TD>9.1</TD><TD>0.5</TD><TD>T</TD></TR><TR><TD>9.2</TD><TD>0.5</TD><TD>f</TD></TR>"
+       "<TR><TD>9.3</TD><TD>0.5</TD><TD>?</TD></TR>",
+       TableFormat::kEcsv,
+       "ecsv",
+       {"# - {name: flag, datatype: bool}", "\n9.1,0.5,True,", "\n9.2,0.5,False,", "\n9.3,0.5,,"},
+       ",T,"},
+      {"<FIELD name=\"V\" datatype=\"double\"><DESCRIPTION>Johnson V magnitude</DESCRIPTION>"
+       "</FIELD><FIELD name=\"B-V\" datatype=\"double\"/>",
+       "<TR><TD>9.1</TD><TD>0.5</TD></TR>",
+       TableFormat::kFits,
+       "fits",
+       {"TCOMM1  = 'Johnson V magnitude'"},
+       "TCOMM2"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    std::string messages;
+    const int status =
+        Convert(kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + c.fields + "<DATA><TABLEDATA>" +
+                    c.rows + "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>",
+                c.to, c.ending, out, messages);
+    ASSERT_EQ(status, 0) << messages;
+    for (const std::string& text : c.present) {
+      EXPECT_NE(out.find(text), std::string::npos) << text << " in " << c.ending;
+    }
+    EXPECT_EQ(out.find(c.absent), std::string::npos) << c.absent << " in " << c.ending;
+  }
 }
 
 // A unicodeChar cell beyond U+FFFF, stored as a UTF-16 surrogate pair in BINARY2, reaches a
