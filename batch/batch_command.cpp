@@ -110,6 +110,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
         BatchSettings{.on_error = options.on_error,
                       .empty_as_initial = options.empty_as_initial,
                       .columns = options.columns,
+                      .results_prefix = options.results_prefix,
                       .to = options.to,
                       .output_name = output.shown_name(),
                       .jobs = options.jobs > 0 ? options.jobs : AvailableProcessors()},

@@ -18,6 +18,7 @@ struct BatchOptions {
   bool quiet = false;
   bool empty_as_initial = false;
   std::vector<ColumnMapping> columns = {};
+  std::string results_prefix = {};                 // --results-prefix
   std::optional<TableFormat> from = std::nullopt;  // --from; told from the content when absent
   int hdu = -1;                                    // --hdu
   int table = 0;                                   // --table

@@ -13,35 +13,68 @@ namespace rimag::cli {
 
 namespace {
 
-// An input field, and the names (lower case, no blanks) that give it.
+// The bands of an input field, as names give them.
+enum class Band { kV, kB, kBMinusV };
+
+// An input field: its band and its star's number (0 for a single star, 1 or 2 in a pair).
 struct NamedField {
   int field;
   std::string_view name;  // as messages and --column name it
   CatalogueKind kind;
-  std::vector<std::string> names;
+  Band band;
+  int star;
 };
 
-// Today's names, VizieR's (Vmag, Bmag, B-V), and for pairs the same with the star's number
-// after them, VizieR's also after an underscore (Vmag_1).
-std::vector<NamedField> InputFields() {
-  std::vector<NamedField> fields{
-      {kStar1.v, "V", CatalogueKind::kSingleStar, {"v", "vmag"}},
-      {kStar1.b, "B", CatalogueKind::kSingleStar, {"b", "bmag"}},
-      {kStar1.b_minus_v, "B-V", CatalogueKind::kSingleStar, {"b-v", "bv"}},
-  };
-  const struct {
-    StarColumn star;
-    std::string_view number;
-    std::array<std::string_view, 3> names;
-  } stars[] = {{kStar1, "1", {"V1", "B1", "B-V1"}}, {kStar2, "2", {"V2", "B2", "B-V2"}}};
-  for (const auto& star : stars) {
-    const std::string n(star.number);
-    fields.push_back({star.star.v, star.names[0], CatalogueKind::kPair, {"v" + n, "vmag" + n, "vmag_" + n}});
-    fields.push_back({star.star.b, star.names[1], CatalogueKind::kPair, {"b" + n, "bmag" + n, "bmag_" + n}});
-    fields.push_back({star.star.b_minus_v, star.names[2], CatalogueKind::kPair,
-                      {"b-v" + n, "bv" + n, "b-v_" + n}});
+const std::array<NamedField, 9> kInputFields{{
+    {kStar1.v, "V", CatalogueKind::kSingleStar, Band::kV, 0},
+    {kStar1.b, "B", CatalogueKind::kSingleStar, Band::kB, 0},
+    {kStar1.b_minus_v, "B-V", CatalogueKind::kSingleStar, Band::kBMinusV, 0},
+    {kStar1.v, "V1", CatalogueKind::kPair, Band::kV, 1},
+    {kStar1.b, "B1", CatalogueKind::kPair, Band::kB, 1},
+    {kStar1.b_minus_v, "B-V1", CatalogueKind::kPair, Band::kBMinusV, 1},
+    {kStar2.v, "V2", CatalogueKind::kPair, Band::kV, 2},
+    {kStar2.b, "B2", CatalogueKind::kPair, Band::kB, 2},
+    {kStar2.b_minus_v, "B-V2", CatalogueKind::kPair, Band::kBMinusV, 2},
+}};
+
+char LowerCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// What a header name says a column holds, by the names catalogues use: V, Vmag, B, Bmag, B-V,
+// BV, B_V, (B-V), B−V with the minus sign U+2212, each also with a star's number after it,
+// alone or after _ or -. Blanks are ignored, and case but for the single letters, which match
+// with their case: "b" is a galactic latitude or an impact parameter as often as a magnitude.
+struct NameReading {
+  Band band;
+  int star;
+};
+std::optional<NameReading> ReadFieldName(std::string_view name) {
+  std::string text;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (name[k] == ' ' || name[k] == '\t') continue;
+    if (name.substr(k, 3) == "\xE2\x88\x92") {
+      text += '-';
+      k += 2;
+      continue;
+    }
+    text += name[k];
   }
-  return fields;
+  int star = 0;
+  if (text.size() > 1 && (text.back() == '1' || text.back() == '2')) {
+    star = text.back() - '0';
+    text.pop_back();
+    if (text.size() > 1 && (text.back() == '_' || text.back() == '-')) text.pop_back();
+  }
+  const bool in_parentheses = text.size() > 2 && text.front() == '(' && text.back() == ')';
+  if (in_parentheses) text = text.substr(1, text.size() - 2);
+  std::string lower;
+  for (const char c : text) lower += LowerCase(c);
+  if (lower == "b-v" || lower == "b_v" || lower == "bv") return NameReading{Band::kBMinusV, star};
+  if (in_parentheses) return std::nullopt;
+  if (text == "V" || lower == "vmag") return NameReading{Band::kV, star};
+  if (text == "B" || lower == "bmag") return NameReading{Band::kB, star};
+  return std::nullopt;
 }
 
 constexpr std::string_view kUcdV = "phot.mag;em.opt.V";
@@ -51,7 +84,14 @@ constexpr std::string_view kUcdR = "phot.mag;em.opt.R";
 constexpr std::string_view kUcdI = "phot.mag;em.opt.I";
 constexpr std::string_view kUcdU = "phot.mag;em.opt.U";
 
-constexpr std::array<ResultColumn, 8> kSingleStarResults{{
+// A result column as the tables below give it, before any prefix.
+struct ResultSpec {
+  std::string_view name;
+  int field;
+  std::string_view ucd;
+};
+
+constexpr std::array<ResultSpec, 8> kSingleStarResults{{
     {"B_out", kStar1.b, kUcdB},
     {"BV_out", kStar1.b_minus_v, kUcdBV},
     {"R", kStar1.r, kUcdR},
@@ -62,7 +102,7 @@ constexpr std::array<ResultColumn, 8> kSingleStarResults{{
     {"Ic236", kStar1.ic236, kUcdI},
 }};
 
-constexpr std::array<ResultColumn, 23> kPairResults{{
+constexpr std::array<ResultSpec, 23> kPairResults{{
     {"star1_B", kStar1.b, kUcdB},
     {"star1_BV", kStar1.b_minus_v, kUcdBV},
     {"star1_R", kStar1.r, kUcdR},
@@ -88,24 +128,6 @@ constexpr std::array<ResultColumn, 23> kPairResults{{
     {"combined_U", kCombined.u, kUcdU},
 }};
 
-// The input fields whose column may be missing, as messages name them.
-struct OptionalInput {
-  int field;
-  std::string_view name;
-  std::string_view other_name;  // empty when there is none
-};
-
-constexpr std::array<OptionalInput, 2> kSingleStarOptional{{
-    {kStar1.b, "B", ""},
-    {kStar1.b_minus_v, "B-V", "BV"},
-}};
-constexpr std::array<OptionalInput, 4> kPairOptional{{
-    {kStar1.b, "B1", ""},
-    {kStar1.b_minus_v, "B-V1", "BV1"},
-    {kStar2.b, "B2", ""},
-    {kStar2.b_minus_v, "B-V2", "BV2"},
-}};
-
 constexpr std::string_view kErrorColumn = "error";
 
 // Header names compare case-insensitively with blanks ignored.
@@ -113,7 +135,7 @@ std::string Normalised(std::string_view name) {
   std::string normalised;
   for (const char c : name) {
     if (c == ' ' || c == '\t') continue;
-    normalised += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    normalised += LowerCase(c);
   }
   return normalised;
 }
@@ -131,7 +153,7 @@ std::vector<std::string> UcdWords(std::string_view ucd) {
       words.push_back(word);
       word.clear();
     } else if (c != ' ') {
-      word += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      word += LowerCase(c);
     }
   }
   words.push_back(word);
@@ -155,6 +177,46 @@ int FieldOfUcd(const TableColumn& column) {
   if (words[0] == "phot.mag" && has("em.opt.b") && !has("em.opt.v")) return kStar1.b;
   if (words[0] == "phot.color" && has("em.opt.b") && has("em.opt.v")) return kStar1.b_minus_v;
   return kNoField;
+}
+
+// Why a column's unit or UCD says it is no magnitude nor colour, or "" when nothing says so: a
+// unit other than mag (none, or VizieR's "---" for none, is no veto), or a UCD whose first word
+// is a position or an angle, a flux, an error or other statistic, or a time, in the words of
+// either UCD generation (pos.galactic.lat, POS_GAL_LAT).
+std::string NotAMagnitude(const TableColumn& column) {
+  std::string unit;
+  for (const char c : column.unit) {
+    if (c != ' ') unit += LowerCase(c);
+  }
+  if (!unit.empty() && unit != "mag" && unit.find_first_not_of('-') != std::string::npos) {
+    return "its unit is " + QuoteText(column.unit, kWholeText) + ", not mag";
+  }
+  const struct {
+    std::string_view prefix;
+    std::string_view what;
+  } kVetoes[] = {
+      {"pos", "a position or an angle"},
+      {"phys.angsize", "an angle"},
+      {"phot.flux", "a flux"},
+      {"phot_flux", "a flux"},
+      {"stat", "an error or other statistic"},
+      {"error", "an error"},
+      {"time", "a time"},
+  };
+  // The first word says what the value is; the others qualify it ("phot.mag;stat.mean" is a
+  // magnitude, "stat.error;phot.mag" an error).
+  const std::string word = UcdWords(column.ucd).front();
+  for (const auto& veto : kVetoes) {
+    if (!word.starts_with(veto.prefix)) continue;
+    const std::size_t end = veto.prefix.size();
+    // A whole word or the start of one: "pos.eq.ra", "POS_GAL_LAT", but not "posture".
+    if (word.size() == end || word[end] == '.' || word[end] == '_' ||
+        veto.prefix.find_first_of("._") != std::string_view::npos) {
+      return "its UCD " + QuoteText(column.ucd, kWholeText) + " says it is " +
+             std::string(veto.what);
+    }
+  }
+  return {};
 }
 
 // Why a column of this type holds no one number, or "" when it may: FITS' TFORMn (a count above
@@ -200,6 +262,18 @@ std::string Conflict(std::string_view field, const std::vector<std::string>& nam
          EscapeControlCharacters(names[1]);
 }
 
+// The header's names for a message, at most the first 20.
+std::string ShownColumns(const std::vector<std::string>& header) {
+  constexpr std::size_t kShown = 20;
+  std::string text = header.size() == 1 ? "its column: " : "its columns: ";
+  for (std::size_t k = 0; k < header.size() && k < kShown; ++k) {
+    if (k > 0) text += ", ";
+    text += Quoted(header[k]);
+  }
+  if (header.size() > kShown) text += " and " + std::to_string(header.size() - kShown) + " more";
+  return text;
+}
+
 const char* const kFieldList =
     "single stars: V, B, B-V; pairs: V1, B1, B-V1, V2, B2, B-V2";
 
@@ -227,16 +301,17 @@ bool BatchLayout::IsInput(int field) const {
 std::vector<std::string_view> ResultColumnNames(CatalogueKind kind) {
   std::vector<std::string_view> names;
   if (kind == CatalogueKind::kPair) {
-    for (const ResultColumn& result : kPairResults) names.push_back(result.name);
+    for (const ResultSpec& result : kPairResults) names.push_back(result.name);
   } else {
-    for (const ResultColumn& result : kSingleStarResults) names.push_back(result.name);
+    for (const ResultSpec& result : kSingleStarResults) names.push_back(result.name);
   }
   return names;
 }
 
 LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
                               const std::vector<ColumnMapping>& mappings, bool with_error_column,
-                              const std::vector<std::string>& not_a_number) {
+                              const std::vector<std::string>& not_a_number,
+                              const LayoutChoices& choices) {
   std::vector<std::string> header;
   std::vector<std::string> normalised;
   header.reserve(columns.size());
@@ -245,20 +320,22 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
     header.push_back(column.name);
     normalised.push_back(Normalised(column.name));
   }
-  const std::vector<NamedField> fields = InputFields();
 
-  // The columns mapped by hand, by field.
+  // The columns mapped by hand, by field, and the fields said to have none.
   std::map<int, std::size_t> column_of_field;
+  std::vector<int> no_column;
   std::optional<CatalogueKind> mapped_kind;
   for (const ColumnMapping& mapping : mappings) {
     const std::string option = "--column " + mapping.field + "=" + mapping.column;
     const std::string field_name = Normalised(mapping.field);
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const NamedField& f) {
-      // B-V also as BV.
-      return Normalised(f.name) == field_name ||
-             (f.name.starts_with("B-V") && f.names[1] == field_name);
-    });
-    if (field == fields.end()) {
+    const auto field =
+        std::find_if(kInputFields.begin(), kInputFields.end(), [&](const NamedField& f) {
+          // B-V also as BV.
+          const std::string name = Normalised(f.name);
+          return name == field_name ||
+                 (f.band == Band::kBMinusV && "bv" + name.substr(3) == field_name);
+        });
+    if (field == kInputFields.end()) {
       return Refused(option + ": " + Quoted(mapping.field) + " is no input field (" + kFieldList +
                      ")");
     }
@@ -267,6 +344,18 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
                      "B-V1, V2, B2, B-V2), and the --column options name fields of both");
     }
     mapped_kind = field->kind;
+    const bool mapped_twice =
+        column_of_field.contains(field->field) ||
+        std::find(no_column.begin(), no_column.end(), field->field) != no_column.end();
+    if (mapped_twice) return Refused(option + ": " + std::string(field->name) + " is mapped twice");
+    if (mapping.column.empty() || mapping.column == "none") {
+      if (field->band == Band::kV) {
+        return Refused(option + ": every star needs its " + std::string(field->name) +
+                       " column; only B and B-V may have none");
+      }
+      no_column.push_back(field->field);
+      continue;
+    }
     auto column = std::find(header.begin(), header.end(), mapping.column);
     if (column == header.end()) {
       column = std::find(normalised.begin(), normalised.end(), Normalised(mapping.column)) -
@@ -276,11 +365,8 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
       return Refused(option + ": the header has no column " + Quoted(mapping.column));
     }
     const auto place = static_cast<std::size_t>(column - header.begin());
-    for (const auto& [other_field, other_column] : column_of_field) {
-      if (other_field == field->field) {
-        return Refused(option + ": " + std::string(field->name) + " is mapped twice");
-      }
-      if (other_column == place) {
+    for (const auto& entry : column_of_field) {
+      if (entry.second == place) {
         return Refused(option + ": the column " + Quoted(header[place]) +
                        " is mapped to two fields");
       }
@@ -288,20 +374,41 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
     column_of_field.emplace(field->field, place);
   }
 
+  // What each column's name gives, and why a column that a name or UCD gives cannot be one.
+  std::vector<std::optional<NameReading>> name_readings;
+  std::vector<std::string> vetoes;
+  for (const TableColumn& column : columns) {
+    name_readings.push_back(ReadFieldName(column.name));
+    vetoes.push_back(NotAMagnitude(column));
+  }
+  std::vector<std::string> warnings;
+  std::vector<std::size_t> vetoes_told;
+  auto usable = [&](std::size_t column, std::string_view field) {
+    if (vetoes[column].empty()) return true;
+    if (std::find(vetoes_told.begin(), vetoes_told.end(), column) == vetoes_told.end()) {
+      vetoes_told.push_back(column);
+      warnings.push_back("warning: the column " + Quoted(header[column]) + " is not taken as " +
+                         std::string(field) + ": " + vetoes[column] +
+                         "; if it is one, say so with --column " + std::string(field) + "=" +
+                         EscapeControlCharacters(header[column]));
+    }
+    return false;
+  };
   auto named = [&](const NamedField& field) {
     std::vector<std::size_t> found;
-    for (std::size_t column = 0; column < normalised.size(); ++column) {
-      if (std::find(field.names.begin(), field.names.end(), normalised[column]) !=
-          field.names.end()) {
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      const std::optional<NameReading>& reading = name_readings[column];
+      if (reading && reading->band == field.band && reading->star == field.star &&
+          usable(column, field.name)) {
         found.push_back(column);
       }
     }
     return found;
   };
-  auto by_ucd = [&](int wanted) {
+  auto by_ucd = [&](int wanted, std::string_view field) {
     std::vector<std::size_t> found;
     for (std::size_t column = 0; column < columns.size(); ++column) {
-      if (FieldOfUcd(columns[column]) == wanted) found.push_back(column);
+      if (FieldOfUcd(columns[column]) == wanted && usable(column, field)) found.push_back(column);
     }
     return found;
   };
@@ -310,14 +417,14 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
   if (mapped_kind) {
     kind = *mapped_kind;
   } else {
-    const bool single = !named(fields[0]).empty();
-    const bool pair = !named(fields[3]).empty();
+    const bool single = !named(kInputFields[0]).empty();
+    const bool pair = !named(kInputFields[3]).empty();
     if (single && pair) {
       return Refused(
           "the header has both a V and a V1 column; a catalogue holds single stars (V, B, "
           "B-V) or pairs (V1, B1, B-V1, V2, B2, B-V2), not both");
     }
-    if (!single && !pair && by_ucd(kStar1.v).empty()) {
+    if (!single && !pair && by_ucd(kStar1.v, "V").empty()) {
       return Refused(
           "the header has neither a V column (single stars: V, B, B-V) nor a V1 column "
           "(pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. "
@@ -333,14 +440,18 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
     }
     return false;
   };
+  auto settled = [&](int field) {
+    return column_of_field.contains(field) ||
+           std::find(no_column.begin(), no_column.end(), field) != no_column.end();
+  };
   // By name, then (a single star's fields only: a UCD does not say which star) by UCD.
   for (const bool ucd : {false, true}) {
     if (ucd && pair) break;
-    for (const NamedField& field : fields) {
-      if (field.kind != kind || column_of_field.contains(field.field)) continue;
+    for (const NamedField& field : kInputFields) {
+      if (field.kind != kind || settled(field.field)) continue;
       std::vector<std::string> names;
       std::size_t found = 0;
-      for (const std::size_t column : ucd ? by_ucd(field.field) : named(field)) {
+      for (const std::size_t column : ucd ? by_ucd(field.field, field.name) : named(field)) {
         if (taken(column)) continue;
         names.push_back(header[column]);
         found = column;
@@ -385,35 +496,49 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
                      " holds " + why + ", not one number a row: it cannot be a magnitude");
     }
   }
-  std::vector<std::string> warnings;
-  const auto optional =
-      pair ? std::vector<OptionalInput>(kPairOptional.begin(), kPairOptional.end())
-           : std::vector<OptionalInput>(kSingleStarOptional.begin(), kSingleStarOptional.end());
-  for (const OptionalInput& input : optional) {
-    if (column_of_field.contains(input.field)) continue;
-    std::string column(input.name);
-    if (!input.other_name.empty()) column += " (or " + std::string(input.other_name) + ")";
-    warnings.push_back("warning: no " + column + " column: every row's " + std::string(input.name) +
-                       " is the initial text \"" + std::string(InitialText(input.field)) + "\"");
-  }
-
+  auto add_results = [&](const auto& specs) {
+    for (const ResultSpec& spec : specs) {
+      layout.results.push_back(
+          {choices.results_prefix + std::string(spec.name), spec.field, spec.ucd});
+    }
+  };
   if (pair) {
-    layout.results.assign(kPairResults.begin(), kPairResults.end());
+    add_results(kPairResults);
   } else {
-    layout.results.assign(kSingleStarResults.begin(), kSingleStarResults.end());
+    add_results(kSingleStarResults);
   }
-  std::vector<std::string_view> added;
+  layout.error_column_name = choices.results_prefix + std::string(kErrorColumn);
+  std::vector<std::string> added;
   for (const ResultColumn& result : layout.results) added.push_back(result.name);
-  if (with_error_column) added.push_back(kErrorColumn);
-  for (const std::string_view name : added) {
+  if (with_error_column) added.push_back(layout.error_column_name);
+  for (const std::string& name : added) {
     for (std::size_t column = 0; column < normalised.size(); ++column) {
       if (normalised[column] == Normalised(name)) {
         return Refused("the input column " + Quoted(header[column]) +
-                       " has the name of the result column \"" + std::string(name) +
-                       "\"; rename it");
+                       " has the name of the result column " + Quoted(name) +
+                       "; rename it, or put a prefix before the result columns' names with "
+                       "--results-prefix, e.g. --results-prefix rimag_");
       }
     }
   }
+  // A star's colour from its B or its B-V; with neither, every B-V would be 0, which is no
+  // measurement: refused unless asked for.
+  for (const StarInputs& star : layout.stars) {
+    if (settled(star.b) || settled(star.b_minus_v)) continue;
+    const std::string b(star.b_name);
+    const std::string b_minus_v(star.b_minus_v_name);
+    if (!choices.empty_as_initial) {
+      const std::string ways =
+          "name the colour with --column " + b_minus_v + "=COLUMN or --column " + b +
+          "=COLUMN, or compute every star with B-V 0 with --column " + b_minus_v + "=none";
+      return Refused("the header has neither a " + b + " nor a " + b_minus_v + " column (" +
+                     ShownColumns(header) + "); " + ways);
+    }
+    warnings.push_back("warning: no " + b + " or " + b_minus_v + " column: every row's " +
+                       b_minus_v + " is the initial text \"" +
+                       std::string(InitialText(star.b_minus_v)) + "\"");
+  }
+
   return {std::move(layout), {}, std::move(warnings)};
 }
 

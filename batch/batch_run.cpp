@@ -1,6 +1,9 @@
 #include "batch/batch_run.h"
 
 #include <algorithm>
+#include <sstream>
+#include <system_error>
+#include <utility>
 
 #include "batch/row_rules.h"
 #include "calc/calculate.h"
@@ -162,7 +165,8 @@ int BatchRun::Finish(bool input_complete) {
   if (!input_complete) return kExitCannotRun;
   if (on_error_ != OnError::kStop) {
     SumUpUnlisted();
-    NewMessage() << counts_.read << " rows read, " << counts_.written << " written, "
+    NewMessage() << counts_.read << (counts_.read == 1 ? " row read, " : " rows read, ")
+                 << counts_.written << " written, "
                  << (on_error_ == OnError::kSkip ? counts_.skipped : counts_.marked)
                  << (on_error_ == OnError::kSkip ? " skipped" : " marked") << '\n';
   }
@@ -251,7 +255,9 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
 }
 
 void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
-  LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark, NotANumber());
+  LayoutOrError plan = PlanBatchLayout(
+      columns, settings_.columns, on_error_ == OnError::kMark, NotANumber(),
+      {.empty_as_initial = settings_.empty_as_initial, .results_prefix = settings_.results_prefix});
   if (!plan.layout) {
     NewMessage() << header_place_ << ": " << plan.error << '\n';
     Stop(kExitCannotRun);
@@ -282,7 +288,7 @@ void BatchRun::WriteHeader() {
     }
     if (layout_->error_column) {
       pending_.AppendRaw(separator);
-      put("error");
+      put(layout_->error_column_name);
     }
     pending_.AppendRaw('\n');
     return;
@@ -300,8 +306,13 @@ void BatchRun::WriteHeader() {
                        {},
                        true});
   }
-  if (layout_->error_column) columns.push_back({{"error", "", "", ""}, {}, false, true});
+  if (layout_->error_column) {
+    columns.push_back({{layout_->error_column_name, "", "", ""}, {}, false, true});
+  }
   if (to == TableFormat::kEcsv) {
+    for (std::size_t k = 0; k < layout_->columns.size(); ++k) {
+      if (TypeOf(columns[k]) == ValueType::kLogical) ecsv_logical_columns_.push_back(k);
+    }
     std::string header;
     if (std::string error; !EcsvHeaderText(columns, header, error)) {
       NewMessage() << error << '\n';  // its name quoted and escaped already
@@ -452,6 +463,21 @@ void BatchRun::AppendTsvRow(const std::vector<Cell>& cells, bool with_results,
 }
 
 template <typename Cell>
+void BatchRun::AppendEcsvRowSpellingLogicals(const std::vector<Cell>& cells, bool with_results,
+                                             std::string_view error) {
+  std::vector<TableCell> spelt;
+  spelt.reserve(cells.size());
+  for (const Cell& cell : cells) spelt.push_back({CellText(cell), CellIsNull(cell)});
+  for (const std::size_t column : ecsv_logical_columns_) {
+    if (column < spelt.size()) spelt[column].text = EcsvLogicalText(spelt[column].text);
+  }
+  // The row itself is written as any other, with no columns left to spell.
+  const std::vector<std::size_t> logicals = std::exchange(ecsv_logical_columns_, {});
+  AppendRow(spelt, with_results, error);
+  ecsv_logical_columns_ = logicals;
+}
+
+template <typename Cell>
 void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
                          std::string_view error) {
   if (typed_) {
@@ -460,6 +486,10 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   }
   if (settings_.to == TableFormat::kTsv) {
     AppendTsvRow(cells, with_results, error);
+    return;
+  }
+  if (!ecsv_logical_columns_.empty()) {
+    AppendEcsvRowSpellingLogicals(cells, with_results, error);
     return;
   }
   // The input cells in their places; a short ragged row is padded to the header's width, and

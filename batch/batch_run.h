@@ -53,6 +53,7 @@ struct BatchSettings {
   // it an empty V, or a star's B and B-V both empty, is a bad row.
   bool empty_as_initial = false;
   std::vector<ColumnMapping> columns = {};  // --column
+  std::string results_prefix = {};          // --results-prefix
   bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
   TableFormat to = TableFormat::kCsv;  // --to
   std::string output_name = "standard output";  // how messages name the output
@@ -149,6 +150,10 @@ class BatchRun {
   void SumUpUnlisted();
   template <typename Cell>
   void AppendRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  // AppendRow for an ECSV output with logical columns, their cells spelt as ECSV spells them.
+  template <typename Cell>
+  void AppendEcsvRowSpellingLogicals(const std::vector<Cell>& cells, bool with_results,
+                                     std::string_view error);
   template <typename Cell>
   void AppendTsvRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
   template <typename Cell>
@@ -168,6 +173,7 @@ class BatchRun {
   RowRules rules_;  // made from the layout, once the header is read
   std::unique_ptr<TypedOutput> typed_;  // the output in VOTable or FITS
   std::vector<TableCell> typed_cells_;  // the row being written to it
+  std::vector<std::size_t> ecsv_logical_columns_;  // the input columns an ECSV output types bool
   std::string header_place_ = "line 1";  // where messages about the header say it is
   OutputSink output_;
   std::ostream& messages_;

@@ -79,7 +79,7 @@ void CatalogueInput::Start() {
       for (const VotableFieldInfo& field : votable_->field_info()) {
         ColumnOrigin& origin = origins.emplace_back();
         origin.not_a_number = field.not_a_number;
-        origin.votable = field.attributes;
+        origin.votable = {field.attributes, field.description, field.null, field.links};
       }
       run_.SetColumnOrigins(std::move(origins));
       on_header(columns);

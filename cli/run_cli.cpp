@@ -158,14 +158,20 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   batch
       ->add_option("--column", column_mappings,
                    "The input field FIELD (V, B, B-V; V1, B1, B-V1, V2, B2, B-V2) is read from "
-                   "the column COLUMN")
+                   "the column COLUMN; an empty COLUMN or none: the catalogue has no column "
+                   "for it")
       ->type_name("FIELD=COLUMN")
       ->check([](const std::string& mapping) {
         const auto equals = mapping.find('=');
-        return equals != std::string::npos && equals > 0 && equals + 1 < mapping.size()
+        return equals != std::string::npos && equals > 0
                    ? std::string()
                    : std::string("must be FIELD=COLUMN, e.g. V=Vmag_best");
       });
+  batch
+      ->add_option("--results-prefix", batch_options.results_prefix,
+                   "Put TEXT before the names of the columns added (R, I, ..., error), for "
+                   "an input that has a column of one of their names")
+      ->type_name("TEXT");
   std::string from;
   batch
       ->add_option("--from", from,

@@ -39,12 +39,14 @@ using Fault = std::tuple<std::size_t, std::optional<std::string>, std::string, s
 class Plan {
  public:
   Plan(const std::vector<std::string>& names, const std::vector<std::string>& ucds,
-       const std::vector<std::pair<std::string, std::string>>& mappings, bool with_error_column) {
+       const std::vector<std::pair<std::string, std::string>>& mappings, bool with_error_column,
+       bool empty_as_initial) {
     for (std::size_t k = 0; k < names.size(); ++k) {
       columns_.push_back({names[k], "", k < ucds.size() ? ucds[k] : std::string(), ""});
     }
     for (const auto& [field, column] : mappings) mappings_.push_back({field, column});
-    cli::LayoutOrError plan = cli::PlanBatchLayout(columns_, mappings_, with_error_column);
+    cli::LayoutOrError plan = cli::PlanBatchLayout(columns_, mappings_, with_error_column, {},
+                                                   {.empty_as_initial = empty_as_initial, .results_prefix = ""});
     error_ = plan.error;
     warnings_ = plan.warnings;
     layout_ = std::move(plan.layout);
@@ -271,7 +273,7 @@ PYBIND11_MODULE(_rimag, module) {
   module.doc() = "rimag's calculation and catalogue run; use the package rimag, not this.";
   py::class_<Plan>(module, "Plan")
       .def(py::init<const std::vector<std::string>&, const std::vector<std::string>&,
-                    const std::vector<std::pair<std::string, std::string>>&, bool>())
+                    const std::vector<std::pair<std::string, std::string>>&, bool, bool>())
       .def_property_readonly("error", &Plan::error)
       .def_property_readonly("warnings", &Plan::warnings)
       .def_property_readonly("input_columns", &Plan::input_columns)

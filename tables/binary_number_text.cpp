@@ -67,6 +67,19 @@ std::string Float32Text(float x) {
                         decimal.exponent);
 }
 
+std::optional<std::string> Float32TextOfDecimal(std::string_view text) {
+  // from_chars reads no plus sign, which XML's and the formats' decimals may have.
+  const std::string_view unsigned_text =
+      text.starts_with('+') && !text.substr(1).starts_with('-') ? text.substr(1) : text;
+  float x = 0;
+  const char* end = unsigned_text.data() + unsigned_text.size();
+  const auto [stop, error] = std::from_chars(unsigned_text.data(), end, x);
+  if (unsigned_text.empty() || error != std::errc() || stop != end || !std::isfinite(x)) {
+    return std::nullopt;
+  }
+  return Float32Text(x);
+}
+
 std::string Float64Text(double x) {
   return NumberToText(x);
 }

@@ -15,6 +15,13 @@ namespace rimag::cli {
 // double nearest to the catalogue's printed digits, not as the float widened.
 std::string Float32Text(float x);
 
+// A decimal text read as a float32 (rounded once, to the nearest), then as Float32Text: how a
+// float32 column's cell written in decimal is read, with as many digits as its writer gave
+// ("1.9844633198665624" and "1.9844634" are both "1.9844634"). Nullopt for a text that is no
+// finite number in float32's range (the reader keeps it as it stands): a fault, an infinity,
+// NaN, or beyond float32's range.
+std::optional<std::string> Float32TextOfDecimal(std::string_view text);
+
 // The shortest text of a double, as NumberToText.
 std::string Float64Text(double x);
 

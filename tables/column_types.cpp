@@ -132,9 +132,19 @@ std::string EcsvDatatype(ValueType type) {
   return std::string(Names(type).ecsv);
 }
 
+std::string_view EcsvLogicalText(std::string_view text) {
+  std::string lower;
+  for (const char c : text) {
+    if (c != ' ') lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (lower == "t" || lower == "true" || lower == "1") return "True";
+  if (lower == "f" || lower == "false" || lower == "0") return "False";
+  return "";
+}
+
 VotableOutputField VotableField(const OutputColumn& output) {
-  if (output.origin.format == TableFormat::kVotable && !output.origin.votable.empty()) {
-    return VotableOutputField{output.origin.votable};
+  if (output.origin.format == TableFormat::kVotable && !output.origin.votable.attributes.empty()) {
+    return output.origin.votable;
   }
   TableColumn column = output.column;
   const ValueType type = TypeOf(output);
@@ -146,7 +156,7 @@ FitsOutputColumn FitsColumn(const OutputColumn& output) {
   if (output.origin.format == TableFormat::kFits) {
     return FitsOutputColumn{output.column, output.origin.fits};
   }
-  FitsOutputColumn fits{output.column, {}};
+  FitsOutputColumn fits{output.column, {}, output.origin.votable.description};
   const ValueType type = TypeOf(output);
   if (type == ValueType::kText) {
     fits.column.datatype =

@@ -21,7 +21,7 @@ struct ColumnOrigin {
   TableFormat format = TableFormat::kCsv;
   std::string not_a_number;  // why its cells are not one number each, "" when they are
   FitsColumnInfo fits;       // from FITS: TSCALn, TZEROn, TNULLn
-  std::vector<std::pair<std::string, std::string>> votable;  // from VOTable: the FIELD's attributes
+  VotableOutputField votable;  // from VOTable: the FIELD as read, attributes and elements
 };
 
 // A column of the output: an input column, or a result or the error column, which have no
@@ -39,6 +39,11 @@ ValueType TypeOf(const OutputColumn& column);
 
 // "string", "bool", "uint8", "int16", "int32", "int64", "float32", "float64".
 std::string EcsvDatatype(ValueType type);
+
+// A logical cell as ECSV writes it and astropy reads it: "True" or "False" for the T and F of
+// VOTable and FITS (any case, also 1 and 0, true and false); anything else (VOTable's "?", a
+// blank) is "", a null.
+std::string_view EcsvLogicalText(std::string_view text);
 
 // The width of a text column in FITS, which has no text of any length: a longer cell ends the
 // output with a message naming it.

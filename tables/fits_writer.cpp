@@ -229,6 +229,9 @@ bool FitsWriter::Open(std::string& error) {
     if (fits_names[k].changed) {
       fits_write_key_longstr(file, ("TCOMM" + index).c_str(), fits_names[k].escaped.c_str(),
                              "the column's whole name", &status);
+    } else if (!spec.description.empty()) {
+      fits_write_key_longstr(file, ("TCOMM" + index).c_str(),
+                             FitsPrintable(spec.description).c_str(), nullptr, &status);
     }
     if (!spec.column.ucd.empty()) {
       fits_write_key_str(file, ("TUCD" + index).c_str(), FitsPrintable(spec.column.ucd).c_str(),

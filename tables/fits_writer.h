@@ -48,6 +48,9 @@ std::string FitsColumnCountProblem(std::size_t count);
 struct FitsOutputColumn {
   TableColumn column;       // datatype: the TFORM, "1D", "1E", "1J", "12A", ...
   FitsColumnInfo keywords;  // tscal, tzero and tnull as written; not_a_number is not read
+  // TCOMMn, HEASARC's column description (a VOTable FIELD's DESCRIPTION), unless the column's
+  // whole name takes that keyword.
+  std::string description = {};
 };
 
 class FitsWriter {

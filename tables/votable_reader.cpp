@@ -153,6 +153,8 @@ struct VotableReader::State {
   int tables_seen = 0;
   int table_depth = -1;  // the target TABLE's depth while inside it
   bool in_field = false;
+  bool in_description = false;  // a FIELD's DESCRIPTION
+  std::string description;
   bool header_sent = false;
   bool done = false;     // the table has been read whole
   bool faulted = false;
@@ -277,7 +279,9 @@ struct VotableReader::State {
     }
     const bool scalar = arraysize.empty() || arraysize == "1";
     if (field.text()) {
-      field_info.not_a_number = "a string";
+      // One string a cell may hold a number, read as text as a CSV cell is, blanks and all
+      // (VizieR gives some magnitudes as char[5], " 8.08"); an array of strings holds none.
+      if (arraysize.find('x') != std::string::npos) field_info.not_a_number = "an array";
     } else if (field.type == Type::kBit) {
       field_info.not_a_number = "a bit field";
     } else if (!scalar) {
@@ -304,6 +308,14 @@ struct VotableReader::State {
     }
     attribute_bytes += more;
     return true;
+  }
+
+  void AddLink(const XML_Char** attributes) {
+    std::size_t kept = 0;
+    for (int k = 0; attributes[k]; k += 2) kept += KeptBytes(attributes[k], attributes[k + 1]);
+    if (fields.empty() || !Keep(kept)) return;
+    auto& link = info.back().links.emplace_back();
+    for (int k = 0; attributes[k]; k += 2) link.emplace_back(attributes[k], attributes[k + 1]);
   }
 
   void SetNull(const XML_Char** attributes) {
@@ -338,6 +350,11 @@ struct VotableReader::State {
       AddField(attributes);
     } else if (name == "VALUES" && in_field) {
       SetNull(attributes);
+    } else if (name == "DESCRIPTION" && in_field && depth == table_depth + 2) {
+      in_description = true;
+      description.clear();
+    } else if (name == "LINK" && in_field && depth == table_depth + 2) {
+      AddLink(attributes);
     } else if (name == "DATA" && depth == table_depth + 1) {
       SendHeader();
     } else if (name == "TABLEDATA") {
@@ -378,6 +395,11 @@ struct VotableReader::State {
     if (!InTable()) return;
     if (name == "FIELD" && ended == table_depth + 1) {
       in_field = false;
+    } else if (name == "DESCRIPTION" && in_description) {
+      in_description = false;
+      if (!fields.empty() && Keep(KeptBytes("DESCRIPTION", description))) {
+        info.back().description = description;
+      }
     } else if (name == "TD" && in_cell) {
       in_cell = false;
       if (cell_index < cells.size()) TableDataCell(fields[cell_index], cells[cell_index]);
@@ -404,11 +426,25 @@ struct VotableReader::State {
     cell.is_null = text.empty() || (!field.null_text.empty() && text == field.null_text) ||
                    (field.floating() && (text == "NaN" || text == "nan"));
     cell.text.assign(text);
-    if (cell.is_null) cell.text.clear();
+    if (cell.is_null) {
+      cell.text.clear();
+    } else if (field.type == Type::kFloat && field.count == 1 && !field.variable) {
+      // A float is a float32 however it was written: the digits of a writer that printed
+      // 17 give the same float32, and the same text, as the 9 of another, or as BINARY.
+      if (std::optional<std::string> float32 = Float32TextOfDecimal(text)) cell.text = *float32;
+    }
   }
 
   void Text(const XML_Char* text, int size) {
-    if (in_cell) {
+    if (in_description) {
+      // Bounded as the attributes are: the whole is counted when the DESCRIPTION ends.
+      if (description.size() + static_cast<std::size_t>(size) > kMaxVotableAttributeBytes) {
+        Fault("a FIELD's DESCRIPTION is longer than " + Mebibytes(kMaxVotableAttributeBytes) +
+              ", the most kept for a table, at " + Where());
+        return;
+      }
+      description.append(text, static_cast<std::size_t>(size));
+    } else if (in_cell) {
       if (cell_text.size() + static_cast<std::size_t>(size) > kMaxVotableCellBytes) {
         RowFault("a TD of row " + std::to_string(rows + 1) + " is longer than " +
                  std::to_string(kMaxVotableCellBytes) + " bytes, at " + Where());

@@ -1,6 +1,7 @@
 #include "tables/votable_writer.h"
 
 #include <cstdint>
+#include <set>
 
 #include "calc/utf8_character.h"
 
@@ -52,6 +53,15 @@ void AppendEscaped(std::string_view text, bool attribute, std::string& out) {
   }
 }
 
+// Appends ` name="value"`, escaped.
+void AppendAttribute(std::string_view name, std::string_view value, std::string& out) {
+  out += ' ';
+  AppendEscaped(name, true, out);
+  out += "=\"";
+  AppendEscaped(value, true, out);
+  out += '"';
+}
+
 }  // namespace
 
 VotableOutputField FieldFromColumn(const TableColumn& column) {
@@ -75,16 +85,39 @@ VotableWriter::VotableWriter(Sink sink, std::vector<VotableOutputField> fields)
       "<VOTABLE version=\"1.4\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
       "<RESOURCE type=\"results\">\n"
       "<TABLE>\n";
+  std::set<std::string> ids;
+  for (const auto& field : fields) {
+    for (const auto& [name, value] : field.attributes) {
+      if (name == "ID") ids.insert(value);
+    }
+  }
   for (const auto& field : fields) {
     buffer_ += "<FIELD";
     for (const auto& [name, value] : field.attributes) {
-      buffer_ += ' ';
-      AppendEscaped(name, true, buffer_);
-      buffer_ += "=\"";
-      AppendEscaped(value, true, buffer_);
-      buffer_ += '"';
+      if (name == "ref" && !ids.contains(value)) continue;
+      AppendAttribute(name, value, buffer_);
     }
-    buffer_ += "/>\n";
+    if (field.description.empty() && field.null.empty() && field.links.empty()) {
+      buffer_ += "/>\n";
+      continue;
+    }
+    buffer_ += '>';
+    if (!field.description.empty()) {
+      buffer_ += "<DESCRIPTION>";
+      AppendEscaped(field.description, false, buffer_);
+      buffer_ += "</DESCRIPTION>";
+    }
+    if (!field.null.empty()) {
+      buffer_ += "<VALUES";
+      AppendAttribute("null", field.null, buffer_);
+      buffer_ += "/>";
+    }
+    for (const XmlAttributes& link : field.links) {
+      buffer_ += "<LINK";
+      for (const auto& [name, value] : link) AppendAttribute(name, value, buffer_);
+      buffer_ += "/>";
+    }
+    buffer_ += "</FIELD>\n";
   }
   buffer_ += "<DATA>\n<TABLEDATA>\n";
 }

@@ -419,6 +419,82 @@ def ecsv_text_cases(folder):
                   f"ECSV rows that start with '#': {list(t[names[0]])}")
 
 
+def converted(folder, document, to, what):
+    """The path of rimag's output in `to` for the VOTable `document`, its run checked."""
+    source = os.path.join(folder, "document.vot")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(document)
+    path = os.path.join(folder, f"converted.{to}")
+    status, _, err = rimag([source, "-q", "--to", to, "-o", path])
+    check(status == 0, f"{what}: status {status}: {err}")
+    return path
+
+
+def logical_cases(folder):
+    """A logical column of a VOTable written as ECSV: astropy reads its True and False (the
+    null masked), which T and F are not to its ECSV reader."""
+    rows = "".join(f"<TR><TD>{v}</TD><TD>0.5</TD><TD>{flag}</TD></TR>"
+                   for v, flag in [("9.1", "T"), ("9.2", "F"), ("9.3", "?")])
+    path = converted(folder,
+                     '<?xml version="1.0"?><VOTABLE version="1.4"><RESOURCE><TABLE>'
+                     '<FIELD name="V" datatype="double"/><FIELD name="B-V" datatype="double"/>'
+                     '<FIELD name="flag" datatype="boolean"/><DATA><TABLEDATA>' + rows +
+                     "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>", "ecsv", "ECSV logicals")
+    try:
+        back = Table.read(path, format="ascii.ecsv")
+    except Exception as fault:  # astropy refuses the booleans
+        check(False, f"ECSV logicals: astropy: {fault}")
+        return
+    check(back["flag"].dtype.kind == "b", f"ECSV logicals: {back['flag'].dtype}")
+    check(list(back["flag"].filled(True)) == [True, False, True] and
+          list(np.ma.getmaskarray(back["flag"])) == [False, False, True],
+          f"ECSV logicals: {list(back['flag'])}")
+
+
+def votable_field_cases(folder):
+    """A VOTable whose FIELDs refer to a COOSYS and carry DESCRIPTION, VALUES and LINK, written
+    back as VOTable: astropy's strict reading (and votlint, where installed) accepts it, with
+    the descriptions kept."""
+    document = ('<?xml version="1.0"?>\n<VOTABLE version="1.4" '
+                'xmlns="http://www.ivoa.net/xml/VOTable/v1.3"><RESOURCE>'
+                '<COOSYS ID="system" system="ICRS"/><TABLE>'
+                '<FIELD name="RA" ID="ra" datatype="double" unit="deg" ucd="pos.eq.ra" '
+                'ref="system"><DESCRIPTION>Right ascension (ICRS)</DESCRIPTION>'
+                '<LINK content-role="doc" href="http://example.org/ra"/></FIELD>'
+                '<FIELD name="HIP" datatype="int"><DESCRIPTION>Hipparcos number</DESCRIPTION>'
+                '<VALUES null="-1"/></FIELD>'
+                '<FIELD name="V" datatype="double" unit="mag"/>'
+                '<FIELD name="B-V" datatype="double" unit="mag"/>'
+                '<DATA><TABLEDATA><TR><TD>1.5</TD><TD>-1</TD><TD>9.1</TD><TD>0.5</TD></TR>'
+                '</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>\n')
+    path = converted(folder, document, "votable", "VOTable FIELDs")
+    try:
+        table = votable.parse_single_table(path, verify="exception")
+    except Exception as fault:
+        check(False, f"VOTable FIELDs: astropy's strict reading: {fault}")
+        return
+    descriptions = {f.name: f.description for f in table.fields}
+    check(descriptions.get("RA") == "Right ascension (ICRS)" and
+          descriptions.get("HIP") == "Hipparcos number", f"VOTable FIELDs: {descriptions}")
+    links = [link.href for f in table.fields for link in f.links]
+    check(links == ["http://example.org/ra"], f"VOTable FIELDs: links {links}")
+    path = converted(folder, document, "fits", "FITS descriptions")
+    fits_header = fits.getheader(path, 1)
+    check(fits_header.get("TCOMM1") == "Right ascension (ICRS)" and
+          fits_header.get("TCOMM2") == "Hipparcos number",
+          f"FITS descriptions: {fits_header.get('TCOMM1')!r}, {fits_header.get('TCOMM2')!r}")
+    verifier = shutil.which("fitsverify")
+    if verifier:
+        result = subprocess.run([verifier, path], capture_output=True, text=True)
+        check("0 error(s)" in result.stdout, f"FITS descriptions: fitsverify: {result.stdout[-400:]}")
+    path = os.path.join(folder, "converted.votable")
+    votlint = shutil.which("stilts")
+    if votlint:
+        result = subprocess.run([votlint, "votlint", path], capture_output=True, text=True)
+        check(result.returncode == 0 and not result.stdout.strip(),
+              f"VOTable FIELDs: votlint: {result.stdout[-400:]}{result.stderr[-400:]}")
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="rimag-batch-astropy-")
     try:
@@ -426,6 +502,8 @@ def main():
         writing_cases(folder)
         naming_cases(folder)
         ecsv_text_cases(folder)
+        logical_cases(folder)
+        votable_field_cases(folder)
         fault_cases(folder)
     finally:
         shutil.rmtree(folder)

@@ -13,10 +13,11 @@ namespace rimag::cli {
 namespace {
 
 std::vector<TableColumn> Columns(const std::vector<std::string>& names,
-                                 const std::vector<std::string>& ucds = {}) {
+                                 const std::vector<std::string>& ucds = {},
+                                 const std::vector<std::string>& units = {}) {
   std::vector<TableColumn> columns;
   for (std::size_t k = 0; k < names.size(); ++k) {
-    columns.push_back({names[k], "", k < ucds.size() ? ucds[k] : "", ""});
+    columns.push_back({names[k], k < units.size() ? units[k] : "", k < ucds.size() ? ucds[k] : "", ""});
   }
   return columns;
 }
@@ -56,11 +57,27 @@ TEST(BatchColumns, AreFoundByNameByUcdOrByHand) {
       {{"mag", "err", "col"}, {v, "stat.error;phot.mag;em.opt.V", "PHOT.COLOR;em.opt.B;em.opt.V"}, {}, "V=mag B-V=col"},
       {{"e_mag", "m", "bm"}, {v, v + ";meta.main", b}, {}, "V=m B=bm"},
       // A name wins over a UCD (Hipparcos: Vmag and VTmag), a mapping over both.
-      {{"Vmag", "VTmag"}, {v, v}, {}, "V=Vmag"},
-      {{"Vmag", "Vmag_best"}, {v, v}, {{"V", "Vmag_best"}}, "V=Vmag_best"},
+      {{"Vmag", "VTmag", "BV"}, {v, v}, {}, "V=Vmag B-V=BV"},
+      {{"Vmag", "Vmag_best", "B"}, {v, v}, {{"V", "Vmag_best"}}, "V=Vmag_best B=B"},
       {{"V", "B-V", "Vmag_best"}, {}, {{"v", "vmag_BEST"}}, "B-V=B-V V=Vmag_best"},
-      {{"wds", "mag1", "mag2"}, {}, {{"V1", "mag1"}, {"V2", "mag2"}}, "V1=mag1 V2=mag2"},
-      {{"V1", "BV1", "x", "V2"}, {}, {{"B-V1", "x"}}, "V1=V1 B-V1=x V2=V2"},
+      {{"wds", "mag1", "mag2"}, {}, {{"V1", "mag1"}, {"V2", "mag2"}, {"B-V1", "none"}, {"BV2", ""}}, "V1=mag1 V2=mag2"},
+      {{"V1", "BV1", "x", "V2", "B2"}, {}, {{"B-V1", "x"}}, "V1=V1 B-V1=x V2=V2 B2=B2"},
+      // The spellings of a colour, the minus sign U+2212 among them, and of a star's number.
+      {{"V", "(B-V)"}, {}, {}, "V=V B-V=(B-V)"},
+      {{"V", "B\u2212V"}, {}, {}, "V=V B-V=B\u2212V"},
+      {{"V", "b_v"}, {}, {}, "V=V B-V=b_v"},
+      {{"V_1", "BV_1", "V-2", "(B-V)2"}, {}, {}, "V1=V_1 B-V1=BV_1 V2=V-2 B-V2=(B-V)2"},
+      {{"Vmag_1", "(B-V)1", "Vmag2", "B-V-2"}, {}, {}, "V1=Vmag_1 B-V1=(B-V)1 V2=Vmag2 B-V2=B-V-2"},
+      // The single letters match with their case: b is a latitude or an impact parameter.
+      {{"V", "b", "B-V"}, {}, {}, "V=V B-V=B-V"},
+      {{"v", "B-V"}, {}, {}, "refused: the header has neither a V column (single stars: V, B, B-V) nor a V1 column (pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. --column V=mag"},
+      {{"VMAG", "bmag"}, {}, {}, "V=VMAG B=bmag"},
+      // --column B=none (or B=): the catalogue has no B column, whatever its names say.
+      {{"V", "B", "B-V"}, {}, {{"B", "none"}}, "V=V B-V=B-V"},
+      {{"V", "B", "BV"}, {}, {{"B", ""}}, "V=V B-V=BV"},
+      {{"V", "B"}, {}, {{"B", "none"}, {"B-V", "none"}}, "V=V"},
+      {{"V", "B"}, {}, {{"V", "none"}}, "refused: --column V=none: every star needs its V column; only B and B-V may have none"},
+      {{"V", "B"}, {}, {{"B", "none"}, {"B", "B"}}, "refused: --column B=B: B is mapped twice"},
       {{"V", "c"}, {}, {{"BV", "c"}}, "V=V B-V=c"},
       // Refusals name the columns and the --column that resolves them.
       {{"V", "Vmag"}, {}, {}, "refused: the columns \"V\" and \"Vmag\" give the same input, V; choose one with --column V=V or --column V=Vmag"},
@@ -77,6 +94,79 @@ TEST(BatchColumns, AreFoundByNameByUcdOrByHand) {
     EXPECT_EQ(Inputs(PlanBatchLayout(Columns(c.names, c.ucds), c.mappings, false)), c.inputs)
         << c.names[0] << ", " << c.names[1];
   }
+}
+
+// A column whose unit or UCD says it holds something else is never taken by its name (nor by a
+// UCD): a warning names it, why, and the --column that takes it all the same.
+TEST(BatchColumns, AColumnWhoseUnitOrUcdSaysOtherwiseIsNoMagnitude) {
+  const std::string v = "phot.mag;em.opt.V";
+  const struct {
+    std::vector<std::string> names;
+    std::vector<std::string> ucds;
+    std::vector<std::string> units;
+    std::vector<ColumnMapping> mappings;
+    std::string inputs;
+    std::string warning;  // "" for none
+  } cases[] = {
+      // The Gaia case: B a galactic latitude, whatever else --column says.
+      {{"source_id", "phot_g_mean_mag", "B", "parallax"},
+       {"meta.id", "phot.mag;em.opt", "pos.galactic.lat", "pos.parallax"},
+       {"", "mag", "deg", "mas"},
+       {{"V", "phot_g_mean_mag"}, {"B-V", "parallax"}},
+       "V=phot_g_mean_mag B-V=parallax",
+       "warning: the column \"B\" is not taken as B: its unit is \"deg\", not mag; if it is one, "
+       "say so with --column B=B"},
+      {{"V", "B", "B-V"}, {"", "pos.eq.dec", ""}, {}, {}, "V=V B-V=B-V",
+       "warning: the column \"B\" is not taken as B: its UCD \"pos.eq.dec\" says it is a position "
+       "or an angle; if it is one, say so with --column B=B"},
+      {{"V", "B", "B-V"}, {"", "POS_GAL_LAT", ""}, {}, {}, "V=V B-V=B-V",
+       "warning: the column \"B\" is not taken as B: its UCD \"POS_GAL_LAT\" says it is a position "
+       "or an angle; if it is one, say so with --column B=B"},
+      {{"V", "B", "B-V"}, {"", "stat.error;phot.mag;em.opt.B", ""}, {}, {}, "V=V B-V=B-V",
+       "warning: the column \"B\" is not taken as B: its UCD \"stat.error;phot.mag;em.opt.B\" says "
+       "it is an error or other statistic; if it is one, say so with --column B=B"},
+      {{"V", "Bmag", "BV"}, {"", "phot.flux;em.opt.B", ""}, {"", "Jy", ""}, {}, "V=V B-V=BV",
+       "warning: the column \"Bmag\" is not taken as B: its unit is \"Jy\", not mag; if it is "
+       "one, say so with --column B=Bmag"},
+      {{"V", "B", "B-V"}, {"", "phot.flux", ""}, {}, {}, "V=V B-V=B-V",
+       "warning: the column \"B\" is not taken as B: its UCD \"phot.flux\" says it is a flux; if "
+       "it is one, say so with --column B=B"},
+      // What a magnitude's unit and UCD may be: mag, none, VizieR's "---", a mean.
+      {{"Vmag", "B", "B-V"}, {"phot.mag;stat.mean;em.opt.V"}, {"mag", "MAG", "---"}, {}, "V=Vmag B=B B-V=B-V", ""},
+      // A UCD-found V with a unit of no magnitude is none.
+      {{"m", "c"}, {v, "phot.color;em.opt.B;em.opt.V"}, {"Jy", "mag"}, {}, "refused: the header has neither a V column (single stars: V, B, B-V) nor a V1 column (pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. --column V=mag",
+       "warning: the column \"m\" is not taken as V: its unit is \"Jy\", not mag; if it is one, "
+       "say so with --column V=m"},
+      // A mapping by hand wins over any veto.
+      {{"V", "B"}, {}, {"", "deg"}, {{"B", "B"}}, "V=V B=B", ""},
+  };
+  for (const auto& c : cases) {
+    const LayoutOrError plan = PlanBatchLayout(Columns(c.names, c.ucds, c.units), c.mappings, false);
+    EXPECT_EQ(Inputs(plan), c.inputs) << c.names[1];
+    const std::vector<std::string> expected =
+        c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning};
+    if (plan.layout) {
+      EXPECT_EQ(plan.warnings, expected) << c.names[1];
+    }
+  }
+}
+
+// The result columns get the prefix of --results-prefix, the error column too, so that an
+// input column named like one of them no longer blocks the run.
+TEST(BatchColumns, AResultsPrefixResolvesAClashWithAnInputColumn) {
+  const BatchResult clash = RunInMemory("V,B-V,R\n9.1,0.5,x\n", OnError::kStop);
+  EXPECT_EQ(clash.status, kExitCannotRun);
+  EXPECT_EQ(clash.messages,
+            "rimag-cli batch: line 1: the input column \"R\" has the name of the result column "
+            "\"R\"; rename it, or put a prefix before the result columns' names with "
+            "--results-prefix, e.g. --results-prefix rimag_\n");
+  const BatchResult prefixed = RunInMemory(
+      "V,B-V,R,error\n9.1,0.5,x,y\n",
+      BatchSettings{.on_error = OnError::kMark, .results_prefix = "rimag_"});
+  EXPECT_EQ(prefixed.status, kBatchExitDone) << prefixed.messages;
+  EXPECT_TRUE(prefixed.out.starts_with("V,B-V,R,error,rimag_B_out,rimag_BV_out,rimag_R,rimag_I,"
+                                       "rimag_Rc,rimag_IcVI,rimag_U,rimag_Ic236,rimag_error\n9.1,0.5,x,y,9.6,"))
+      << prefixed.out;
 }
 
 TEST(BatchColumns, TheViziërHeaderWorksWithNoOptions) {

@@ -39,4 +39,10 @@ inline BatchResult RunInMemory(const std::string& input, OnError on_error,
   return RunInMemory(input, BatchSettings{.on_error = on_error}, chunk);
 }
 
+// The tests' smallest catalogues hold V columns only, each star's B-V being the initial 0, as
+// --empty-as-initial allows.
+inline BatchSettings ColourlessAllowed(OnError on_error) {
+  return BatchSettings{.on_error = on_error, .empty_as_initial = true};
+}
+
 }  // namespace rimag::cli

@@ -190,6 +190,18 @@ class BatchOutputFiles : public ::testing::Test {
   fs::path work_;
 };
 
+// The command line says "no column" with an empty COLUMN or none, and names the added columns
+// with a prefix.
+TEST_F(BatchOutputFiles, NoColumnAndTheResultsPrefixAreReadFromTheCommandLine) {
+  const ProgramRun run = Run({"--column", "B1=", "--column", "B2=none", "--results-prefix", "p_"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("name,V1,B1,B-V1,V2,B2,B-V2,p_star1_B,p_star1_BV,")) << run.out;
+  const ProgramRun no_v = Run({"--column", "V1=none"});
+  EXPECT_TRUE(WIFEXITED(no_v.status) && WEXITSTATUS(no_v.status) == 2) << no_v.err;
+  EXPECT_NE(no_v.err.find("--column V1=none: every star needs its V1 column"), std::string::npos)
+      << no_v.err;
+}
+
 TEST_F(BatchOutputFiles, StreamsAreWrittenIntoAndLeftInPlace) {
   ASSERT_TRUE(ExpectedRows().starts_with("name,V1,B1,B-V1,V2,B2,B-V2,star1_B"));
 
@@ -569,7 +581,7 @@ class InterruptedRun {
     }
     close(input[0]);
     input_ = input[1];
-    const std::string rows = "V1,V2\n10,11\n";
+    const std::string rows = "V1,B-V1,V2,B-V2\n10,0,11,0\n";
     EXPECT_EQ(write(input_, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
     for (int k = 0; k < 500 && Count() < 2; ++k) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -623,7 +635,7 @@ TEST_F(BatchOutputFiles, ASignalIgnoredAtStartStaysIgnored) {
     const int status = run.SignalAndFinish(signal_number);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << strsignal(signal_number) << ", status " << status;
-    EXPECT_TRUE(ReadFile(work_ / "out.csv").starts_with("V1,V2,star1_B"));
+    EXPECT_TRUE(ReadFile(work_ / "out.csv").starts_with("V1,B-V1,V2,B-V2,star1_B"));
     EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
   }
 }
@@ -637,7 +649,7 @@ TEST_F(BatchOutputFiles, TheOutputFolderRenamedDuringTheRunStillGetsTheRows) {
   fs::rename(work_, moved);
   const int status = run.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_TRUE(ReadFile(moved / "out.csv").starts_with("V1,V2,star1_B"));
+  EXPECT_TRUE(ReadFile(moved / "out.csv").starts_with("V1,B-V1,V2,B-V2,star1_B"));
   EXPECT_EQ(test_support::SortedEntryNames(moved), std::vector<std::string>{"out.csv"});
   fs::rename(moved, work_);
 }

@@ -109,9 +109,14 @@ TEST(Batch, StopSkipAndMarkOnABadRow) {
   const BatchResult mark = RunInMemory(kFixture, OnError::kMark);
   EXPECT_EQ(mark.messages, message + "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
 
+  // One row is "1 row".
+  EXPECT_EQ(RunInMemory("V,B-V\nx,0.5\n", OnError::kSkip).messages,
+            "rimag-cli batch: line 2, column V: not a number: \"x\"\n"
+            "rimag-cli batch: 1 row read, 0 written, 1 skipped\n");
+
   const std::string clean = "V1,V2\n10,10\n";
   for (const OnError mode : {OnError::kStop, OnError::kSkip, OnError::kMark}) {
-    EXPECT_EQ(RunInMemory(clean, mode).status, kBatchExitDone);
+    EXPECT_EQ(RunInMemory(clean, ColourlessAllowed(mode)).status, kBatchExitDone);
   }
 }
 
@@ -122,7 +127,7 @@ TEST(Batch, FailuresOfTheCalculationNameTheirColumn) {
   } cases[] = {
       {"V1,V2\n1E308,0\n", "rimag-cli batch: line 2, column star1_IcVI: overflow\n"},
       {"V1,V2\n1000,1000\n", "rimag-cli batch: line 2, column combined_V: no logarithm\n"},
-      {"v 1 , BV2,V2\n1e400,0,1\n", "rimag-cli batch: line 2, column v 1 : overflow: \"1e400\"\n"},
+      {"V 1 , BV2,V2\n1e400,0,1\n", "rimag-cli batch: line 2, column V 1 : overflow: \"1e400\"\n"},
       {"V,B\n9,abc\n", "rimag-cli batch: line 2, column B: not a number: \"abc\"\n"},
       {"id,V1,V2\n\"two\nlines\",x,1\n",
        "rimag-cli batch: line 2, column V1: not a number: \"x\"\n"},
@@ -131,7 +136,7 @@ TEST(Batch, FailuresOfTheCalculationNameTheirColumn) {
       {"V1,V2\n\n\n1,1\nx,1\n", "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
   };
   for (const auto& c : cases) {
-    const BatchResult run = RunInMemory(c.input, OnError::kStop);
+    const BatchResult run = RunInMemory(c.input, ColourlessAllowed(OnError::kStop));
     EXPECT_EQ(run.status, kBatchExitStopped) << c.input;
     EXPECT_EQ(WithoutWarnings(run.messages), c.message) << c.input;
   }
@@ -139,12 +144,12 @@ TEST(Batch, FailuresOfTheCalculationNameTheirColumn) {
 
 TEST(Batch, RaggedRowsAreReportedAndNothingOfThemIsLost) {
   const std::string input = "name,V1,V2\nshort,10\nlong,10,10,extra\n";
-  const BatchResult stop = RunInMemory(input, OnError::kStop);
+  const BatchResult stop = RunInMemory(input, ColourlessAllowed(OnError::kStop));
   EXPECT_EQ(stop.status, kBatchExitStopped);
   EXPECT_EQ(WithoutWarnings(stop.messages),
             "rimag-cli batch: line 2: ragged row: 2 cells where the header has 3\n");
 
-  const BatchResult mark = RunInMemory(input, OnError::kMark);
+  const BatchResult mark = RunInMemory(input, ColourlessAllowed(OnError::kMark));
   const auto rows = ParseCsv(mark.out);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1][0], "short");
@@ -168,14 +173,14 @@ TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
       {"", "the input is empty"},
   };
   for (const auto& c : cases) {
-    const BatchResult run = RunInMemory(c.input, OnError::kMark);
+    const BatchResult run = RunInMemory(c.input, ColourlessAllowed(OnError::kMark));
     EXPECT_EQ(run.status, kExitCannotRun) << c.input;
     EXPECT_EQ(run.out, "") << c.input;
     EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
   }
-  const BatchResult error_column = RunInMemory("V1,V2,error\n1,2,3\n", OnError::kMark);
+  const BatchResult error_column = RunInMemory("V1,V2,error\n1,2,3\n", ColourlessAllowed(OnError::kMark));
   EXPECT_EQ(error_column.status, kExitCannotRun);
-  EXPECT_EQ(RunInMemory("V1,V2,error\n1,2,3\n", OnError::kStop).status, kBatchExitDone);
+  EXPECT_EQ(RunInMemory("V1,V2,error\n1,2,3\n", ColourlessAllowed(OnError::kStop)).status, kBatchExitDone);
 }
 
 // A text in a message (a header name, a cell, a file name) can neither make a line of its own
@@ -202,13 +207,13 @@ TEST(Batch, HeaderNamesAndCellsInMessagesAreEscaped) {
       {"V\n\"" + forged + "\"\n", 2},
   };
   for (const auto& c : cases) {
-    const BatchResult run = RunInMemory(c.input, OnError::kSkip);
+    const BatchResult run = RunInMemory(c.input, ColourlessAllowed(OnError::kSkip));
     EXPECT_EQ(run.status, kBatchExitRowsLeftOutOrMarked) << run.messages;
     ExpectOneLineEach(WithoutWarnings(run.messages), c.lines, shown);
   }
   // A header refused for two columns of one input: the names may differ only in blanks, a
   // tab among them.
-  const BatchResult refused = RunInMemory("V1,V2,B-V1\t,BV1\n", OnError::kStop);
+  const BatchResult refused = RunInMemory("V1,V2,B-V1\t,BV1\n", ColourlessAllowed(OnError::kStop));
   EXPECT_EQ(refused.status, kExitCannotRun);
   ExpectOneLineEach(refused.messages, 1, "the columns \"B-V1\\t\" and \"BV1\" give the same input");
 }
@@ -234,7 +239,7 @@ TEST(Batch, CellsPassThroughByteForByteInAnyEncoding) {
   // A star name in Shift_JIS ("佐藤"), blanks around a cell, and quotes inside a quoted name.
   const std::string input =
       "name,V1, memo ,V2\n\x8d\xb2\x93\xa1,10,  two blanks  ,9\n\"said \"\"hi\"\"\",10,x,9\n";
-  const BatchResult run = RunInMemory(input, OnError::kStop);
+  const BatchResult run = RunInMemory(input, ColourlessAllowed(OnError::kStop));
   ASSERT_EQ(run.status, kBatchExitDone);
   EXPECT_TRUE(run.out.starts_with("name,V1, memo ,V2,star1_B"));
   EXPECT_NE(run.out.find("\n\x8d\xb2\x93\xa1,10,  two blanks  ,9,"), std::string::npos);
@@ -270,7 +275,7 @@ TEST(CsvCell, IsQuotedWhereverItsSpecialCharacterStands) {
 }
 
 TEST(Batch, AQuotedCellLeftOpenAtTheEndIsReported) {
-  const BatchResult run = RunInMemory("name,V1,V2\nA,10,9\n\"B,10,9\n", OnError::kSkip);
+  const BatchResult run = RunInMemory("name,V1,V2\nA,10,9\n\"B,10,9\n", ColourlessAllowed(OnError::kSkip));
   EXPECT_EQ(run.status, kBatchExitStopped);
   EXPECT_NE(run.messages.find("line 3: a quoted cell is not closed"), std::string::npos);
 }
@@ -295,7 +300,7 @@ TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
     }
     for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{5}}) {
       SCOPED_TRACE(::testing::Message() << "line end " << line_end.size() << ", chunk " << chunk);
-      const BatchResult skip = RunInMemory(text, OnError::kSkip, chunk);
+      const BatchResult skip = RunInMemory(text, ColourlessAllowed(OnError::kSkip), chunk);
       EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
       EXPECT_EQ(WithoutWarnings(skip.messages),
                 messages + "rimag-cli batch: 7 rows read, 5 written, 2 skipped\n");
@@ -304,7 +309,7 @@ TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
       ASSERT_EQ(names, (std::vector<std::string>{"name", "a", "c", "d", "e", "g"}));
       EXPECT_EQ(ParseCsv(skip.out)[5][1], "7");
 
-      const BatchResult mark = RunInMemory(text, OnError::kMark, chunk);
+      const BatchResult mark = RunInMemory(text, ColourlessAllowed(OnError::kMark), chunk);
       const auto rows = ParseCsv(mark.out);
       ASSERT_EQ(rows.size(), 8u);  // the header and one row for every row read
       EXPECT_EQ(rows[2][0], "");
@@ -312,12 +317,12 @@ TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
       EXPECT_EQ(rows[3][0], "c");
       EXPECT_EQ(rows[7][0], "g");
 
-      const BatchResult stop = RunInMemory(text, OnError::kStop, chunk);
+      const BatchResult stop = RunInMemory(text, ColourlessAllowed(OnError::kStop), chunk);
       EXPECT_EQ(stop.status, kBatchExitStopped);
       EXPECT_EQ(ParseCsv(stop.out).size(), 2u);  // the header and a
     }
   }
-  const BatchResult header = RunInMemory("name,\"V\"1\na,1\n", OnError::kMark);
+  const BatchResult header = RunInMemory("name,\"V\"1\na,1\n", ColourlessAllowed(OnError::kMark));
   EXPECT_EQ(header.status, kExitCannotRun);
   EXPECT_EQ(header.out, "");
   EXPECT_TRUE(header.messages.starts_with(
@@ -357,7 +362,7 @@ TEST(Batch, CellsAndRowsLongerThanTheLimitAreBadRows) {
     const std::string input = "name,V1,V2\nbefore,1,1\n" + c.row + "after,2,2\n";
     for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}}) {
       SCOPED_TRACE(::testing::Message() << c.message << ", chunk " << chunk);
-      const BatchResult skip = RunInMemory(input, OnError::kSkip, chunk);
+      const BatchResult skip = RunInMemory(input, ColourlessAllowed(OnError::kSkip), chunk);
       EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
       const std::string messages = WithoutWarnings(skip.messages);
       EXPECT_EQ(messages.substr(0, messages.find('\n') + 1), c.message);
@@ -370,7 +375,7 @@ TEST(Batch, CellsAndRowsLongerThanTheLimitAreBadRows) {
   }
   // Up to the limit a cell is read as any other.
   const std::string longest(kMaxCellBytes - 16, 'y');
-  const BatchResult fits = RunInMemory("name,V1,V2\n\"" + longest + "\",1,1\n", OnError::kStop);
+  const BatchResult fits = RunInMemory("name,V1,V2\n\"" + longest + "\",1,1\n", ColourlessAllowed(OnError::kStop));
   EXPECT_EQ(fits.status, kBatchExitDone);
   const auto fitting_rows = ParseCsv(fits.out);
   ASSERT_EQ(fitting_rows.size(), 2u);
@@ -398,7 +403,7 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
   for (const auto& c : cases) {
     for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{2}}) {
       SCOPED_TRACE(::testing::Message() << c.input << ", chunk " << chunk);
-      const BatchResult run = RunInMemory(c.input, OnError::kStop, chunk);
+      const BatchResult run = RunInMemory(c.input, ColourlessAllowed(OnError::kStop), chunk);
       EXPECT_EQ(run.status, kBatchExitStopped);
       EXPECT_TRUE(WithoutWarnings(run.messages).starts_with(c.message)) << run.messages;
     }
@@ -406,7 +411,7 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
 }
 
 TEST(Batch, MissingColumnsOfAPairOrAStar) {
-  const BatchResult no_v2 = RunInMemory("name,V1,B1,V_2,B2\nx,10.5,11,10,10.2\n", OnError::kMark);
+  const BatchResult no_v2 = RunInMemory("name,V1,B1,V3,B2\nx,10.5,11,10,10.2\n", OnError::kMark);
   EXPECT_EQ(no_v2.status, kExitCannotRun);
   EXPECT_EQ(no_v2.out, "");
   EXPECT_EQ(no_v2.messages,
@@ -414,27 +419,37 @@ TEST(Batch, MissingColumnsOfAPairOrAStar) {
             "pairs needs "
             "both (V1, B1, B-V1, V2, B2, B-V2)\n");
 
+  // A star's colour from its B or its B-V column, the other completed without a word; with
+  // neither, every B-V would be 0: refused, naming the columns, unless asked for.
   const struct {
     const char* header;
-    const char* warnings;
+    bool empty_as_initial;
+    int status;
+    const char* messages;
   } cases[] = {
-      {"V1,B1,B-V1,V2,B2,BV2", ""},
-      {"V,B,B-V", ""},
-      {"V,bv",
-       "rimag-cli batch: line 1: warning: no B column: every row's B is the initial text \"\"\n"},
-      {"V",
-       "rimag-cli batch: line 1: warning: no B column: every row's B is the initial text \"\"\n"
-       "rimag-cli batch: line 1: warning: no B-V (or BV) column: every row's B-V is the initial "
+      {"V1,B1,B-V1,V2,B2,BV2", false, kBatchExitDone, ""},
+      {"V,B,B-V", false, kBatchExitDone, ""},
+      {"V,bv", false, kBatchExitDone, ""},
+      {"V,B", false, kBatchExitDone, ""},
+      {"V1,B1,V2,BV2", false, kBatchExitDone, ""},
+      {"HIP,V", false, kExitCannotRun,
+       "rimag-cli batch: line 1: the header has neither a B nor a B-V column (its columns: "
+       "\"HIP\", \"V\"); name the colour with --column B-V=COLUMN or --column B=COLUMN, or "
+       "compute every star with B-V 0 with --column B-V=none\n"},
+      {"V1,B1,V2", false, kExitCannotRun,
+       "rimag-cli batch: line 1: the header has neither a B2 nor a B-V2 column (its columns: "
+       "\"V1\", \"B1\", \"V2\"); name the colour with --column B-V2=COLUMN or --column "
+       "B2=COLUMN, or compute every star with B-V 0 with --column B-V2=none\n"},
+      {"V", true, kBatchExitDone,
+       "rimag-cli batch: line 1: warning: no B or B-V column: every row's B-V is the initial "
        "text \"0\"\n"},
-      {"V1,B1,V2,BV2",
-       "rimag-cli batch: line 1: warning: no B-V1 (or BV1) column: every row's B-V1 is the initial "
-       "text \"0\"\n"
-       "rimag-cli batch: line 1: warning: no B2 column: every row's B2 is the initial text \"\"\n"},
   };
   for (const auto& c : cases) {
-    const BatchResult run = RunInMemory(std::string(c.header) + "\n", OnError::kStop);
-    EXPECT_EQ(run.status, kBatchExitDone) << c.header;
-    EXPECT_EQ(run.messages, c.warnings) << c.header;
+    const BatchResult run =
+        RunInMemory(std::string(c.header) + "\n",
+                    BatchSettings{.on_error = OnError::kStop, .empty_as_initial = c.empty_as_initial});
+    EXPECT_EQ(run.status, c.status) << c.header;
+    EXPECT_EQ(run.messages, c.messages) << c.header;
   }
 }
 
@@ -664,9 +679,9 @@ TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
   int input = -1;
   const pid_t child = StartBatch({"-o", output.string(), "--quiet"}, input);
   ASSERT_GT(child, 0);
-  const std::string rows = "V1,V2\n" + [] {
+  const std::string rows = "V1,B-V1,V2,B-V2\n" + [] {
     std::string many;
-    for (int k = 0; k < 20000; ++k) many += "10,11\n";
+    for (int k = 0; k < 20000; ++k) many += "10,0,11,0\n";
     return many;
   }();
   ASSERT_EQ(write(input, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));

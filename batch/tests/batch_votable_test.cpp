@@ -70,6 +70,21 @@ class BatchVotable : public ::testing::Test {
     return kept;
   }
 
+  // A quiet run over `document` into out.<ending> in `to`: its status, with its output and
+  // messages.
+  int Convert(const std::string& document, TableFormat to, const std::string& ending,
+              std::string& output, std::string& messages) {
+    WriteFile(folder_ / "in.vot", document);
+    std::ostringstream said;
+    BatchOptions options{(folder_ / "in.vot").string(), (folder_ / ("out." + ending)).string(),
+                         OnError::kStop, true};
+    options.to = to;
+    const int status = RunBatchCommand(options, said);
+    output = ReadFile(folder_ / ("out." + ending));
+    messages = said.str();
+    return status;
+  }
+
   fs::path folder_;
 };
 
@@ -105,6 +120,93 @@ TEST_F(BatchVotable, FaultsOfTheDocumentNameNoRowAndFaultsOfARowDo) {
   }
 }
 
+// VizieR's character magnitudes (III/223: Vmag as char[5], " 8.08"): a string column holding
+// numbers is read as text numbers, blanks and all, in TABLEDATA and BINARY, and gives the
+// results that the same digits give as doubles; an array of strings is no magnitude.
+TEST_F(BatchVotable, CharacterMagnitudesAreReadAsTextNumbers) {
+  auto run = [this](const std::string& fields, const std::string& data, int& status) {
+    std::string out;
+    std::string messages;
+    status = Convert(kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + fields + "<DATA>" + data +
+                         "</DATA></TABLE></RESOURCE></VOTABLE>",
+                     TableFormat::kCsv, "csv", out, messages);
+    // The results computed, after the two input columns and B_out and BV_out, which are the
+    // cells as given (" 0.50" as in CSV).
+    std::string results;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t at = 0;
+      for (int commas = 0; commas < 4; ++commas) at = line.find(',', at) + 1;
+      results += line.substr(at) + '\n';
+    }
+    return status == 0 ? results : messages;
+  };
+  const std::string rows =
+      "<TR><TD> 8.08</TD><TD> 0.50</TD></TR><TR><TD>-1.46</TD><TD>0.00</TD></TR>";
+  int status = -1;
+  const std::string as_doubles = run(kFields, "<TABLEDATA>" + rows + "</TABLEDATA>", status);
+  ASSERT_EQ(status, 0) << as_doubles;
+  const std::string chars =
+      "<FIELD name=\"Vmag\" datatype=\"char\" arraysize=\"5\"/>"
+      "<FIELD name=\"B-V\" datatype=\"char\" arraysize=\"5\"/>";
+  EXPECT_EQ(run(chars, "<TABLEDATA>" + rows + "</TABLEDATA>", status), as_doubles);
+  EXPECT_EQ(status, 0);
+  const std::string binary = test::Base64(std::string(" 8.08 0.50-1.460.00\0", 20));
+  EXPECT_EQ(
+      run(chars, "<BINARY><STREAM encoding=\"base64\">" + binary + "</STREAM></BINARY>", status),
+      as_doubles);
+  EXPECT_EQ(status, 0);
+  const std::string array =
+      "<FIELD name=\"Vmag\" datatype=\"char\" arraysize=\"5x2\"/>"
+      "<FIELD name=\"B-V\" datatype=\"char\" arraysize=\"5\"/>";
+  const std::string refused = run(array, "<TABLEDATA></TABLEDATA>", status);
+  EXPECT_EQ(status, kExitCannotRun);
+  EXPECT_NE(refused.find("the column \"Vmag\" of type char holds an array"), std::string::npos)
+      << refused;
+}
+
+// What an input FIELD holds reaches a typed output as its readers expect: a logical column in
+// ECSV as True and False (a null empty), never VOTable's T and F; a DESCRIPTION in FITS as
+// TCOMMn, HEASARC's column description.
+TEST_F(BatchVotable, FieldsReachTypedOutputsAsTheirReadersExpect) {
+  const struct {
+    std::string fields;
+    std::string rows;
+    TableFormat to;
+    std::string ending;
+    std::vector<std::string> present;
+    std::string absent;
+  } cases[] = {
+      {kFields + "<FIELD name=\"flag\" datatype=\"boolean\"/>",
+       "<TR><TD>9.1</TD><TD>0.5</TD><TD>T</TD></TR><TR><TD>9.2</TD><TD>0.5</TD><TD>f</TD></TR>"
+       "<TR><TD>9.3</TD><TD>0.5</TD><TD>?</TD></TR>",
+       TableFormat::kEcsv,
+       "ecsv",
+       {"# - {name: flag, datatype: bool}", "\n9.1,0.5,True,", "\n9.2,0.5,False,", "\n9.3,0.5,,"},
+       ",T,"},
+      {"<FIELD name=\"V\" datatype=\"double\"><DESCRIPTION>Johnson V magnitude</DESCRIPTION>"
+       "</FIELD><FIELD name=\"B-V\" datatype=\"double\"/>",
+       "<TR><TD>9.1</TD><TD>0.5</TD></TR>",
+       TableFormat::kFits,
+       "fits",
+       {"TCOMM1  = 'Johnson V magnitude'"},
+       "TCOMM2"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    std::string messages;
+    const int status =
+        Convert(kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + c.fields + "<DATA><TABLEDATA>" +
+                    c.rows + "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>",
+                c.to, c.ending, out, messages);
+    ASSERT_EQ(status, 0) << messages;
+    for (const std::string& text : c.present) {
+      EXPECT_NE(out.find(text), std::string::npos) << text << " in " << c.ending;
+    }
+    EXPECT_EQ(out.find(c.absent), std::string::npos) << c.absent << " in " << c.ending;
+  }
+}
+
 // A unicodeChar cell beyond U+FFFF, stored as a UTF-16 surrogate pair in BINARY2, reaches a
 // VOTable output as its one character; a lone surrogate is a fault of its row and column.
 TEST_F(BatchVotable, ACharacterBeyondUFFFFReachesTheOutputWhole) {
@@ -126,13 +228,12 @@ TEST_F(BatchVotable, ACharacterBeyondUFFFFReachesTheOutputWhole) {
            "<STREAM encoding=\"base64\">" + test::Base64(bytes) +
            "</STREAM></BINARY2></DATA></TABLE></RESOURCE></VOTABLE>\n";
   };
-  WriteFile(folder_ / "in.vot", document({0x61, 0xD83D, 0xDE00, 0x62}));
-  std::ostringstream messages;
-  BatchOptions options{(folder_ / "in.vot").string(), (folder_ / "out.vot").string(),
-                       OnError::kStop, true};
-  options.to = TableFormat::kVotable;
-  ASSERT_EQ(RunBatchCommand(options, messages), 0) << messages.str();
-  const std::string written = ReadFile(folder_ / "out.vot");
+  std::string written;
+  std::string messages;
+  ASSERT_EQ(Convert(document({0x61, 0xD83D, 0xDE00, 0x62}), TableFormat::kVotable, "vot", written,
+                    messages),
+            0)
+      << messages;
   EXPECT_NE(written.find("<TD>a\xF0\x9F\x98\x80" "b</TD>"), std::string::npos) << written;
   EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos) << written;  // no U+FFFD
 

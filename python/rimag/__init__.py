@@ -170,8 +170,8 @@ def _table_kind(table):
                     f"of arrays, not {type(table).__name__}")
 
 
-def _plan(table, columns, mark, warn=True):
-    plan = _rimag.Plan(table.names, table.ucds, _mappings(columns), mark)
+def _plan(table, columns, mark, empty_as_initial, warn=True):
+    plan = _rimag.Plan(table.names, table.ucds, _mappings(columns), mark, bool(empty_as_initial))
     if plan.error is not None:
         raise LayoutError(plan.error)
     # complete() and pairs() leave an argument out on purpose: no warning that its column is
@@ -189,7 +189,7 @@ def _raise(fault):
 def _run(table, *, texts, columns, on_error, empty_as_initial, warn=True):
     """The results and errors of every row of a _Table, by the numbers road."""
     mark = _on_error_mark(on_error)
-    plan = _plan(table, columns, mark, warn)
+    plan = _plan(table, columns, mark, empty_as_initial, warn)
     cells = [None] * len(table.names)
     for index in plan.input_columns:
         cells[index] = _column(table.columns[index])
@@ -258,7 +258,7 @@ def batch_csv(table, *, columns=None, on_error="raise", empty_as_initial=False):
     """
     mark = _on_error_mark(on_error)
     source = _Table(table)
-    plan = _plan(source, columns, mark)
+    plan = _plan(source, columns, mark, empty_as_initial)
     cells = [_column(column) for column in source.columns]
     written = _rimag.run_csv(plan, cells, source.rows, _ON_ERROR[on_error],
                              bool(empty_as_initial))

@@ -285,8 +285,12 @@ class BadRows(unittest.TestCase):
             rimag.batch({"name": ["a"]})
         with self.assertRaises(rimag.LayoutError):
             rimag.batch({"V": [9.1]}, columns={"V": "nowhere"})
+        # No colour column is refused, as rimag-cli batch refuses it, unless the empty texts
+        # are asked for: then it is a warning.
+        with self.assertRaises(rimag.LayoutError):
+            rimag.batch({"V": [9.1]})
         with self.assertWarns(rimag.RimagWarning):
-            rimag.batch({"V": [9.1], "B-V": [0.5]})
+            rimag.batch({"V": [9.1]}, empty_as_initial=True)
         got = rimag.batch({"Vmag_best": [9.1], "BV": [0.5], "B": [None]},
                           columns=["V=Vmag_best"])
         self.assertEqual(list(got["R"]), list(rimag.complete([9.1], bv=[0.5])["R"]))

@@ -22,8 +22,9 @@ python_packages=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3
                  python3-dask python3-distributed python3-pip patchelf)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
-# interoperation tests, and fitsverify, which checks the FITS files rimag writes.
-test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify "${python_packages[@]}")
+# interoperation tests, fitsverify, which checks the FITS files rimag writes, and stilts, whose
+# votlint checks the VOTables.
+test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify stilts "${python_packages[@]}")
 # And for the tests of the window under window managers that frame it differently: installed
 # without their recommended packages (terminals, screensavers, other toolkits), which would bring
 # fonts that change what the window's text measures.

@@ -72,7 +72,7 @@ TEST(VotableReader, TableDataCellsAreTheirTextsAndNullsAreNull) {
       "<TR><TD>3</TD><TD>-0</TD><TD>+1.5e-3</TD><TD>&lt;x&gt;</TD></TR>\n"
       "<TR><TD>4</TD><TD>5</TD></TR>\n"
       "</TABLEDATA>";
-  const Rows expected = {{"1", "9.10", "0.482", " a & b "},
+  const Rows expected = {{"1", "9.1", "0.482", " a & b "},
                          {"<null>", "<null>", "<null>", "<null>"},
                          {"3", "-0", "+1.5e-3", "<x>"},
                          {"4", "5", "<null>", "<null>"}};
@@ -92,7 +92,7 @@ TEST(VotableReader, TableDataCellsAreTheirTextsAndNullsAreNull) {
   EXPECT_EQ(table.header[1].datatype, "float");
   EXPECT_EQ(table.header[2].ucd, "phot.color;em.opt.B;em.opt.V");
   EXPECT_EQ(info[0].null, "-1");
-  EXPECT_EQ(info[3].not_a_number, "a string");
+  EXPECT_EQ(info[3].not_a_number, "");  // a string may hold a number, read as text
   EXPECT_EQ(info[1].not_a_number, "");
   EXPECT_EQ(info[3].attributes,
             (std::vector<std::pair<std::string, std::string>>{
@@ -147,6 +147,51 @@ TEST(VotableReader, BinaryCellsAreTheStoredValuesTexts) {
     const CollectedTable table = Read(Document(fields, binary2_data), piece);
     EXPECT_EQ(table.rows, expected_binary2) << piece;
     EXPECT_EQ(table.fault, "");
+  }
+}
+
+// A float cell is a float32 in every serialisation: its decimal text, with however many digits
+// its writer printed, is read as the nearest float32 and given as that float32's shortest text,
+// as BINARY's and BINARY2's four bytes are. A text that is no finite float32 stays as it is, for
+// the run to name it; a double and a float array keep their texts.
+TEST(VotableReader, AFloatCellIsTheSameFloat32HoweverItWasWritten) {
+  const std::string fields =
+      "<FIELD name=\"R\" datatype=\"float\"/>\n"
+      "<FIELD name=\"d\" datatype=\"double\"/>\n"
+      "<FIELD name=\"a\" datatype=\"float\" arraysize=\"2\"/>\n";
+  const struct {
+    std::string written;
+    std::string read;
+  } cases[] = {
+      {"1.9844633340835571", "1.9844633"},  // the float32 widened, printed as a double
+      {"1.9844633", "1.9844633"},           // its own shortest digits, as the field's tools print
+      {" +1.98446333E0 ", "1.9844633"},
+      {"9.1000003814697266", "9.1"},
+      {"9.10", "9.1"},
+      {"-0", "-0"},
+      {"3.4028235e38", "3.4028235e+38"},
+      {"1e39", "1e39"},  // beyond float32: kept for the run to read
+      {"+Inf", "+Inf"},
+      {"9.1x", "9.1x"},
+  };
+  for (const auto& c : cases) {
+    const std::string data = "<TABLEDATA><TR><TD>" + c.written +
+                             "</TD><TD>1.9844633198665624</TD><TD>1.9844633198665624 1.10</TD>"
+                             "</TR></TABLEDATA>";
+    const CollectedTable table = Read(Document(fields, data));
+    EXPECT_EQ(table.rows, (Rows{{c.read, "1.9844633198665624", "1.9844633198665624 1.10"}}))
+        << c.written;
+  }
+  // The same float32 in BINARY and BINARY2 gives the same text.
+  Bytes binary;
+  binary.Put(1.9844633f).Put(1.9844633198665624).Put(1.9844633f).Put(1.1f);
+  for (const std::string serialisation : {"BINARY", "BINARY2"}) {
+    const std::string flags = serialisation == "BINARY2" ? std::string(1, '\0') : "";
+    const std::string data = "<" + serialisation + "><STREAM encoding=\"base64\">" +
+                             Base64(flags + binary.bytes) + "</STREAM></" + serialisation + ">";
+    const CollectedTable table = Read(Document(fields, data));
+    EXPECT_EQ(table.rows, (Rows{{"1.9844633", "1.9844633198665624", "1.9844633 1.1"}}))
+        << serialisation;
   }
 }
 

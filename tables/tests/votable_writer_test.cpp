@@ -57,6 +57,7 @@ TEST(VotableWriter, CellsAndFieldsReadBackAsWritten) {
   ASSERT_EQ(table.fault, "") << document;
   Rows expected = rows;
   expected[2][2] = "<null>";  // an empty text is an empty TD, as a null is
+  expected[0][1] = "9.1";     // a float reads back as its float32's shortest text
   EXPECT_EQ(table.rows, expected);
   ASSERT_EQ(info.size(), fields.size());
   for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -65,6 +66,34 @@ TEST(VotableWriter, CellsAndFieldsReadBackAsWritten) {
   EXPECT_EQ(table.header[2].name, "Name \"x\" <&>");
   EXPECT_EQ(table.header[1].ucd, "phot.mag;em.opt.V");
   EXPECT_EQ(table.header[3].unit, "mag");
+}
+
+// A FIELD's DESCRIPTION, VALUES null and LINKs are written as the input had them and read back;
+// a ref to nothing the document holds (the input's COOSYS) is left out, one to a FIELD kept.
+TEST(VotableWriter, FieldElementsAreKeptAndNoReferenceDangles) {
+  const std::vector<VotableOutputField> fields = {
+      {{{"name", "RA"}, {"ID", "ra"}, {"datatype", "double"}, {"ref", "system"}},
+       "Right ascension <ICRS> & \"J2000\"",
+       "",
+       {{{"content-role", "doc"}, {"href", "http://example.org/?a=1&b=2"}}}},
+      {{{"name", "HIP"}, {"datatype", "int"}, {"ref", "ra"}}, "", "-1", {}},
+      FieldFromColumn({"R", "mag", "phot.mag;em.opt.R", "double"}),
+  };
+  const std::string document = Write(fields, {{"1.5", "<null>", "9"}});
+  EXPECT_EQ(document.find("system"), std::string::npos) << document;
+  std::vector<VotableFieldInfo> info;
+  const CollectedTable table = Read(document, &info);
+  ASSERT_EQ(table.fault, "") << document;
+  EXPECT_EQ(table.rows, (Rows{{"1.5", "<null>", "9"}}));
+  ASSERT_EQ(info.size(), 3u);
+  EXPECT_EQ(info[0].attributes,
+            (XmlAttributes{{"name", "RA"}, {"ID", "ra"}, {"datatype", "double"}}));
+  EXPECT_EQ(info[0].description, fields[0].description);
+  EXPECT_EQ(info[0].links, fields[0].links);
+  EXPECT_EQ(info[1].attributes, fields[1].attributes);
+  EXPECT_EQ(info[1].null, "-1");
+  EXPECT_EQ(info[2].description, "");
+  EXPECT_TRUE(info[2].links.empty());
 }
 
 // What XML cannot hold becomes U+FFFD, so that the document stays readable.
