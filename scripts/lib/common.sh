@@ -16,8 +16,9 @@ build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev l
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
-# interoperation tests, and fitsverify, which checks the FITS files rimag writes.
-test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify)
+# interoperation tests, and fitsverify, which checks the FITS files rimag writes; Debian's
+# clang, the tree's second compiler.
+test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify clang-14)
 # And for the tests of the window under window managers that frame it differently: installed
 # without their recommended packages (terminals, screensavers, other toolkits), which would bring
 # fonts that change what the window's text measures.
@@ -115,6 +116,18 @@ ensure_cached_build() {
     echo "rimag: building $what failed" >&2
     exit 1
   }
+}
+
+# Builds the native tree (the programs and the test programs, with the benchmarks) with Debian's
+# clang into build-clang/, its warnings errors, so that code one compiler accepts and the other
+# does not fails the test command; its tests are not run again. Without optimisation or debug
+# information, which warnings do not need: the cheapest build that still compiles and links
+# every program.
+build_with_clang() {
+  cmake -S "$repo_root" -B "$repo_root/build-clang" -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DRIMAG_WERROR=ON \
+    -DRIMAG_BUILD_BENCH=ON >/dev/null
+  cmake --build "$repo_root/build-clang" --parallel "$(nproc)"
 }
 
 # Packages for building and testing rimag for Windows here: the cross compiler, Ninja and a
