@@ -9,10 +9,10 @@ namespace rimag::app {
 
 // True on X11 and Wayland systems. False on Windows, where every program runs on a desktop of
 // the session it was started in and no variable names it.
-bool DisplayIsNamedByEnvironment();
+[[nodiscard]] bool DisplayIsNamedByEnvironment();
 
 // Where the environment names a display: empty when it will answer (or cannot be asked before
 // the toolkit starts), otherwise the one line to print.
-std::optional<std::string> NamedDisplayFailure();
+[[nodiscard]] std::optional<std::string> NamedDisplayFailure();
 
 }  // namespace rimag::app

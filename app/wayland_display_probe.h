@@ -7,6 +7,6 @@ namespace rimag::app {
 // True when WAYLAND_SOCKET hands the program a connection, or when the socket that
 // WAYLAND_DISPLAY names (in XDG_RUNTIME_DIR unless it is a path; "wayland-0" when unset) accepts
 // a connection.
-bool WaylandDisplayAnswers();
+[[nodiscard]] bool WaylandDisplayAnswers();
 
 }  // namespace rimag::app

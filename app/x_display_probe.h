@@ -22,7 +22,7 @@ inline constexpr std::chrono::milliseconds kXDisplayAnswerLimit = std::chrono::s
 // platform before it (or is unset in a Wayland session) and the Wayland display answers. Empty
 // too when the X server answers within `limit`. Otherwise the one line to print, also when X
 // is left to fall back on and DISPLAY is unset.
-std::optional<std::string> UnreachableXDisplayMessage(
+[[nodiscard]] std::optional<std::string> UnreachableXDisplayMessage(
     std::chrono::milliseconds limit = kXDisplayAnswerLimit);
 
 }  // namespace rimag::app

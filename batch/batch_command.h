@@ -29,6 +29,6 @@ struct BatchOptions {
 // With an output file the rows go to a temporary file in the same folder, which replaces the
 // file only when the run succeeds; a run that stops, fails or is interrupted leaves the file as
 // it was. Returns the exit status.
-int RunBatchCommand(const BatchOptions& options, std::ostream& messages);
+[[nodiscard]] int RunBatchCommand(const BatchOptions& options, std::ostream& messages);
 
 }  // namespace rimag::cli

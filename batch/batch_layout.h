@@ -55,7 +55,7 @@ struct BatchLayout {
   std::string ShownHeader(std::size_t column) const;
 
   // Whether `field` is read from a column.
-  bool IsInput(int field) const;
+  [[nodiscard]] bool IsInput(int field) const;
 };
 
 // A column given by hand for a field: --column V=Vmag_best. An empty column, or "none", says
@@ -92,10 +92,11 @@ struct LayoutOrError {
 };
 // `not_a_number`, when the reader knows it, says for each column why its cells are not one
 // number each ("" when they are): such a column cannot be an input.
-LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
-                              const std::vector<ColumnMapping>& mappings, bool with_error_column,
-                              const std::vector<std::string>& not_a_number = {},
-                              const LayoutChoices& choices = {});
+[[nodiscard]] LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
+                                            const std::vector<ColumnMapping>& mappings,
+                                            bool with_error_column,
+                                            const std::vector<std::string>& not_a_number = {},
+                                            const LayoutChoices& choices = {});
 
 // The result columns of each kind, in order, for help texts.
 std::vector<std::string_view> ResultColumnNames(CatalogueKind kind);

@@ -19,7 +19,7 @@ class BatchOutput {
 
   // Makes ready the output `name` (standard output when absent or "-"). False, with the reason
   // in `error`, when it cannot be used; then nothing has been written anywhere.
-  bool Open(const std::optional<std::string>& name, std::string& error);
+  [[nodiscard]] bool Open(const std::optional<std::string>& name, std::string& error);
 
   // The descriptor the rows are written to.
   int fd() const { return fd_; }
@@ -27,12 +27,12 @@ class BatchOutput {
   const std::string& shown_name() const { return shown_name_; }
 
   // Writes `bytes` after the rows before them. On failure `error()` says what and why.
-  bool Write(std::string_view bytes);
+  [[nodiscard]] bool Write(std::string_view bytes);
   const std::string& error() const { return error_; }
 
   // Ends a run that succeeded: a file's rows are made durable and put in its place. False with
   // `error()` set when that fails.
-  bool Commit();
+  [[nodiscard]] bool Commit();
 
   // Ends a run that did not succeed: a file is left as it was.
   void Discard();

@@ -78,7 +78,7 @@ class BatchRun {
                  listed_bad_rows) {}
 
   // Feeds the catalogue's bytes in any chunking, as CSV; false once the run has ended early.
-  bool Feed(std::string_view bytes);
+  [[nodiscard]] bool Feed(std::string_view bytes);
 
   // Before the first Feed, for a text whose header came before its CSV (ECSV): the columns it
   // gave, which the first record must name, the cells' delimiter, and the line that Feed's
@@ -104,7 +104,7 @@ class BatchRun {
   // input could not be read to its end (`input_complete` false) the complete rows read are
   // written, nothing is said about the input's end, which was not seen, nor is the run summed
   // up, and the status is kExitCannotRun unless a bad row stopped the run before.
-  int Finish(bool input_complete = true);
+  [[nodiscard]] int Finish(bool input_complete = true);
 
   const BatchCounts& counts() const { return counts_; }
   std::size_t bytes_read() const { return reader_.bytes_read(); }
@@ -124,14 +124,14 @@ class BatchRun {
   void CutAndHandOn(bool at_end);
   void HandOn(std::string_view piece, long first_line, bool last);
   // The workers, over a copy of the run; false when no thread can be started.
-  bool StartWorkers();
+  [[nodiscard]] bool StartWorkers();
   // The chunks taken back in input order: their rows written, their bad rows listed or counted.
   void TakeBack(bool wait);
   void TakeBackAll();
   void Merge(const RowChunk& chunk);
   // Ends the parallel reading: the rest of the input is read here, in order.
   void ReadTheRestInOrder();
-  bool ReadsInParallel() const;
+  [[nodiscard]] bool ReadsInParallel() const;
   static std::string UnclosedQuoteMessage(long line);
   // Lists a bad row's message, or counts it by kind past the listed ones.
   void ListBadRow(const std::string& message, std::string_view kind);
@@ -160,7 +160,7 @@ class BatchRun {
   void AppendTypedRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
   void WriteHeader();
   std::vector<std::string> NotANumber() const;
-  bool Flush();
+  [[nodiscard]] bool Flush();
   void FlushWhenFull();
   void Stop(int status);
 

@@ -90,7 +90,7 @@ void CatalogueInput::Start() {
   }
   std::string held = std::move(head_);
   head_.clear();
-  Pass(held);
+  static_cast<void>(Pass(held));  // a failure ends the run, which Feed and Finish look at
 }
 
 bool CatalogueInput::Pass(std::string_view bytes) {
@@ -152,7 +152,7 @@ void CatalogueInput::ReadFits(FitsReader& reader) {
     run_.SetColumnOrigins(std::move(origins));
     on_header(columns);
   };
-  reader.Read(handlers);
+  static_cast<void>(reader.Read(handlers));  // a fault comes through the handlers
 }
 
 void CatalogueInput::Finish(bool complete) {
@@ -171,10 +171,10 @@ void CatalogueInput::Finish(bool complete) {
       tsv_->Finish();
       return;
     case TableFormat::kVotable:
-      votable_->Finish();
+      static_cast<void>(votable_->Finish());  // a fault comes through the handlers
       return;
     case TableFormat::kEcsv:
-      if (!ecsv_table_) StartEcsvTable();
+      if (!ecsv_table_) static_cast<void>(StartEcsvTable());  // a failure ends the run
       return;
     case TableFormat::kFits: {
       FitsReader reader(spool_fd_, InputName(), FitsReadOptions{settings_.hdu});

@@ -38,19 +38,19 @@ class CatalogueInput {
 
   // The input's bytes as read, in any chunking. False once no more are wanted: the run has
   // ended, or the reader has read the file itself.
-  bool Feed(std::string_view raw);
+  [[nodiscard]] bool Feed(std::string_view raw);
   // The end of the input; `complete` is false when it could not be read to its end.
   void Finish(bool complete);
 
  private:
-  bool TakeDecoded(std::string_view bytes);
+  [[nodiscard]] bool TakeDecoded(std::string_view bytes);
   void Start();
-  bool Pass(std::string_view bytes);
+  [[nodiscard]] bool Pass(std::string_view bytes);
   void ReadFits(FitsReader& reader);
   // The input as the user named it: its path, or "standard input".
   std::string InputName() const;
   // The ECSV header read: its columns and delimiter handed to the run, or the run failed.
-  bool StartEcsvTable();
+  [[nodiscard]] bool StartEcsvTable();
 
   BatchRun& run_;
   InputSettings settings_;

@@ -20,17 +20,16 @@ class TypedOutput {
  public:
   virtual ~TypedOutput() = default;
   // False with `error` when the output cannot be made.
-  virtual bool Begin(std::string& error) = 0;
-  virtual bool Row(const std::vector<TableCell>& cells, std::string& error) = 0;
+  [[nodiscard]] virtual bool Begin(std::string& error) = 0;
+  [[nodiscard]] virtual bool Row(const std::vector<TableCell>& cells, std::string& error) = 0;
   // Ends the table; a FITS file is handed on to the sink here.
-  virtual bool End(std::string& error) = 0;
+  [[nodiscard]] virtual bool End(std::string& error) = 0;
 };
 
 // `sink` takes the output's bytes, false when they cannot be written (it has said why).
 // `format` is kVotable or kFits; `shown_output` is how messages name the output.
-std::unique_ptr<TypedOutput> MakeTypedOutput(TableFormat format,
-                                             std::vector<OutputColumn> columns,
-                                             const std::string& shown_output,
-                                             std::function<bool(std::string_view)> sink);
+[[nodiscard]] std::unique_ptr<TypedOutput> MakeTypedOutput(
+    TableFormat format, std::vector<OutputColumn> columns, const std::string& shown_output,
+    std::function<bool(std::string_view)> sink);
 
 }  // namespace rimag::cli

@@ -15,11 +15,11 @@ inline constexpr std::size_t kEverydayTextRoom = 48;
 // exponent form, whichever is shorter (fixed on a tie); for finite |x| < 2^53 only, zero and
 // subnormals included. Writes a text of at most 24 characters and returns its length, or 0 for
 // any other `x`.
-std::size_t WriteShortestEveryday(double x, char* out);
+[[nodiscard]] std::size_t WriteShortestEveryday(double x, char* out);
 
 // std::to_chars(out, out + 32, x, std::chars_format::fixed, 3): `x` rounded to thousandths,
 // ties to even, with all three decimals; for |x| < 2^43 only. Writes a text of at most 19
 // characters and returns its length, or 0 for any other `x`.
-std::size_t WriteThousandthsEveryday(double x, char* out);
+[[nodiscard]] std::size_t WriteThousandthsEveryday(double x, char* out);
 
 }  // namespace rimag

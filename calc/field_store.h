@@ -99,7 +99,7 @@ class MemoryFieldStore final : public FieldStore {
   // True, with the value, when the field's text is still the one set by SetNumberText or
   // described by RememberNumber: the value that text reads as. False when the caller must read
   // the text.
-  bool KnownNumber(int field, double& value) const {
+  [[nodiscard]] bool KnownNumber(int field, double& value) const {
     RequireFieldNumber(field);
     if (!number_known_[field - 1]) return false;
     value = numbers_[field - 1];

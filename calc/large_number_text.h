@@ -19,10 +19,10 @@ inline constexpr std::size_t kLargeShortestRoom = 24;
 // longer, which then shows the whole number with all its exact digits ("9007199254740993" is
 // never written; 2^53 + 2 is "9007199254740994"). Infinities are "inf" and "-inf", NaN is "nan"
 // or "-nan" after its sign bit. Returns the text's length.
-std::size_t WriteShortestLarge(double x, char* out);
+[[nodiscard]] std::size_t WriteShortestLarge(double x, char* out);
 
 // `x` rounded to thousandths (ties to even) with all three decimals, for |x| >= 2^43, an
 // infinity or NaN ("inf", "-inf", "nan", "-nan"). Returns the text's length.
-std::size_t WriteThousandthsLarge(double x, char* out);
+[[nodiscard]] std::size_t WriteThousandthsLarge(double x, char* out);
 
 }  // namespace rimag

@@ -23,7 +23,7 @@ struct NumberReading {
 // digits), and an optional exponent; its value is the double nearest to the text. A value
 // beyond the range of a double is kOverflow; one below the smallest subnormal reads as 0.
 // Linear in the length of the text.
-NumberReading ReadNumberText(std::string_view text) noexcept;
+[[nodiscard]] NumberReading ReadNumberText(std::string_view text) noexcept;
 
 // ReadNumberText, raising RunTimeFailure (not a number or overflow, with the text) where it
 // finds no number.

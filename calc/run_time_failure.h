@@ -32,7 +32,9 @@ class RunTimeFailure : public std::exception {
   const std::string& text() const noexcept { return text_; }
   // Whether a message about the failure shows the text: a text that is no number is shown even
   // when it is empty, any other only when there is one.
-  bool ShowsText() const noexcept { return !text_.empty() || kind_ == FailureKind::kNotANumber; }
+  [[nodiscard]] bool ShowsText() const noexcept {
+    return !text_.empty() || kind_ == FailureKind::kNotANumber;
+  }
 
   // Names the field at which a step that knows no field of its own has failed.
   void AttachField(int field);

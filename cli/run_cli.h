@@ -9,6 +9,6 @@ namespace rimag::cli {
 
 // Parses the command line, runs the calculation and prints to `out`; messages go to `err`.
 // Returns the program's exit status.
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+[[nodiscard]] int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace rimag::cli

@@ -2,7 +2,8 @@
 # builds as a replay program that runs it once over each file of its committed corpus
 # (corpus/NAME beside it): that is a regression test of the normal build. With RIMAG_FUZZ=ON (a
 # clang build; see fuzz/run) it builds as a libFuzzer program. The programs of every folder go
-# to the build's fuzz/ folder, where fuzz/run finds them.
+# to the build's fuzz/ folder, where fuzz/run finds them. Each target reaches the headers the
+# harnesses share in fuzz/ (fuzz/two_pieces.h) and nothing else of that folder's.
 function(rimag_add_fuzz_target name)
   set(libraries ${ARGN})
   if(RIMAG_FUZZ)
@@ -10,10 +11,12 @@ function(rimag_add_fuzz_target name)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(fuzz_${name} PRIVATE ${libraries} rimag_warnings)
+    rimag_module_include_folder(fuzz_${name} PRIVATE fuzz)
     set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   elseif(BUILD_TESTING)
     add_executable(replay_fuzz_${name} fuzz_${name}.cpp ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(replay_fuzz_${name} PRIVATE ${libraries} rimag_warnings)
+    rimag_module_include_folder(replay_fuzz_${name} PRIVATE fuzz)
     add_test(NAME fuzz_corpus_${name}
       COMMAND replay_fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
     set_tests_properties(fuzz_corpus_${name} PROPERTIES TIMEOUT 120)

@@ -9,7 +9,7 @@
 namespace rimag::cli {
 
 // A descriptor for reading `path` as bytes, or -1 with errno set.
-int OpenForReading(const std::string& path);
+[[nodiscard]] int OpenForReading(const std::string& path);
 
 // What a descriptor refers to, as far as the batch command asks.
 struct DescriptorStatus {
@@ -19,10 +19,10 @@ struct DescriptorStatus {
 };
 
 // The status of `fd`, or false with errno set when the system cannot tell it.
-bool QueryDescriptor(int fd, DescriptorStatus& status);
+[[nodiscard]] bool QueryDescriptor(int fd, DescriptorStatus& status);
 
 // Whether `fd` is a terminal.
-bool IsTerminal(int fd);
+[[nodiscard]] bool IsTerminal(int fd);
 
 // Reads what the system gives of up to `size` bytes in one call: the count read (0 at the end),
 // or -1 with errno set.
@@ -33,13 +33,15 @@ long long WriteSome(int fd, std::string_view bytes);
 
 // Writes all of `bytes`, again after an interrupted call. False with errno set when the system
 // reports a failure, or takes nothing (EIO).
-bool WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
 
+// CloseDescriptor, RemoveFile and RemoveFolder may be called for their effect alone: most
+// callers close what they only read, or clear up after a failure already reported.
 // Closes `fd`. False with errno set when the system reports a failure (of a delayed write, say).
 bool CloseDescriptor(int fd);
 
 // Writes the file's data through to the disk.
-bool SyncToDisk(int fd);
+[[nodiscard]] bool SyncToDisk(int fd);
 
 // Asks the system to start writing the `length` bytes from `offset` to the disk, and waits until
 // all bytes before them are there (handed over by the calls before, so mostly written already). A
@@ -49,13 +51,13 @@ void HandToDisk(int fd, long long offset, long long length);
 
 // Creates a new file from `pattern`, whose last six characters are "XXXXXX" and are replaced,
 // and gives its descriptor (-1 with errno set when it cannot). Only its owner may use it.
-int CreateUniqueFile(std::string& pattern);
+[[nodiscard]] int CreateUniqueFile(std::string& pattern);
 
 // Creates a new folder from `pattern`, as CreateUniqueFile makes a file, that only its owner
 // may list, enter or write in: no other user can put a file or a link inside it, so that a
 // library that makes its files by name alone (with fopen) can make them there safely. False
 // with errno set when it cannot.
-bool CreatePrivateFolder(std::string& pattern);
+[[nodiscard]] bool CreatePrivateFolder(std::string& pattern);
 
 // Creates a new file from `pattern` as CreateUniqueFile does, open for reading and writing,
 // that goes with its descriptor however the program ends (a signal, a crash): on POSIX systems
@@ -71,7 +73,7 @@ bool RemoveFolder(const char* path);
 
 // Whether a file may be removed while it is open and still be read through its descriptors
 // (POSIX systems); on Windows an open file keeps its name until it is closed.
-bool OpenFilesOutliveTheirName();
+[[nodiscard]] bool OpenFilesOutliveTheirName();
 
 // The folder for temporary files: $TMPDIR, %TEMP% or %TMP%, else /tmp.
 std::string TemporaryFolder();

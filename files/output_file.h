@@ -20,7 +20,7 @@ class OutputFile {
   // Examines `name` (named `shown` in messages) and opens what it leads to; for a file, makes
   // the temporary file beside it with the owner, group and permissions the result is to have.
   // False with the reason in `error` when the name cannot be used; then nothing is left behind.
-  bool Open(const std::string& name, const std::string& shown, std::string& error);
+  [[nodiscard]] bool Open(const std::string& name, const std::string& shown, std::string& error);
 
   // The descriptor the rows are written to.
   int fd() const { return fd_; }
@@ -29,17 +29,17 @@ class OutputFile {
 
   // Closes the descriptor, unless it is one the program was started with. False with errno set
   // when the system reports a failure then.
-  bool Close();
+  [[nodiscard]] bool Close();
 
   // Puts the temporary file, written and closed, in the place of the file examined, provided
   // that the name still leads to that file (or, where there was none, to nothing). Otherwise,
   // or when the system refuses, the temporary file is removed and `error` says why.
-  bool PutInPlace(std::string& error);
+  [[nodiscard]] bool PutInPlace(std::string& error);
 
   // Writes the folder through to the disk, so that the new name survives a power cut. False
   // with errno set when the disk reports a failure; where the folder cannot be synced (the
   // system keeps no folder to sync, or the user may not read it) there is nothing to do.
-  bool SyncFolder();
+  [[nodiscard]] bool SyncFolder();
 
   // Closes the descriptor and removes the temporary file, if there is one.
   void Discard();

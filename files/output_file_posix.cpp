@@ -252,7 +252,7 @@ bool OutputFile::SyncFolder() {
 
 void OutputFile::Discard() {
   State& state = *state_;
-  Close();
+  static_cast<void>(Close());  // the file is given up: a failed close loses nothing more
   if (!temporary_.empty()) unlinkat(state.folder.get(), temporary_.c_str(), 0);
   temporary_.clear();
   g_temporary_name[0] = '\0';

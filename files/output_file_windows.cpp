@@ -124,7 +124,7 @@ bool OutputFile::SyncFolder() {
 }
 
 void OutputFile::Discard() {
-  Close();
+  static_cast<void>(Close());  // the file is given up: a failed close loses nothing more
   if (!temporary_.empty()) _wunlink(Wide(temporary_).c_str());
   temporary_.clear();
   g_temporary_path[0] = L'\0';

@@ -23,7 +23,7 @@ struct OutputPlace {
 // folder that anyone may write, only a link of the user's own or of the folder's owner is
 // followed. A link in this process's own folder of descriptors stands for that descriptor, not
 // for the path its text gives. False with the reason in `error`.
-bool FindOutputPlace(const std::string& name, const std::string& shown, OutputPlace& place,
-                     std::string& error);
+[[nodiscard]] bool FindOutputPlace(const std::string& name, const std::string& shown,
+                                   OutputPlace& place, std::string& error);
 
 }  // namespace rimag::cli

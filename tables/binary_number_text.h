@@ -32,14 +32,14 @@ class Decimal {
   // Reads a decimal text: optional sign, digits with an optional full stop, optional exponent
   // (as FITS writes keyword values, "1.0E-3" and "1.0D-3" both). Nothing else, no blanks, and
   // no exponent beyond ±400, which keeps every product and sum of such numbers short.
-  static std::optional<Decimal> Parse(std::string_view text);
+  [[nodiscard]] static std::optional<Decimal> Parse(std::string_view text);
   static Decimal FromInteger(std::int64_t n);
   static Decimal FromUnsigned(std::uint64_t n);
 
   bool is_zero() const { return digits_.empty(); }
   Decimal Negated() const;
   // The number as a 64-bit integer, when it is a whole number in that range.
-  std::optional<std::int64_t> ToInteger() const;
+  [[nodiscard]] std::optional<std::int64_t> ToInteger() const;
   // The double nearest to the number.
   double ToDouble() const;
   bool is_one() const { return !negative_ && digits_ == "1" && exponent_ == 0; }

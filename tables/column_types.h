@@ -55,7 +55,7 @@ FitsOutputColumn FitsColumn(const OutputColumn& column);
 
 // The header of an ECSV table with a comma delimiter, "# %ECSV 1.0" to the line of names, in
 // `text`; false with `error` naming the column when a name, unit or UCD is not UTF-8.
-bool EcsvHeaderText(const std::vector<OutputColumn>& columns, std::string& text,
-                    std::string& error);
+[[nodiscard]] bool EcsvHeaderText(const std::vector<OutputColumn>& columns, std::string& text,
+                                  std::string& error);
 
 }  // namespace rimag::cli

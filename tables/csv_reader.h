@@ -67,7 +67,7 @@ class CsvReader {
 
   // Ends the input and hands on the last record. False, with the line in `unclosed_line`, when
   // the input ends inside a quoted cell.
-  bool Finish(long& unclosed_line);
+  [[nodiscard]] bool Finish(long& unclosed_line);
 
   // The line on which the record being read starts (that of the next record between two).
   long record_line() const { return record_line_; }

@@ -32,7 +32,7 @@ class CsvRecordCut {
   // records, or 0 when none is known yet (when `at_end`, the stream ends after `text`: a CR at
   // its end is a whole line end). The stream's first bytes may be a UTF-8 byte-order mark,
   // which the reader drops.
-  std::size_t Next(std::string_view text, std::size_t min_length, bool at_end);
+  [[nodiscard]] std::size_t Next(std::string_view text, std::size_t min_length, bool at_end);
 
   // The piece of `length` bytes that Next gave is cut off: `text` starts after it from now on.
   // Gives the line ends the piece holds (a CR and the LF after it being one).
@@ -44,7 +44,7 @@ class CsvRecordCut {
  private:
   enum class State { kCellStart, kUnquoted, kQuoted, kQuoteInQuoted, kSkipping };
 
-  bool FastForward(std::string_view text, std::size_t min_length);
+  [[nodiscard]] bool FastForward(std::string_view text, std::size_t min_length);
 
   char delimiter_;
   bool quotes_;

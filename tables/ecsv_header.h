@@ -34,8 +34,8 @@ struct EcsvHeader {
 // "# " taken off and the first ("%ECSV 1.0") left out; `first_line` is the file's line of its
 // first line. False with `error` ("line 4: ...") when the header is not one this reader can
 // read.
-bool ParseEcsvHeader(std::string_view text, long first_line, EcsvHeader& header,
-                     std::string& error);
+[[nodiscard]] bool ParseEcsvHeader(std::string_view text, long first_line, EcsvHeader& header,
+                                   std::string& error);
 
 // Takes an ECSV file's bytes up to the end of its header, the lines that start with '#'; the
 // bytes after it are the table, as CSV. At most kMaxEcsvHeaderBytes are taken, and held once:
@@ -43,10 +43,10 @@ bool ParseEcsvHeader(std::string_view text, long first_line, EcsvHeader& header,
 class EcsvPreamble {
  public:
   // How many of `bytes` belong to the header; once done(), the rest are the table's.
-  std::size_t Take(std::string_view bytes);
+  [[nodiscard]] std::size_t Take(std::string_view bytes);
   bool done() const { return done_; }
   // The header read, or false with `error`. Only once done(), or at the end of the input.
-  bool Parse(EcsvHeader& header, std::string& error) const;
+  [[nodiscard]] bool Parse(EcsvHeader& header, std::string& error) const;
   // The line of the first byte after the header.
   long next_line() const { return lines_ + 1; }
 

@@ -19,7 +19,7 @@ struct ExpatMemoryBudget {
 
 // A parser (UTF-8, no namespace processing) whose memory is counted against `budget`, which
 // must outlive it; nullptr when even the parser does not fit.
-XML_Parser CreateBudgetedParser(ExpatMemoryBudget& budget);
+[[nodiscard]] XML_Parser CreateBudgetedParser(ExpatMemoryBudget& budget);
 
 // Expat's allocation functions take no pointer of their own, so the budget that a new block is
 // counted against is the thread's: each call into expat that may allocate (XML_Parse,

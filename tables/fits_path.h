@@ -40,7 +40,7 @@ class FitsCreation {
   const std::string& native_path() const { return native_path_; }
   // Once cfitsio has closed the file: gives it its own name. False, with `error`, when that
   // fails.
-  bool Finish(std::string& error);
+  [[nodiscard]] bool Finish(std::string& error);
 
  private:
   std::string utf8_path_;

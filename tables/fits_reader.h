@@ -84,7 +84,7 @@ class FitsReader {
   // Reads the whole table into the handlers: on_header, then on_row for each row, or on_fault
   // (position 0 for a fault before the first row: no file, no such extension, no table).
   // Returns true when the table was read to its end without a fault.
-  bool Read(const TableHandlers& handlers);
+  [[nodiscard]] bool Read(const TableHandlers& handlers);
 
   // The columns' keywords, in the order of the header's columns; filled before on_header.
   const std::vector<FitsColumnInfo>& column_info() const { return info_; }

@@ -63,18 +63,18 @@ class FitsWriter {
   FitsWriter& operator=(const FitsWriter&) = delete;
 
   // Creates the file and writes the table's header. On failure returns false and sets `error`.
-  bool Open(std::string& error);
+  [[nodiscard]] bool Open(std::string& error);
   // Takes one row, of as many cells as there are columns; writes a range when it is full.
-  bool WriteRow(const std::vector<TableCell>& cells, std::string& error);
+  [[nodiscard]] bool WriteRow(const std::vector<TableCell>& cells, std::string& error);
   // Writes the last range and closes the file.
-  bool Finish(std::string& error);
+  [[nodiscard]] bool Finish(std::string& error);
 
   long rows_written() const { return rows_; }
 
  private:
   struct Column;
   struct File;
-  bool Flush(std::string& error);
+  [[nodiscard]] bool Flush(std::string& error);
 
   std::string path_;
   std::string shown_;  // how messages name the file

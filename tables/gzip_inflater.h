@@ -18,9 +18,9 @@ class GzipInflater {
   GzipInflater& operator=(const GzipInflater&) = delete;
 
   // False when the data are no gzip data (`error()` says how) or `out` stopped.
-  bool Feed(std::string_view bytes);
+  [[nodiscard]] bool Feed(std::string_view bytes);
   // False, with `error()`, when the data end inside a member: the file is cut short.
-  bool Finish();
+  [[nodiscard]] bool Finish();
   const std::string& error() const { return error_; }
 
  private:

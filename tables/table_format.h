@@ -10,19 +10,19 @@ namespace rimag::cli {
 enum class TableFormat { kCsv, kTsv, kEcsv, kVotable, kFits };
 
 // "csv", "tsv", "ecsv", "votable", "fits"; nullopt for another name.
-std::optional<TableFormat> TableFormatNamed(std::string_view name);
+[[nodiscard]] std::optional<TableFormat> TableFormatNamed(std::string_view name);
 std::string_view TableFormatName(TableFormat format);
 
 // The bytes a format is told by: enough to start with, whatever the chunking.
 inline constexpr std::size_t kFormatHeadBytes = 64;
 
 // Whether the bytes are gzip's: its magic number.
-bool IsGzip(std::string_view head);
+[[nodiscard]] bool IsGzip(std::string_view head);
 
 // The format of a table whose first bytes (after any gzip) are `head`: FITS' "SIMPLE  =",
 // an XML declaration or a VOTABLE element, "# %ECSV"; else the format the file's name ends in
 // (.gz taken off first: .csv, .tsv or .tab, .ecsv, .vot, .votable or .xml, .fits, .fit or
 // .fts); else CSV.
-TableFormat DetectTableFormat(std::string_view head, std::string_view file_name);
+[[nodiscard]] TableFormat DetectTableFormat(std::string_view head, std::string_view file_name);
 
 }  // namespace rimag::cli

@@ -87,7 +87,7 @@ class VotableReader {
   void Feed(std::string_view bytes);
   // Ends the input: a document cut short, or one without the table, is a fault. True when the
   // table was read whole without a fault.
-  bool Finish();
+  [[nodiscard]] bool Finish();
 
   // The FIELDs, in order; filled before on_header.
   const std::vector<VotableFieldInfo>& field_info() const;

@@ -14,7 +14,7 @@ namespace rimag::cli {
 // every character that is a control, a line break for YAML (U+0085, U+2028, U+2029) or not
 // printable for YAML (U+FEFF, U+FFFE, U+FFFF). Absent when `text` is not UTF-8, which YAML
 // cannot hold.
-std::optional<std::string> YamlScalar(std::string_view text);
+[[nodiscard]] std::optional<std::string> YamlScalar(std::string_view text);
 
 // Appends the UTF-8 bytes of `code`, a code point that is not a surrogate, up to U+10FFFF.
 void AppendUtf8(char32_t code, std::string& out);

@@ -14,7 +14,8 @@ namespace rimag::ui {
 
 // Whether `control`'s caption (or, for a text box, one line of text) fits its box in the font
 // of `metrics`.
-bool ControlFits(const ControlSpec& control, const QFontMetrics& metrics, const QStyle& style);
+[[nodiscard]] bool ControlFits(const ControlSpec& control, const QFontMetrics& metrics,
+                               const QStyle& style);
 
 QFont FitFormFont(const QFont& base, const QStyle& style);
 

@@ -19,13 +19,12 @@ inline constexpr std::chrono::milliseconds kFrameExtentsAnswerLimit{150};
 // manager, one that does not offer the request, or one that does not answer within the limit).
 // Elsewhere (Windows, Wayland, offscreen) the toolkit's native window tells. Creates the
 // window's native window (the question is about it), but never shows it.
-std::optional<QMargins> FrameExtentsBeforeFirstShow(QWidget& window,
-                                                    std::chrono::milliseconds limit =
-                                                        kFrameExtentsAnswerLimit);
+[[nodiscard]] std::optional<QMargins> FrameExtentsBeforeFirstShow(
+    QWidget& window, std::chrono::milliseconds limit = kFrameExtentsAnswerLimit);
 
 // The frame the toolkit itself knows once it has made the native window of `window` (made
 // here, not shown): on Windows from the window style, offscreen or under Wayland the frame the
 // toolkit draws itself.
-std::optional<QMargins> NativeWindowFrameMargins(QWidget& window);
+[[nodiscard]] std::optional<QMargins> NativeWindowFrameMargins(QWidget& window);
 
 }  // namespace rimag::ui

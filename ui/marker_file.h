@@ -13,6 +13,6 @@ std::filesystem::path DefaultMarkerPath();
 // True when `path` names an ordinary file. On Windows: a file that is neither a directory nor
 // hidden nor a system file. Elsewhere: a regular file after following symbolic links. A query
 // that fails counts as no file.
-bool MarkerFileCounts(const std::filesystem::path& path);
+[[nodiscard]] bool MarkerFileCounts(const std::filesystem::path& path);
 
 }  // namespace rimag::ui

@@ -38,6 +38,6 @@ struct FrameWidths {
 // negative, and the frame leaves room for a client area, left + right below the screen's width
 // and top + bottom below its height. A window manager that answers otherwise would have the
 // window placed off the screen; its answer is no answer.
-bool FrameFitsOnScreen(const FrameWidths& frame, int screen_width, int screen_height);
+[[nodiscard]] bool FrameFitsOnScreen(const FrameWidths& frame, int screen_width, int screen_height);
 
 }  // namespace rimag::ui

@@ -13,7 +13,7 @@ inline constexpr std::string_view kServiceWorkerName = "service_worker.js";
 
 // Writes manifest.webmanifest, icon-192.png and icon-512.png into `folder`; false when one
 // cannot be written.
-bool WriteAppFiles(const std::string& folder);
+[[nodiscard]] bool WriteAppFiles(const std::string& folder);
 
 // The page's links to the manifest and to the home-screen icon.
 std::string AppLinks();

@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
         const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
         if (behaviour->answer && message->type == supported[3]) {
           xcb_change_property(connection, XCB_PROP_MODE_REPLACE, message->window, supported[2],
-                              XCB_ATOM_CARDINAL, 32, behaviour->answer->size(),
+                              XCB_ATOM_CARDINAL, 32,
+                              static_cast<uint32_t>(behaviour->answer->size()),
                               behaviour->answer->data());
         }
         break;

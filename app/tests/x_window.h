@@ -46,7 +46,7 @@ class XConnection {
   QSize ScreenSize() const;
 
   // A mapped window with the program's caption, top-level or in a window manager's frame.
-  std::optional<FoundWindow> FindMappedWindow();
+  [[nodiscard]] std::optional<FoundWindow> FindMappedWindow();
 
   // What the window manager's close button sends.
   void AskToClose(xcb_window_t window);
@@ -60,21 +60,21 @@ class XConnection {
   const std::vector<TopLevelEvent>& TopLevelEvents();
   // Whether a top-level window made since WatchTopLevelMaps was mapped since, up to the same
   // point: the window managers' own windows made before do not count, its frames made since do.
-  bool TopLevelWasMapped();
+  [[nodiscard]] bool TopLevelWasMapped();
   // Waits until nothing happens to the root window's children for `quiet` (a window manager
   // that has finished its start), for `limit` at most; whether it came to rest.
-  bool WaitForQuiet(std::chrono::milliseconds quiet, std::chrono::seconds limit);
+  [[nodiscard]] bool WaitForQuiet(std::chrono::milliseconds quiet, std::chrono::seconds limit);
 
   // The window manager's own window (_NET_SUPPORTING_WM_CHECK) while one runs, and whether it
   // says it answers a request with the atom `request` (_NET_SUPPORTED).
-  std::optional<xcb_window_t> RunningWindowManager();
-  bool WindowManagerSupports(const char* request);
+  [[nodiscard]] std::optional<xcb_window_t> RunningWindowManager();
+  [[nodiscard]] bool WindowManagerSupports(const char* request);
 
  private:
   QString Title(xcb_window_t window);
   xcb_window_t Root() const;
-  std::optional<xcb_window_t> FindCaptionBelow(xcb_window_t window, int depth);
-  std::optional<xcb_window_t> TopLevelOf(xcb_window_t window);
+  [[nodiscard]] std::optional<xcb_window_t> FindCaptionBelow(xcb_window_t window, int depth);
+  [[nodiscard]] std::optional<xcb_window_t> TopLevelOf(xcb_window_t window);
   void Note(const xcb_generic_event_t& event);
   std::vector<uint32_t> Property32(xcb_window_t window, const char* name, xcb_atom_t type);
 
@@ -102,7 +102,7 @@ class OwnXServer {
 
 // Waits until the program maps its window; nothing when it ends first or the time runs out.
 // Events watched with WatchTopLevelMaps are noted meanwhile.
-std::optional<FoundWindow> WaitForWindow(XConnection& x, QProcess& program,
-                                         std::chrono::seconds limit);
+[[nodiscard]] std::optional<FoundWindow> WaitForWindow(XConnection& x, QProcess& program,
+                                                       std::chrono::seconds limit);
 
 }  // namespace rimag::test

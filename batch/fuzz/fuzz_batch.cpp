@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "fuzz/two_pieces.h"
 #include "tables/csv_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const rimag::fuzz::TwoPieces input = rimag::fuzz::CutWhereTheFirstByteSays(data, size);
   std::string out;
   std::ostringstream messages;
   rimag::cli::BatchRun run(
@@ -22,10 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
       },
       messages);
-  // Two pieces, cut where the first byte says, so that chunking is exercised as well.
-  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
-  run.Feed(input.substr(0, cut));
-  run.Feed(input.substr(cut));
+  // Both pieces even when the first ended the run: a run that has ended takes no more.
+  static_cast<void>(run.Feed(input.first));
+  static_cast<void>(run.Feed(input.second));
   const int status = run.Finish();
 
   long output_records = 0;

@@ -12,6 +12,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/catalogue_input.h"
+#include "fuzz/two_pieces.h"
 #include "tables/csv_reader.h"
 #include "tables/ecsv_header.h"
 
@@ -23,7 +24,7 @@ struct Run {
   rimag::cli::BatchCounts counts;
 };
 
-Run RunAs(std::string_view input, std::size_t cut, rimag::cli::TableFormat to) {
+Run RunAs(const rimag::fuzz::TwoPieces& input, rimag::cli::TableFormat to) {
   Run result;
   std::ostringstream messages;
   rimag::cli::BatchRun run(
@@ -35,7 +36,8 @@ Run RunAs(std::string_view input, std::size_t cut, rimag::cli::TableFormat to) {
       messages);
   rimag::cli::CatalogueInput catalogue(
       run, rimag::cli::InputSettings{.from = rimag::cli::TableFormat::kEcsv, .name = ""});
-  if (catalogue.Feed(input.substr(0, cut))) catalogue.Feed(input.substr(cut));
+  // The run tells what the second piece did.
+  if (catalogue.Feed(input.first)) static_cast<void>(catalogue.Feed(input.second));
   catalogue.Finish(true);
   result.status = run.Finish();
   result.counts = run.counts();
@@ -69,12 +71,11 @@ void CheckReadsBack(const Run& ecsv) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
-  const Run csv = RunAs(input, cut, rimag::cli::TableFormat::kCsv);
+  const rimag::fuzz::TwoPieces input = rimag::fuzz::CutWhereTheFirstByteSays(data, size);
+  const Run csv = RunAs(input, rimag::cli::TableFormat::kCsv);
   if (csv.status != rimag::cli::kExitCannotRun && csv.counts.written != csv.counts.read) {
     std::abort();
   }
-  CheckReadsBack(RunAs(input, cut, rimag::cli::TableFormat::kEcsv));
+  CheckReadsBack(RunAs(input, rimag::cli::TableFormat::kEcsv));
   return 0;
 }

@@ -22,7 +22,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import warnings
 
 import numpy as np
@@ -31,14 +30,14 @@ from astropy.io import votable
 from astropy.table import MaskedColumn, Table
 from astropy.table import meta as table_meta
 
+# The checks both interoperation scripts share; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "test_support"))
+from interop_checks import check, run_cases, same_float  # noqa: E402
+
 warnings.simplefilter("ignore")
 CLI = sys.argv[1]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 NAN = float("nan")
@@ -270,10 +269,6 @@ def fault_cases(folder):
     check(status == 2 and '"Vmag"' in err and "an array" in err, f"VOTable array: {status} {err}")
 
 
-def same(a, b):
-    return (a != a and b != b) or (a == b and np.signbit(a) == np.signbit(b))
-
-
 def writing_cases(folder):
     reference_path = os.path.join(folder, "reference-0.csv")
     status, csv_out, err = rimag([reference_path, "--on-error=mark", "-q"])
@@ -307,7 +302,7 @@ def writing_cases(folder):
                 value = column[r]
                 got = NAN if np.ma.is_masked(value) else float(value)
                 want = float(row[place]) if row[place] else NAN
-                check(same(got, want), f"--to {to}: row {r + 1} {name} {got!r} != {row[place]!r}")
+                check(same_float(got, want), f"--to {to}: row {r + 1} {name} {got!r} != {row[place]!r}")
         check(ucds.get("BV_out") == UCD_BV and ucds.get("R") == "phot.mag;em.opt.R",
               f"--to {to}: UCDs {ucds}")
         # The input columns and the error messages, as the CSV output has them.
@@ -495,22 +490,6 @@ def votable_field_cases(folder):
               f"VOTable FIELDs: votlint: {result.stdout[-400:]}{result.stderr[-400:]}")
 
 
-def main():
-    folder = tempfile.mkdtemp(prefix="rimag-batch-astropy-")
-    try:
-        reading_cases(folder)
-        writing_cases(folder)
-        naming_cases(folder)
-        ecsv_text_cases(folder)
-        logical_cases(folder)
-        votable_field_cases(folder)
-        fault_cases(folder)
-    finally:
-        shutil.rmtree(folder)
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
-    sys.exit(1 if failures else 0)
-
-
-main()
+run_cases("rimag-batch-astropy-",
+          [reading_cases, writing_cases, naming_cases, ecsv_text_cases, logical_cases,
+           votable_field_cases, fault_cases])

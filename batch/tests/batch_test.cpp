@@ -481,7 +481,7 @@ TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
         return true;
       },
       messages, 0);
-  quiet.Feed(input);
+  EXPECT_TRUE(quiet.Feed(input));  // marked rows never end the run
   EXPECT_EQ(quiet.Finish(), kBatchExitRowsLeftOutOrMarked);
   EXPECT_EQ(messages.str(),
             "rimag-cli batch: 150 rows not listed: not a number\n"

@@ -109,8 +109,8 @@ TEST(TextToNumber, RefusesWhatIsNoNumber) {
       "1-",
       "5a",
       "\xEF\xBC\xA1",  // fullwidth A
-      "1\xE3\x80\x80"
-      "2",  // ideographic space inside the number
+      ("1\xE3\x80\x80"
+       "2"),  // ideographic space inside the number (two literals: \x802 would be one escape)
       "\xFF\xFE",
       "\xEF\xBC",  // invalid and cut UTF-8
       "1\n5",

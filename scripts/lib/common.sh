@@ -23,8 +23,9 @@ python_packages=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
 # interoperation tests, fitsverify, which checks the FITS files rimag writes, and stilts, whose
-# votlint checks the VOTables.
-test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify stilts "${python_packages[@]}")
+# votlint checks the VOTables; Debian's clang, the tree's second compiler.
+test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify stilts clang-14
+  "${python_packages[@]}")
 # And for the tests of the window under window managers that frame it differently: installed
 # without their recommended packages (terminals, screensavers, other toolkits), which would bring
 # fonts that change what the window's text measures.
@@ -91,6 +92,49 @@ ensure_packages() {
 build_project() {
   cmake -S "$repo_root" -B "$build_dir" "$@"
   cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+# Makes sure the cached build $1, a folder of $rimag_cache_dir named by a key over all that
+# decides its contents, is there: reused when it holds the files $4... (paths in it), else built
+# by the function $3, run in a subshell as "$3 WORK PREFIX", which installs into
+# $WORK/stage$PREFIX. Only that finished copy is renamed into place, so an interrupted build is
+# never taken for a finished one; the work folder goes however the build ends. $2 says what the
+# folder holds, for the messages.
+ensure_cached_build() {
+  local prefix=$1 what=$2 build=$3 file complete=true
+  shift 3
+  for file in "$@"; do
+    [ -f "$prefix/$file" ] || complete=false
+  done
+  if "$complete"; then
+    echo "rimag: reusing $what in $prefix" >&2
+    return 0
+  fi
+  echo "rimag: building $what into $prefix (once)" >&2
+  mkdir -p "$rimag_cache_dir"
+  (
+    set -euo pipefail
+    work=$(mktemp -d "${prefix%-*}-build.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    "$build" "$work" "$prefix"
+    rm -rf "$prefix"
+    mv "$work/stage$prefix" "$prefix"
+  ) || {
+    echo "rimag: building $what failed" >&2
+    exit 1
+  }
+}
+
+# Builds the native tree (the programs and the test programs, with the benchmarks) with Debian's
+# clang into build-clang/, its warnings errors, so that code one compiler accepts and the other
+# does not fails the test command; its tests are not run again. Without optimisation or debug
+# information, which warnings do not need: the cheapest build that still compiles and links
+# every program.
+build_with_clang() {
+  cmake -S "$repo_root" -B "$repo_root/build-clang" -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DRIMAG_WERROR=ON \
+    -DRIMAG_BUILD_BENCH=ON >/dev/null
+  cmake --build "$repo_root/build-clang" --parallel "$(nproc)"
 }
 
 # Packages for building and testing rimag for Windows here: the cross compiler, Ninja and a
@@ -175,6 +219,19 @@ drop_gmp_doc_folder() {
     echo "rimag: cannot take doc out of GMP's configure and Makefile.in" >&2
     exit 1
   fi
+}
+
+# Fetches Debian's gmp of version $2 and mpfr4 of version $3 into $1/gmp and $1/mpfr and unpacks
+# them there (prepare_debian_source), with the patches of the arrays named $4 (gmp) and $5
+# (mpfr4) applied and GMP's doc folder taken out.
+fetch_gmp_and_mpfr_sources() {
+  local work=$1 gmp_version=$2 mpfr_version=$3
+  local -n gmp_patches=$4 mpfr_patches=$5
+  fetch_debian_source "gmp=$gmp_version" "$work/gmp"
+  prepare_debian_source "$work/gmp" gmp "${gmp_patches[@]}"
+  drop_gmp_doc_folder "$work/gmp/src"
+  fetch_debian_source "mpfr4=$mpfr_version" "$work/mpfr"
+  prepare_debian_source "$work/mpfr" mpfr4 "${mpfr_patches[@]}"
 }
 
 # Runs configure ($2..., the configure script and its options, after a wrapper such as

@@ -46,45 +46,34 @@ fetch_debian_upstream() {
 # Sets windows_catalogue_dir to the cached cfitsio and expat for Windows (include/, lib/),
 # building them first when they are not there.
 ensure_windows_catalogue_libraries() {
-  local cache_root=$rimag_cache_dir
-  windows_catalogue_dir="$cache_root/catalogue-libraries-windows-$(windows_catalogue_key)"
-  if [ -f "$windows_catalogue_dir/lib/libcfitsio.a" ] && [ -f "$windows_catalogue_dir/lib/libexpat.a" ]; then
-    echo "rimag: reusing cfitsio and expat for Windows in $windows_catalogue_dir" >&2
-    return 0
-  fi
-  echo "rimag: building cfitsio and expat for Windows into $windows_catalogue_dir (once)" >&2
-  mkdir -p "$cache_root"
-  (
-    set -euo pipefail
-    work=$(mktemp -d "$cache_root/catalogue-libraries-windows-build.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-    fetch_debian_upstream "cfitsio=$windows_cfitsio_version" "$work/cfitsio-source" "$work/cfitsio"
-    fetch_debian_upstream "expat=$windows_expat_version" "$work/expat-source" "$work/expat"
-    local library
-    for library in cfitsio expat; do
-      local source_dir="$work/$library" options=("${windows_cfitsio_options[@]}")
-      if [ "$library" = expat ]; then
-        source_dir="$work/expat/expat"
-        [ -f "$source_dir/CMakeLists.txt" ] || source_dir="$work/expat"
-        options=("${windows_expat_options[@]}")
-      fi
-      cmake -S "$source_dir" -B "$work/$library-build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$windows_catalogue_dir" "${options[@]}" \
-        > "$work/$library.log" 2>&1 &&
-        cmake --build "$work/$library-build" --parallel "${RIMAG_QT_JOBS:-$(nproc)}" \
-          >> "$work/$library.log" 2>&1 &&
-        DESTDIR="$work/stage" cmake --install "$work/$library-build" >> "$work/$library.log" 2>&1 || {
-          tail -n 30 "$work/$library.log" >&2
-          echo "rimag: building $library for Windows failed" >&2
-          exit 1
-        }
-    done
-    cp "$work/sources.txt" "$work/stage$windows_catalogue_dir/"
-    rm -rf "$windows_catalogue_dir"
-    mv "$work/stage$windows_catalogue_dir" "$windows_catalogue_dir"
-  ) || {
-    echo "rimag: building cfitsio and expat for Windows failed" >&2
-    exit 1
-  }
+  windows_catalogue_dir="$rimag_cache_dir/catalogue-libraries-windows-$(windows_catalogue_key)"
+  ensure_cached_build "$windows_catalogue_dir" "cfitsio and expat for Windows" \
+    build_windows_catalogue_libraries lib/libcfitsio.a lib/libexpat.a
+}
+
+# Builds cfitsio and expat for Windows in the work folder $1, installed into $1/stage$2.
+build_windows_catalogue_libraries() {
+  local work=$1 prefix=$2 library
+  fetch_debian_upstream "cfitsio=$windows_cfitsio_version" "$work/cfitsio-source" "$work/cfitsio"
+  fetch_debian_upstream "expat=$windows_expat_version" "$work/expat-source" "$work/expat"
+  for library in cfitsio expat; do
+    local source_dir="$work/$library" options=("${windows_cfitsio_options[@]}")
+    if [ "$library" = expat ]; then
+      source_dir="$work/expat/expat"
+      [ -f "$source_dir/CMakeLists.txt" ] || source_dir="$work/expat"
+      options=("${windows_expat_options[@]}")
+    fi
+    cmake -S "$source_dir" -B "$work/$library-build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" \
+      > "$work/$library.log" 2>&1 &&
+      cmake --build "$work/$library-build" --parallel "${RIMAG_QT_JOBS:-$(nproc)}" \
+        >> "$work/$library.log" 2>&1 &&
+      DESTDIR="$work/stage" cmake --install "$work/$library-build" >> "$work/$library.log" 2>&1 || {
+        tail -n 30 "$work/$library.log" >&2
+        echo "rimag: building $library for Windows failed" >&2
+        exit 1
+      }
+  done
+  cp "$work/sources.txt" "$work/stage$prefix/"
 }

@@ -3,7 +3,7 @@
 # powers and logarithms with the very MPFR of the Linux build. Sourced after common.sh, not run.
 #
 # Kept, like Qt for Windows, outside the work tree in a folder named by a key over everything
-# that decides its contents: source versions, patches, configure lines, compilers, this script.
+# that decides its contents: source versions, patches, configure lines, compilers, the build's code.
 
 windows_gmp_version=$(dpkg-query -W -f='${source:Version}' libgmp-dev 2>/dev/null || true)
 windows_mpfr_version=$(dpkg-query -W -f='${source:Version}' libmpfr-dev 2>/dev/null || true)
@@ -45,55 +45,39 @@ windows_mpfr_key() {
     "$windows_mpfr_cc" -v 2>&1 | tail -n 1
     # GMP compiles its table generators with the build machine's compiler.
     gcc -v 2>&1 | tail -n 1
-    cat "${BASH_SOURCE[0]}"
-    declare -f prepare_debian_source drop_gmp_doc_folder build_autotools_part
+    # The build itself, by its code: an edit of a comment here builds nothing again.
+    declare -f build_windows_mpfr fetch_gmp_and_mpfr_sources prepare_debian_source \
+      drop_gmp_doc_folder build_autotools_part
   } | sha256sum | cut -c1-16
 }
 
 # Sets windows_mpfr_dir to the cached GMP and MPFR for Windows (include/ and lib/), building
-# them first when they are not there. Built in a folder of its own and renamed into place only
-# when both are installed, so an interrupted build is never taken for a finished one.
-# RIMAG_MPFR_JOBS sets the parallel jobs.
+# them first when they are not there. RIMAG_MPFR_JOBS sets the parallel jobs.
 ensure_windows_mpfr() {
-  local cache_root=$rimag_cache_dir
-  windows_mpfr_dir="$cache_root/mpfr-windows-$(windows_mpfr_key)"
-  if [ -f "$windows_mpfr_dir/lib/libmpfr.a" ] && [ -f "$windows_mpfr_dir/lib/libgmp.a" ]; then
-    echo "rimag: reusing GMP and MPFR for Windows in $windows_mpfr_dir" >&2
-    return 0
-  fi
+  windows_mpfr_dir="$rimag_cache_dir/mpfr-windows-$(windows_mpfr_key)"
+  ensure_cached_build "$windows_mpfr_dir" \
+    "GMP $windows_gmp_version and MPFR $windows_mpfr_version for Windows" build_windows_mpfr \
+    lib/libmpfr.a lib/libgmp.a
+}
+
+# Builds GMP, then MPFR on it, in the work folder $1, both installed into $1/stage$2.
+build_windows_mpfr() {
+  local work=$1 prefix=$2 build_type
   if [ -z "$windows_gmp_version" ] || [ -z "$windows_mpfr_version" ]; then
     echo "rimag: libgmp-dev and libmpfr-dev must be installed; they give the versions" >&2
     exit 1
   fi
-  echo "rimag: building GMP $windows_gmp_version and MPFR $windows_mpfr_version for Windows" \
-    "into $windows_mpfr_dir (once)" >&2
-  mkdir -p "$cache_root"
-  (
-    set -euo pipefail
-    work=$(mktemp -d "$cache_root/mpfr-windows-build.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-    export RIMAG_STAGE="$work/stage"
-    local stage_prefix="$RIMAG_STAGE$windows_mpfr_dir" build_type
-    build_type=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
+  export RIMAG_STAGE="$work/stage"
+  local stage_prefix="$RIMAG_STAGE$prefix"
+  build_type=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
+  fetch_gmp_and_mpfr_sources "$work" "$windows_gmp_version" "$windows_mpfr_version" \
+    windows_gmp_patches windows_mpfr_patches
+  build_autotools_part "$work/gmp/build" "$work/gmp/src/configure" --build="$build_type" \
+    --prefix="$prefix" "${windows_gmp_configure_options[@]}" CC="$windows_mpfr_cc"
+  build_autotools_part "$work/mpfr/build" "$work/mpfr/src/configure" --build="$build_type" \
+    --prefix="$prefix" "${windows_mpfr_configure_options[@]}" CC="$windows_mpfr_cc" \
+    --with-gmp-include="$stage_prefix/include" --with-gmp-lib="$stage_prefix/lib"
 
-    fetch_debian_source "gmp=$windows_gmp_version" "$work/gmp"
-    prepare_debian_source "$work/gmp" gmp "${windows_gmp_patches[@]}"
-    drop_gmp_doc_folder "$work/gmp/src"
-    build_autotools_part "$work/gmp/build" "$work/gmp/src/configure" --build="$build_type" \
-      --prefix="$windows_mpfr_dir" "${windows_gmp_configure_options[@]}" CC="$windows_mpfr_cc"
-
-    fetch_debian_source "mpfr4=$windows_mpfr_version" "$work/mpfr"
-    prepare_debian_source "$work/mpfr" mpfr4 "${windows_mpfr_patches[@]}"
-    build_autotools_part "$work/mpfr/build" "$work/mpfr/src/configure" --build="$build_type" \
-      --prefix="$windows_mpfr_dir" "${windows_mpfr_configure_options[@]}" CC="$windows_mpfr_cc" \
-      --with-gmp-include="$stage_prefix/include" --with-gmp-lib="$stage_prefix/lib"
-
-    # libtool's archives name the staging folder and nothing here reads them.
-    rm -f "$stage_prefix"/lib/*.la
-    rm -rf "$windows_mpfr_dir"
-    mv "$stage_prefix" "$windows_mpfr_dir"
-  ) || {
-    echo "rimag: building GMP and MPFR for Windows failed" >&2
-    exit 1
-  }
+  # libtool's archives name the staging folder and nothing here reads them.
+  rm -f "$stage_prefix"/lib/*.la
 }

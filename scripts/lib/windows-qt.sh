@@ -62,55 +62,42 @@ windows_qt_key() {
 }
 
 # Sets windows_qt_dir to the cached Qt for Windows, building it first when it is not there.
-# Built in a folder of its own and renamed into place only when installed completely, so an
-# interrupted build is never taken for a finished one. RIMAG_QT_JOBS sets the parallel jobs.
+# RIMAG_QT_JOBS sets the parallel jobs.
 ensure_windows_qt() {
-  local cache_root=$rimag_cache_dir
-  windows_qt_dir="$cache_root/qt6-windows-$(windows_qt_key)"
-  if [ -f "$windows_qt_dir/lib/cmake/Qt6/Qt6Config.cmake" ]; then
-    echo "rimag: reusing Qt for Windows in $windows_qt_dir" >&2
-    return 0
-  fi
+  windows_qt_dir="$rimag_cache_dir/qt6-windows-$(windows_qt_key)"
+  ensure_cached_build "$windows_qt_dir" "Qt $windows_qt_version for Windows" build_windows_qt \
+    lib/cmake/Qt6/Qt6Config.cmake
+}
+
+# Builds Qt for Windows in the work folder $1 and installs it into $1/stage$2: a staging copy
+# of the final path, so the files are those of an install into the final folder.
+build_windows_qt() {
+  local work=$1 prefix=$2 patch
   if [ -z "$windows_qt_version" ]; then
     echo "rimag: qt6-base-dev is not installed; it gives the version and the host tools" >&2
     exit 1
   fi
-  echo "rimag: building Qt $windows_qt_version for Windows into $windows_qt_dir (once)" >&2
-  mkdir -p "$cache_root"
-  (
-    set -euo pipefail
-    # The build folders are removed however this ends; the finished Qt is moved out first.
-    work=$(mktemp -d "$cache_root/qt6-windows-build.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-    fetch_debian_source "qt6-base=$windows_qt_version" "$work/source"
-    cd "$work/source"
-    tar -xJf qt6-base_*.debian.tar.xz
-    mkdir src
-    tar -xJf qt6-base_*.orig.tar.xz -C src --strip-components=1
-    for patch in "${windows_qt_patches[@]}"; do
-      grep -qx "$patch" debian/patches/series || {
-        echo "rimag: Debian's qt6-base has no patch $patch any more; check the list" >&2
-        exit 1
-      }
-      patch -d src -p1 --quiet --forward < "debian/patches/$patch"
-    done
-    mkdir "$work/build"
-    cd "$work/build"
-    "$work/source/src/configure" -prefix "$windows_qt_dir" "${windows_qt_configure_options[@]}" \
-      -- "${windows_qt_cmake_options[@]}" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
-      > "$work/configure.log" 2>&1 || {
-      tail -n 40 "$work/configure.log" >&2
-      echo "rimag: configuring Qt for Windows failed" >&2
+  fetch_debian_source "qt6-base=$windows_qt_version" "$work/source"
+  cd "$work/source"
+  tar -xJf qt6-base_*.debian.tar.xz
+  mkdir src
+  tar -xJf qt6-base_*.orig.tar.xz -C src --strip-components=1
+  for patch in "${windows_qt_patches[@]}"; do
+    grep -qx "$patch" debian/patches/series || {
+      echo "rimag: Debian's qt6-base has no patch $patch any more; check the list" >&2
       exit 1
     }
-    cmake --build . --parallel "${RIMAG_QT_JOBS:-$(nproc)}"
-    # Installed into a staging copy of the final path, then moved: the files are those of an
-    # install into the final folder, which appears only once they are all there.
-    DESTDIR="$work/stage" cmake --install . > /dev/null
-    rm -rf "$windows_qt_dir"
-    mv "$work/stage$windows_qt_dir" "$windows_qt_dir"
-  ) || {
-    echo "rimag: building Qt for Windows failed" >&2
+    patch -d src -p1 --quiet --forward < "debian/patches/$patch"
+  done
+  mkdir "$work/build"
+  cd "$work/build"
+  "$work/source/src/configure" -prefix "$prefix" "${windows_qt_configure_options[@]}" \
+    -- "${windows_qt_cmake_options[@]}" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
+    > "$work/configure.log" 2>&1 || {
+    tail -n 40 "$work/configure.log" >&2
+    echo "rimag: configuring Qt for Windows failed" >&2
     exit 1
   }
+  cmake --build . --parallel "${RIMAG_QT_JOBS:-$(nproc)}"
+  DESTDIR="$work/stage" cmake --install . > /dev/null
 }

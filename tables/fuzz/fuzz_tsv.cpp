@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/two_pieces.h"
 #include "tables/tsv_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const rimag::fuzz::TwoPieces input = rimag::fuzz::CutWhereTheFirstByteSays(data, size);
   int headers = 0;
   long last = 0;
   bool fault = false;
@@ -29,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fault || message.empty()) std::abort();  // a fault ends the table: only one
         fault = true;
       }});
-  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
-  reader.Feed(input.substr(0, cut));
-  reader.Feed(input.substr(cut));
+  reader.Feed(input.first);
+  reader.Feed(input.second);
   reader.Finish();
   if (headers == 0 && !fault) std::abort();  // an empty input is a fault
   return 0;

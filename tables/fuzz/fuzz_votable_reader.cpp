@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/two_pieces.h"
 #include "tables/votable_reader.h"
 
 namespace {
@@ -56,19 +57,18 @@ bool SameCells(const std::vector<std::vector<rimag::cli::TableCell>>& a,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+  const rimag::fuzz::TwoPieces input = rimag::fuzz::CutWhereTheFirstByteSays(data, size);
 
   Seen pieces;
   rimag::cli::VotableReader reader(pieces.Handlers());
-  reader.Feed(input.substr(0, cut));
-  reader.Feed(input.substr(cut));
+  reader.Feed(input.first);
+  reader.Feed(input.second);
   if (reader.Finish() != (pieces.faults == 0)) std::abort();
 
   Seen whole;
   rimag::cli::VotableReader whole_reader(whole.Handlers());
-  whole_reader.Feed(input);
-  whole_reader.Finish();
+  whole_reader.Feed(input.whole);
+  static_cast<void>(whole_reader.Finish());  // compared by its fault below
   // Expat may name a fault differently when it ends a piece, but finds it in the same place.
   if (pieces.rows != whole.rows || pieces.fault.empty() != whole.fault.empty() ||
       !SameCells(pieces.first_rows, whole.first_rows)) {

@@ -6,12 +6,9 @@ be the expected texts. Then the writers write tables that astropy reads back wit
 values, types, units and UCDs. Run as: astropy_interop.py TABLE_TOOL
 """
 import json
-import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import warnings
 
 import numpy as np
@@ -19,14 +16,14 @@ from astropy.io import fits
 from astropy.io import votable
 from astropy.table import Column, MaskedColumn, Table
 
+# The checks both interoperation scripts share; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "test_support"))
+from interop_checks import check, run_cases, same_float  # noqa: E402
+
 warnings.simplefilter("ignore")
 TOOL = sys.argv[1]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def read(kind, path, number=None):
@@ -158,10 +155,6 @@ def write(kind, path, columns, rows):
                    check=True)
 
 
-def same_float(a, b):
-    return (math.isnan(a) and math.isnan(b)) or (a == b and math.copysign(1, a) == math.copysign(1, b))
-
-
 def fits_writer_cases(folder):
     path = os.path.join(folder, "rimag.fits")
     write("fits", path, WRITE_COLUMNS, WRITE_ROWS)
@@ -223,16 +216,5 @@ def votable_writer_cases(folder):
     check(str(data["name"][3]) == "\u03b1 \u20ac", f"VOTable writer: UTF-8 {data['name'][3]!r}")
 
 
-folder = tempfile.mkdtemp(prefix="rimag_astropy_")
-try:
-    fits_cases(folder)
-    votable_cases(folder)
-    votable_entity_cases(folder)
-    fits_writer_cases(folder)
-    votable_writer_cases(folder)
-finally:
-    shutil.rmtree(folder)
-for failure in failures:
-    print("FAILED:", failure)
-print(f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+run_cases("rimag_astropy_", [fits_cases, votable_cases, votable_entity_cases, fits_writer_cases,
+                              votable_writer_cases])

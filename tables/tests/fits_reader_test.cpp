@@ -154,14 +154,17 @@ TEST_F(FitsReaderTest, UnitsAndUcdsComeFromTheHeader) {
 TEST_F(FitsReaderTest, StreamsEveryRowOnceInOrder) {
   constexpr long kRows = 2 * kMaxRowsPerRange + 123;
   std::vector<double> values(kRows);
-  for (long r = 0; r < kRows; ++r) values[static_cast<std::size_t>(r)] = r * 0.25;
+  for (long r = 0; r < kRows; ++r) {
+    values[static_cast<std::size_t>(r)] = static_cast<double>(r) * 0.25;
+  }
   const auto path = folder_ / "big[1].fits";
   test::WriteFitsFixture(path, kRows, {{"x", "1D", "", {}, values}});
   const CollectedTable table = Read(path);
   ASSERT_EQ(table.rows.size(), static_cast<std::size_t>(kRows));
   for (long r = 0; r < kRows; r += 997) {
     EXPECT_EQ(table.positions[static_cast<std::size_t>(r)], r + 1);
-    EXPECT_EQ(table.rows[static_cast<std::size_t>(r)][0], NumberToText(r * 0.25));
+    EXPECT_EQ(table.rows[static_cast<std::size_t>(r)][0],
+              NumberToText(static_cast<double>(r) * 0.25));
   }
 }
 
@@ -170,7 +173,9 @@ TEST_F(FitsReaderTest, StreamsEveryRowOnceInOrder) {
 TEST_F(FitsReaderTest, ATruncatedFileIsAFaultAtTheFirstMissingRow) {
   constexpr long kRows = 5000;
   std::vector<double> values(kRows);
-  for (long r = 0; r < kRows; ++r) values[static_cast<std::size_t>(r)] = r + 0.5;
+  for (long r = 0; r < kRows; ++r) {
+    values[static_cast<std::size_t>(r)] = static_cast<double>(r) + 0.5;
+  }
   const auto path = folder_ / "cut.fits";
   test::WriteFitsFixture(path, kRows, {{"x", "1D", "", {}, values}});
   // The header is two 2880-byte blocks at most; cut the data after row 3001 and a half.
@@ -187,7 +192,8 @@ TEST_F(FitsReaderTest, ATruncatedFileIsAFaultAtTheFirstMissingRow) {
   EXPECT_EQ(kept, 3001);
   EXPECT_EQ(table.fault_position, kept + 1);
   for (long r = 0; r < kept; r += 101) {
-    EXPECT_EQ(table.rows[static_cast<std::size_t>(r)][0], NumberToText(r + 0.5));
+    EXPECT_EQ(table.rows[static_cast<std::size_t>(r)][0],
+              NumberToText(static_cast<double>(r) + 0.5));
   }
   EXPECT_EQ(table.rows.back()[0], "3000.5");
 }

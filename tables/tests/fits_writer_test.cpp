@@ -43,7 +43,7 @@ class FitsWriterTest : public ::testing::Test {
   CollectedTable Read(const std::filesystem::path& path, std::vector<FitsColumnInfo>* info) {
     CollectedTable table;
     FitsReader reader(path.string(), {});
-    reader.Read(table.Handlers());
+    static_cast<void>(reader.Read(table.Handlers()));  // a fault is in table.fault
     *info = reader.column_info();
     return table;
   }

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   if (command.find("fits") != std::string::npos) {
     FitsReader reader(path, {number});
-    reader.Read(printer.Handlers());
+    static_cast<void>(reader.Read(printer.Handlers()));  // a fault comes to the printer too
   } else {
     VotableReader reader(printer.Handlers(), {number < 0 ? 0 : number});
     std::ifstream in(path, std::ios::binary);
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
       reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
     }
-    reader.Finish();
+    static_cast<void>(reader.Finish());  // a fault comes to the printer too
   }
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   return printer.Print(seconds.count());

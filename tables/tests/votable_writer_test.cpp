@@ -35,7 +35,7 @@ CollectedTable Read(const std::string& document, std::vector<VotableFieldInfo>* 
   CollectedTable table;
   VotableReader reader(table.Handlers());
   reader.Feed(document);
-  reader.Finish();
+  static_cast<void>(reader.Finish());  // a fault is in table.fault
   if (info) *info = reader.field_info();
   return table;
 }
