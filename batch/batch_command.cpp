@@ -54,6 +54,51 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
+// The output's format: --to, else the format -o's name ends in, else CSV. A --to that names
+// another format than -o's name ends in is refused, since one of the two is a slip; an unknown
+// ending, or standard output, takes --to as it is.
+std::optional<TableFormat> OutputFormat(const BatchOptions& options, std::string& error) {
+  const std::optional<TableFormat> named =
+      options.output && *options.output != "-" ? TableFormatOfName(*options.output)
+                                               : std::nullopt;
+  if (options.to && named && *options.to != *named) {
+    error = "--to " + std::string(TableFormatName(*options.to)) + " contradicts the output " +
+            QuoteText(*options.output, kWholeText) + ", whose name is of " +
+            std::string(TableFormatName(*named)) +
+            ": leave out --to, or give the output a name of the format wanted";
+    return std::nullopt;
+  }
+  return options.to ? *options.to : named.value_or(TableFormat::kCsv);
+}
+
+// Why the output may not be written where it goes, or empty: it is the input itself, which the
+// run would replace (-o), or which the shell has already emptied or would grow as it is read
+// (standard output redirected to it).
+std::string OutputOntoInput(const BatchOptions& options, const DescriptorStatus& input,
+                            bool from_stdin) {
+  const std::string shown_input = QuoteText(options.input, kWholeText);
+  if (options.output && *options.output != "-") {
+    DescriptorStatus output;
+    const bool same = (!from_stdin && *options.output == options.input) ||
+                      (input.regular_file && QueryPath(*options.output, output) &&
+                       SameFile(input, output));
+    if (!same) return {};
+    return "the output " + QuoteText(*options.output, kWholeText) + " is the input" +
+           (from_stdin ? std::string(" (standard input)") : std::string()) +
+           ": the run would replace it; write the results to another file";
+  }
+  DescriptorStatus output;
+  if (!input.regular_file || !QueryDescriptor(1, output) || !output.regular_file ||
+      !SameFile(input, output)) {
+    return {};
+  }
+  return std::string("standard output is the input file") +
+         (from_stdin ? std::string() : " " + shown_input) +
+         (input.size == 0 ? " (a \"> FILE\" on the same file has emptied it before the run)"
+                          : std::string()) +
+         ": write the results to another file, with -o or \"> OTHER\"";
+}
+
 }  // namespace
 
 int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
@@ -74,6 +119,20 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   }
   if (input_status.folder) {
     messages << kBatchMessagePrefix << "the input " << shown_input << " is a folder\n";
+    if (!from_stdin) CloseDescriptor(input_fd);
+    return kExitCannotRun;
+  }
+
+  std::string format_error;
+  const std::optional<TableFormat> output_format = OutputFormat(options, format_error);
+  if (!output_format) {
+    messages << kBatchMessagePrefix << format_error << '\n';
+    if (!from_stdin) CloseDescriptor(input_fd);
+    return kExitCannotRun;
+  }
+  if (const std::string onto_input = OutputOntoInput(options, input_status, from_stdin);
+      !onto_input.empty()) {
+    messages << kBatchMessagePrefix << onto_input << '\n';
     if (!from_stdin) CloseDescriptor(input_fd);
     return kExitCannotRun;
   }
@@ -110,7 +169,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
         BatchSettings{.on_error = options.on_error,
                       .empty_as_initial = options.empty_as_initial,
                       .columns = options.columns,
-                      .to = options.to,
+                      .to = *output_format,
                       .output_name = output.shown_name(),
                       .jobs = options.jobs > 0 ? options.jobs : AvailableProcessors()},
         [&output, &row_messages](std::string_view bytes) {

@@ -21,7 +21,8 @@ struct BatchOptions {
   std::optional<TableFormat> from = std::nullopt;  // --from; told from the content when absent
   int hdu = -1;                                    // --hdu
   int table = 0;                                   // --table
-  TableFormat to = TableFormat::kCsv;              // --to
+  // --to; when absent, the format -o's name ends in (as the input's is told), else CSV
+  std::optional<TableFormat> to = std::nullopt;
   int jobs = 0;  // --jobs: the threads of the per-row rules; 0 for the processors available
 };
 

@@ -145,10 +145,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return TableFormatNamed(name) ? std::string()
                                       : std::string("must be csv, tsv, ecsv, votable or fits");
       });
-  std::string to = "csv";
+  std::string to;
   batch
       ->add_option("--to", to,
-                   "The output's format, CSV by default")
+                   "The output's format; without it the format -o's name ends in, else CSV")
       ->type_name("csv|tsv|ecsv|votable|fits")
       ->check([](const std::string& name) {
         return TableFormatNamed(name) ? std::string()
@@ -220,7 +220,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                              : on_error == "mark" ? OnError::kMark
                                                   : OnError::kStop;
     if (!from.empty()) batch_options.from = TableFormatNamed(from);
-    batch_options.to = *TableFormatNamed(to);
+    if (!to.empty()) batch_options.to = TableFormatNamed(to);
     for (const std::string& mapping : column_mappings) {
       const auto equals = mapping.find('=');
       batch_options.columns.push_back({mapping.substr(0, equals), mapping.substr(equals + 1)});

@@ -516,6 +516,66 @@ TEST_F(BatchFiles, AMissingInputOrAnUnwritableFolderFailsBeforeReading) {
   EXPECT_EQ(RunBatchCommand(folder_input, messages), kExitCannotRun);
 }
 
+// The output's format follows -o's name as the input's does; --to wins over an unknown ending
+// and standard output, and a --to that contradicts the name's ending writes nothing.
+TEST_F(BatchFiles, TheOutputFormatIsTakenFromItsNameUnlessToContradictsIt) {
+  WriteFile(folder_ / "pairs.csv", "V1,B-V1,V2,B-V2\n10,0.3,11,0.5\n");
+  const struct {
+    const char* name;
+    std::optional<TableFormat> to;
+    int status;
+    const char* starts_with;  // of the output; nullptr when none is written
+  } cases[] = {
+      {"r.fits", std::nullopt, kBatchExitDone, "SIMPLE  ="},
+      {"R.FIT", std::nullopt, kBatchExitDone, "SIMPLE  ="},
+      {"r.vot", std::nullopt, kBatchExitDone, "<?xml"},
+      {"r.xml", std::nullopt, kBatchExitDone, "<?xml"},
+      {"r.ecsv", std::nullopt, kBatchExitDone, "# %ECSV"},
+      {"r.tsv", std::nullopt, kBatchExitDone, "V1\tB-V1\t"},
+      {"r.txt", std::nullopt, kBatchExitDone, "V1,B-V1,"},
+      {"r.fits", TableFormat::kFits, kBatchExitDone, "SIMPLE  ="},
+      {"r.dat", TableFormat::kFits, kBatchExitDone, "SIMPLE  ="},
+      {"r.csv", TableFormat::kFits, kExitCannotRun, nullptr},
+      {"r.fits", TableFormat::kCsv, kExitCannotRun, nullptr},
+  };
+  for (const auto& c : cases) {
+    const fs::path output = folder_ / c.name;
+    std::ostringstream messages;
+    BatchOptions options{(folder_ / "pairs.csv").string(), output.string(), OnError::kStop, true};
+    if (c.to) options.to = *c.to;
+    EXPECT_EQ(RunBatchCommand(options, messages), c.status) << c.name << messages.str();
+    if (c.starts_with == nullptr) {
+      EXPECT_FALSE(fs::exists(output)) << c.name;
+      EXPECT_NE(messages.str().find("contradicts the output"), std::string::npos)
+          << messages.str();
+    } else {
+      EXPECT_TRUE(ReadFile(output).starts_with(c.starts_with)) << c.name;
+    }
+    fs::remove(output);
+  }
+}
+
+// -o naming the input, by its path or through another name of the same file, is refused before
+// anything is written, and the input keeps every byte.
+TEST_F(BatchFiles, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
+  const std::string input = "\xEF\xBB\xBFV1,B-V1,V2,B-V2\r\n10,0.3,11,0.5\r\n";
+  WriteFile(folder_ / "same.csv", input);
+  fs::create_directories(folder_ / "sub");
+  fs::create_hard_link(folder_ / "same.csv", folder_ / "sub" / "linked.csv");
+  fs::create_symlink(folder_ / "same.csv", folder_ / "symbolic.csv");
+  const fs::path names[] = {folder_ / "same.csv", folder_ / "sub" / ".." / "same.csv",
+                            folder_ / "sub" / "linked.csv", folder_ / "symbolic.csv"};
+  for (const fs::path& name : names) {
+    std::ostringstream messages;
+    BatchOptions options{(folder_ / "same.csv").string(), name.string(), OnError::kStop, true};
+    EXPECT_EQ(RunBatchCommand(options, messages), kExitCannotRun) << name;
+    EXPECT_NE(messages.str().find("is the input: the run would replace it"), std::string::npos)
+        << messages.str();
+    EXPECT_EQ(ReadFile(folder_ / "same.csv"), input) << name;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"same.csv", "sub", "symbolic.csv"}));
+}
+
 TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
   const std::string forged = "x\nrimag-cli batch: 1 rows read\x1b[31m\xC2\x9B";
   const std::string shown = "x\\nrimag-cli batch: 1 rows read\\x1b[31m\\xc2\\x9b";
@@ -609,6 +669,35 @@ TEST_F(BatchFiles, TheProgramStreamsStandardInputToStandardOutput) {
   EXPECT_EQ(ReadFile(folder_ / "err.txt"),
             "rimag-cli batch: line 5, column B1: not a number: \"12,3\"\n"
             "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
+}
+
+// Standard output redirected to the input file: emptied by the shell before the run (">"), or
+// growing as it is read (">>"). Either is said as such, not as an empty input.
+TEST_F(BatchFiles, StandardOutputThatIsTheInputFileIsSaidSo) {
+  const std::string input = "V1,B-V1,V2,B-V2\n10,0.3,11,0.5\n";
+  const std::string same = "'" + (folder_ / "same.csv").string() + "'";
+  const std::string err = "'" + (folder_ / "err.txt").string() + "'";
+  const struct {
+    std::string redirections;
+    const char* message;
+  } cases[] = {
+      {same + " > " + same, "rimag-cli batch: standard output is the input file \""},
+      {same + " >> " + same, "rimag-cli batch: standard output is the input file \""},
+      {"< " + same + " >> " + same, "rimag-cli batch: standard output is the input file: "},
+  };
+  for (const auto& c : cases) {
+    WriteFile(folder_ / "same.csv", input);
+    const std::string command =
+        std::string(RIMAG_CLI_PATH) + " batch " + c.redirections + " 2> " + err;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitCannotRun) << c.redirections;
+    const std::string messages = ReadFile(folder_ / "err.txt");
+    EXPECT_TRUE(messages.starts_with(c.message)) << messages;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+  }
+  EXPECT_NE(ReadFile(folder_ / "err.txt").find("write the results to another file"),
+            std::string::npos);
 }
 
 // Endless input without a line end is refused once its first cell passes the limit, and an input
