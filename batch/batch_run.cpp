@@ -512,6 +512,13 @@ std::string BatchRun::MissingInput(unsigned empty_fields, long line,
 
 template <typename Cell>
 void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
+  // A row of empty cells only (",,,,", as spreadsheets save the rows below a table) is a blank
+  // line in a text format; in VOTable and FITS a row of nulls is a row.
+  if (!settings_.positions_are_rows && !cells.empty() && CellText(cells[0]).empty() &&
+      std::all_of(cells.begin(), cells.end(),
+                  [](const Cell& cell) { return CellText(cell).empty(); })) {
+    return;
+  }
   ++counts_.read;
   if (cells.size() != layout_->header.size()) {
     BadRow(cells,

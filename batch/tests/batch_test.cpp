@@ -404,6 +404,34 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
   }
 }
 
+// Rows of empty cells only, as spreadsheets save the rows below a table, are blank lines: not
+// read, not written, not bad, on one thread or several.
+TEST(Batch, RowsOfEmptyCellsOnlyAreBlankLines) {
+  const std::string table = "V,B-V\r\n9.1,0.48\r\n10,0.5\r\n";
+  const struct {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"at the end", table + ",\r\n,\r\n,,,,\r\n"},
+      {"between rows", "V,B-V\n9.1,0.48\n,\n\n10,0.5\n"},
+      {"quoted empty cells", table + "\"\",\"\"\n\"\"\n"},
+  };
+  const BatchResult expected = RunInMemory(table, OnError::kMark);
+  ASSERT_EQ(expected.status, kBatchExitDone);
+  for (const auto& c : cases) {
+    for (const BatchSettings& settings :
+         {BatchSettings{.on_error = OnError::kMark},
+          BatchSettings{.on_error = OnError::kMark, .jobs = 2, .chunk_bytes = 1}}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", jobs " << settings.jobs);
+      const BatchResult run = RunInMemory(c.input, settings);
+      EXPECT_EQ(run.status, kBatchExitDone) << run.messages;
+      EXPECT_EQ(run.out, expected.out);
+      EXPECT_NE(run.messages.find("2 rows read, 2 written, 0 marked"), std::string::npos)
+          << run.messages;
+    }
+  }
+}
+
 TEST(Batch, MissingColumnsOfAPairOrAStar) {
   const BatchResult no_v2 = RunInMemory("name,V1,B1,V_2,B2\nx,10.5,11,10,10.2\n", OnError::kMark);
   EXPECT_EQ(no_v2.status, kExitCannotRun);
