@@ -128,6 +128,32 @@ std::string BatchRun::Position(long position) const {
   return (settings_.positions_are_rows ? "row " : "line ") + std::to_string(position);
 }
 
+std::string BatchRun::RowPosition(long line) const {
+  // A table viewer or a data frame numbers the rows, an editor the lines: both are given.
+  if (settings_.positions_are_rows) return "row " + std::to_string(line);
+  return "row " + std::to_string(counts_.read) + " (line " + std::to_string(line) + ")";
+}
+
+void BatchRun::NoteRowNumber(const char* cell, const char* reserved) {
+  // The cell starts with "row ", after a quote when it is quoted.
+  const std::size_t at = pending_.size() + static_cast<std::size_t>(cell - reserved) +
+                         (*cell == '"' ? 1 : 0) + 4;
+  row_numbers_->push_back({at, counts_.read});
+}
+
+bool BatchRun::WriteChunkRows(const RowChunk& chunk, long rows_before) {
+  if (chunk.row_numbers.empty()) return chunk.rows.empty() || output_(chunk.rows.view());
+  const std::string_view rows = chunk.rows.view();
+  std::size_t at = 0;
+  for (const RowNumberPlace& place : chunk.row_numbers) {
+    pending_.AppendRaw(rows.substr(at, place.offset - at));
+    pending_.AppendRaw(std::to_string(rows_before + place.row_in_chunk));
+    at = place.offset + std::to_string(place.row_in_chunk).size();
+  }
+  pending_.AppendRaw(rows.substr(at));
+  return Flush();
+}
+
 void BatchRun::OnTableFault(const std::string& message, long position) {
   if (stopped_) return;
   // A reader's message may quote the file (a FIELD's name, a datatype, a cell): escaped as every
@@ -235,6 +261,7 @@ void BatchRun::ReadChunk(RowChunk& chunk) const {
   std::ostringstream unused;
   BatchRun part(*this, unused);
   part.bad_row_notes_ = &chunk.bad_rows;
+  part.row_numbers_ = &chunk.row_numbers;
   part.reader_.SetDelimiter(delimiter_);
   part.reader_.SetFirstLine(chunk.first_line);
   part.reader_.StartInsideStream();
@@ -268,13 +295,23 @@ void BatchRun::TakeBackAll() {
 void BatchRun::Merge(const RowChunk& chunk) {
   if (chunk.failure) std::rethrow_exception(chunk.failure);
   if (stopped_) return;  // the chunks after the one that ended the run are dropped
-  for (const BadRowNote& note : chunk.bad_rows) ListBadRow(note.message, note.kind);
+  const long rows_before = counts_.read;
+  for (const BadRowNote& note : chunk.bad_rows) {
+    if (note.row_in_chunk == 0) {
+      ListBadRow(note.message, note.kind);
+      continue;
+    }
+    const std::size_t digits = std::to_string(note.row_in_chunk).size();
+    ListBadRow("row " + std::to_string(rows_before + note.row_in_chunk) +
+                   note.message.substr(4 + digits),
+               note.kind);
+  }
   if (!chunk.end_message.empty()) NewMessage() << chunk.end_message << '\n';
   counts_.read += chunk.counts.read;
   counts_.written += chunk.counts.written;
   counts_.skipped += chunk.counts.skipped;
   counts_.marked += chunk.counts.marked;
-  if (!Flush() || (!chunk.rows.empty() && !output_(chunk.rows.view()))) Stop(kExitCannotRun);
+  if (!Flush() || !WriteChunkRows(chunk, rows_before)) Stop(kExitCannotRun);
   if (chunk.stopped) Stop(*chunk.stopped);
 }
 
@@ -398,7 +435,7 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
     return;
   }
   ++counts_.read;
-  std::string message = LinePrefix(line);
+  std::string message = RowPosition(line);
   if (fault != CsvFault::kRecordTooLong && fault != CsvFault::kTooManyCells) {
     message += cell < layout_->header.size() ? ", column " + layout_->ShownHeader(cell)
                                              : ", cell " + std::to_string(cell + 1);
@@ -498,12 +535,12 @@ std::string BatchRun::MissingInput(unsigned empty_fields, long line,
   for (const StarInputs& star : layout_->stars) {
     if (empty(star.v)) {
       kind = "empty V";
-      return Position(line) + ", column " + layout_->ColumnName(star.v) + ": " +
+      return RowPosition(line) + ", column " + layout_->ColumnName(star.v) + ": " +
              std::string(star.v_name) + " is empty";
     }
     if (empty(star.b) && empty(star.b_minus_v)) {
       kind = "no colour";
-      return Position(line) + ": no colour: " + std::string(star.b_name) + " and " +
+      return RowPosition(line) + ": no colour: " + std::string(star.b_name) + " and " +
              std::string(star.b_minus_v_name) + " are both empty";
     }
   }
@@ -522,7 +559,7 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
   ++counts_.read;
   if (cells.size() != layout_->header.size()) {
     BadRow(cells,
-           Position(line) + ": ragged row: " + std::to_string(cells.size()) +
+           RowPosition(line) + ": ragged row: " + std::to_string(cells.size()) +
                " cells where the header has " + std::to_string(layout_->header.size()),
            "ragged row");
     return;
@@ -566,7 +603,7 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
                              (empty_fields & (1U << failure.field())) == 0;
     if (missing.empty() || given_input) {
       BadRow(cells,
-             Position(line) + ", column " + layout_->ColumnName(failure.field()) + ": " +
+             RowPosition(line) + ", column " + layout_->ColumnName(failure.field()) + ": " +
                  failure.what(),
              KindName(failure.kind()));
       return;
@@ -582,7 +619,7 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
 
 void BatchRun::ListBadRow(const std::string& message, std::string_view kind) {
   if (bad_row_notes_) {
-    bad_row_notes_->push_back({message, kind});
+    bad_row_notes_->push_back({message, kind, message.starts_with("row ") ? counts_.read : 0});
     return;
   }
   if (on_error_ == OnError::kStop || listed_ < listed_bad_rows_) {
@@ -668,9 +705,12 @@ void BatchRun::AppendTsvRow(const std::vector<Cell>& cells, bool with_results,
     pending_.Commit(CsvBuffer::PutTsvCell(out, text));
   }
   if (layout_->error_column) {
-    char* out = pending_.Reserve(CsvBuffer::CellRoom(error.size()) + 1);
+    char* const reserved = pending_.Reserve(CsvBuffer::CellRoom(error.size()) + 1);
+    char* out = reserved;
     *out++ = '\t';
-    pending_.Commit(CsvBuffer::PutTsvCell(out, error));
+    char* const end = CsvBuffer::PutTsvCell(out, error);
+    if (row_numbers_ && !error.empty()) NoteRowNumber(out, reserved);
+    pending_.Commit(end);
   }
   pending_.AppendRaw('\n');
 }
@@ -712,7 +752,8 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   const Cell* const input = cells.data();
   const std::string_view* const result = results_.data();
   const bool error_column = layout_->error_column;
-  char* out = pending_.Reserve(room);
+  char* const reserved = pending_.Reserve(room);
+  char* out = reserved;
   // A line of ECSV that starts with '#' would be a comment: its first cell is quoted then.
   if (settings_.to == TableFormat::kEcsv && width > 0 && cell_count > 0) {
     out = CsvBuffer::PutLineStartCell(out, CellText(input[0]));
@@ -733,7 +774,9 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   }
   if (error_column) {
     *out++ = ',';
+    char* const cell = out;
     out = CsvBuffer::PutCell(out, error);
+    if (row_numbers_ && !error.empty()) NoteRowNumber(cell, reserved);
   }
   *out++ = '\n';
   pending_.Commit(out);

@@ -140,6 +140,14 @@ class BatchRun {
   void OnHeader(const std::vector<TableColumn>& columns);
   void OnTableFault(const std::string& message, long position);
   std::string Position(long position) const;
+  // Where a bad row is: "row 5" in a binary table, "row 4 (line 5)" in a text one, the row
+  // counted from the first after the header.
+  std::string RowPosition(long line) const;
+  // Notes where the error cell starting at `cell` holds its row number, on a worker.
+  void NoteRowNumber(const char* cell, const char* reserved);
+  // A chunk's rows to the output, with the row numbers of its marked rows' messages made those
+  // of the whole table; false when writing fails.
+  bool WriteChunkRows(const RowChunk& chunk, long rows_before);
   template <typename Cell>
   void OnRow(const std::vector<Cell>& cells, long line);
   // The message of a row whose V or whose colour is missing, with its kind, or empty when there
@@ -202,6 +210,7 @@ class BatchRun {
   std::unique_ptr<BatchRun> prototype_;
   std::unique_ptr<RowChunkPool> pool_;
   std::vector<BadRowNote>* bad_row_notes_ = nullptr;  // a worker's copy notes its bad rows here
+  std::vector<RowNumberPlace>* row_numbers_ = nullptr;  // and where its error cells name rows
 };
 
 }  // namespace rimag::cli

@@ -91,7 +91,7 @@ TEST(Batch, TheFixtureCatalogueGivesTheExpectedCellsWhateverTheChunking) {
 }
 
 TEST(Batch, StopSkipAndMarkOnABadRow) {
-  const std::string message = "rimag-cli batch: line 5, column B1: not a number: \"12,3\"\n";
+  const std::string message = "rimag-cli batch: row 4 (line 5), column B1: not a number: \"12,3\"\n";
   const std::string good_rows = WithoutBadRowAndErrorColumn(kFixtureMarked);
 
   const BatchResult stop = RunInMemory(kFixture, OnError::kStop);
@@ -119,15 +119,15 @@ TEST(Batch, FailuresOfTheCalculationNameTheirColumn) {
     const char* input;
     const char* message;
   } cases[] = {
-      {"V1,V2\n1E308,0\n", "rimag-cli batch: line 2, column star1_IcVI: overflow\n"},
-      {"V1,V2\n1000,1000\n", "rimag-cli batch: line 2, column combined_V: no logarithm\n"},
-      {"v 1 , BV2,V2\n1e400,0,1\n", "rimag-cli batch: line 2, column v 1 : overflow: \"1e400\"\n"},
-      {"V,B\n9,abc\n", "rimag-cli batch: line 2, column B: not a number: \"abc\"\n"},
+      {"V1,V2\n1E308,0\n", "rimag-cli batch: row 1 (line 2), column star1_IcVI: overflow\n"},
+      {"V1,V2\n1000,1000\n", "rimag-cli batch: row 1 (line 2), column combined_V: no logarithm\n"},
+      {"v 1 , BV2,V2\n1e400,0,1\n", "rimag-cli batch: row 1 (line 2), column v 1 : overflow: \"1e400\"\n"},
+      {"V,B\n9,abc\n", "rimag-cli batch: row 1 (line 2), column B: not a number: \"abc\"\n"},
       {"id,V1,V2\n\"two\nlines\",x,1\n",
-       "rimag-cli batch: line 2, column V1: not a number: \"x\"\n"},
+       "rimag-cli batch: row 1 (line 2), column V1: not a number: \"x\"\n"},
       {"id,V1,V2\n\"two\nlines\",1,1\n3,x,1\n",
-       "rimag-cli batch: line 4, column V1: not a number: \"x\"\n"},
-      {"V1,V2\n\n\n1,1\nx,1\n", "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
+       "rimag-cli batch: row 2 (line 4), column V1: not a number: \"x\"\n"},
+      {"V1,V2\n\n\n1,1\nx,1\n", "rimag-cli batch: row 2 (line 5), column V1: not a number: \"x\"\n"},
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(c.input, OnError::kStop);
@@ -141,17 +141,17 @@ TEST(Batch, RaggedRowsAreReportedAndNothingOfThemIsLost) {
   const BatchResult stop = RunInMemory(input, OnError::kStop);
   EXPECT_EQ(stop.status, kBatchExitStopped);
   EXPECT_EQ(WithoutWarnings(stop.messages),
-            "rimag-cli batch: line 2: ragged row: 2 cells where the header has 3\n");
+            "rimag-cli batch: row 1 (line 2): ragged row: 2 cells where the header has 3\n");
 
   const BatchResult mark = RunInMemory(input, OnError::kMark);
   const auto rows = ParseCsv(mark.out);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1][0], "short");
   EXPECT_EQ(rows[1][2], "");  // padded to the header's width
-  EXPECT_EQ(rows[1][3 + 23], "line 2: ragged row: 2 cells where the header has 3");
+  EXPECT_EQ(rows[1][3 + 23], "row 1 (line 2): ragged row: 2 cells where the header has 3");
   ASSERT_EQ(rows[2].size(), 3 + 23 + 2u);
   EXPECT_EQ(rows[2][3 + 23], "extra");  // kept after the result columns
-  EXPECT_EQ(rows[2].back(), "line 3: ragged row: 4 cells where the header has 3");  // still last
+  EXPECT_EQ(rows[2].back(), "row 2 (line 3): ragged row: 4 cells where the header has 3");  // still last
 }
 
 TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
@@ -217,7 +217,7 @@ TEST(Batch, SingleStarsRunOnlyTheStarPass) {
   const std::string input = "\xEF\xBB\xBFStar,V,BV\r\nA,10.5,0.3\r\nB,9,\r\n";
   const BatchResult no_colour = RunInMemory(input, OnError::kStop);
   EXPECT_EQ(no_colour.status, kBatchExitStopped);
-  EXPECT_NE(no_colour.messages.find("line 3: no colour: B and B-V are both empty"),
+  EXPECT_NE(no_colour.messages.find("row 2 (line 3): no colour: B and B-V are both empty"),
             std::string::npos)
       << no_colour.messages;
   const BatchResult run =
@@ -279,12 +279,12 @@ TEST(Batch, AQuotedCellLeftOpenAtTheEndIsReported) {
 TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
   const std::string input = "name,V\na,1\n\"b\" star,2\nc,3\nd,4\ne,5\nf \"x\",6\ng,7\n";
   const std::string after_quote =
-      "line 3, column name: text after the closing quote of a cell (a cell with quotes is "
+      "row 2 (line 3), column name: text after the closing quote of a cell (a cell with quotes is "
       "quoted whole, the quotes inside doubled)";
   const std::string messages =
       "rimag-cli batch: " + after_quote +
       "\n"
-      "rimag-cli batch: line 7, column name: a quote inside a cell that does not start with one "
+      "rimag-cli batch: row 6 (line 7), column name: a quote inside a cell that does not start with one "
       "(a cell with quotes is quoted whole, the quotes inside doubled)\n";
   for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
     std::string text = input;
@@ -337,18 +337,18 @@ TEST(Batch, CellsAndRowsLongerThanTheLimitAreBadRows) {
     std::string message;
   } cases[] = {
       {long_cell + ",1,1\n",
-       "rimag-cli batch: line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
+       "rimag-cli batch: row 2 (line 3), column name: a cell longer than 1 MiB (1048576 bytes)\n"},
       {"\"" + long_cell + "\n" + long_cell + "\",1,1\n",
-       "rimag-cli batch: line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
+       "rimag-cli batch: row 2 (line 3), column name: a cell longer than 1 MiB (1048576 bytes)\n"},
       {"a," + long_row + "1\n",
-       "rimag-cli batch: line 3: a row longer than 2 MiB (2097152 bytes)\n"},
+       "rimag-cli batch: row 2 (line 3): a row longer than 2 MiB (2097152 bytes)\n"},
       {"a," + std::string(kMaxRecordCells, ',') + "\n",
-       "rimag-cli batch: line 3: a row of more than 65536 cells\n"},
+       "rimag-cli batch: row 2 (line 3): a row of more than 65536 cells\n"},
       {"a," + std::string(kMaxRecordCells * 3, ',') + "\n",
-       "rimag-cli batch: line 3: a row of more than 65536 cells\n"},
+       "rimag-cli batch: row 2 (line 3): a row of more than 65536 cells\n"},
       // A quote left open takes in the rows after it, up to the limit.
       {"\"open,1,1\n" + swallowed,
-       "rimag-cli batch: line 3, column name: a cell longer than 1 MiB (1048576 bytes), running on "
+       "rimag-cli batch: row 2 (line 3), column name: a cell longer than 1 MiB (1048576 bytes), running on "
        "to line " +
            std::to_string(3 + kMaxCellBytes / 14) + " (a quote left open?)\n"},
   };
@@ -383,15 +383,15 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
     const char* input;
     const char* message;
   } cases[] = {
-      {"V1,V2\r1,1\r1,1\rx,1\r", "rimag-cli batch: line 4, column V1: not a number: \"x\"\n"},
-      {"V1,V2\r\n1,1\r\rx,1\r\n", "rimag-cli batch: line 4, column V1: not a number: \"x\"\n"},
-      {"V1,V2\n1,1\r\n\r1,1\rx,1", "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
+      {"V1,V2\r1,1\r1,1\rx,1\r", "rimag-cli batch: row 3 (line 4), column V1: not a number: \"x\"\n"},
+      {"V1,V2\r\n1,1\r\rx,1\r\n", "rimag-cli batch: row 2 (line 4), column V1: not a number: \"x\"\n"},
+      {"V1,V2\n1,1\r\n\r1,1\rx,1", "rimag-cli batch: row 3 (line 5), column V1: not a number: \"x\"\n"},
       {"id,V1,V2\r\"two\rlines\",x,1\r",
-       "rimag-cli batch: line 2, column V1: not a number: \"x\"\n"},
+       "rimag-cli batch: row 1 (line 2), column V1: not a number: \"x\"\n"},
       {"id,V1,V2\r\"a\r\nb\rc\",1,1\rd,x,1\r",
-       "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
+       "rimag-cli batch: row 2 (line 5), column V1: not a number: \"x\"\n"},
       {"V1,V2\r1,1\r\"1\"x,1\r",
-       "rimag-cli batch: line 3, column V1: text after the closing quote"},
+       "rimag-cli batch: row 2 (line 3), column V1: text after the closing quote"},
       {"V1,V2\r1,1\r\"x\r\r", "rimag-cli batch: line 3: a quoted cell is not closed"},
   };
   for (const auto& c : cases) {
@@ -428,6 +428,42 @@ TEST(Batch, RowsOfEmptyCellsOnlyAreBlankLines) {
       EXPECT_EQ(run.out, expected.out);
       EXPECT_NE(run.messages.find("2 rows read, 2 written, 0 marked"), std::string::npos)
           << run.messages;
+    }
+  }
+}
+
+// A bad row is named by its row in the table, as a table viewer or a data frame numbers them,
+// and by its line in the file; blank lines, rows of empty cells and the lines inside a quoted
+// cell are lines but no rows. The numbers are the same in the messages and the error cells,
+// on one thread or on several, whatever the output's text format.
+TEST(Batch, BadRowsAreNamedByRowAndLine) {
+  const std::string input =
+      "name,V,B-V\n"
+      "a,x,0\n"                  // row 1, line 2
+      "\n"                       // line 3
+      "\"two\nlines\",9,0.5\n"  // row 2, lines 4 and 5
+      ",,\n"                     // line 6
+      "c,9,y\n"                  // row 3, line 7
+      "d,9,\n";                  // row 4, line 8
+  const std::string expected_messages =
+      "rimag-cli batch: row 1 (line 2), column V: not a number: \"x\"\n"
+      "rimag-cli batch: row 3 (line 7), column B-V: not a number: \"y\"\n"
+      "rimag-cli batch: row 4 (line 8): no colour: B and B-V are both empty\n"
+      "rimag-cli batch: 4 rows read, 4 written, 3 marked\n";
+  for (const TableFormat to : {TableFormat::kCsv, TableFormat::kTsv, TableFormat::kEcsv}) {
+    for (const int jobs : {1, 3}) {
+      SCOPED_TRACE(::testing::Message() << TableFormatName(to) << ", jobs " << jobs);
+      const BatchResult run = RunInMemory(
+          input, BatchSettings{.on_error = OnError::kMark,
+                               .to = to,
+                               .jobs = jobs,
+                               .chunk_bytes = jobs > 1 ? std::size_t{1} : std::size_t{0}});
+      EXPECT_EQ(run.status, kBatchExitRowsLeftOutOrMarked);
+      EXPECT_EQ(WithoutWarnings(run.messages), expected_messages);
+      for (const char* cell : {"row 1 (line 2), column V", "row 3 (line 7), column B-V",
+                               "row 4 (line 8): no colour"}) {
+        EXPECT_NE(run.out.find(cell), std::string::npos) << cell << "\n" << run.out;
+      }
     }
   }
 }
@@ -475,7 +511,8 @@ TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
   std::string listed;
   for (int k = 0; k < 100; ++k) {
     listed +=
-        "rimag-cli batch: line " + std::to_string(k + 2) + ", column V1: not a number: \"x\"\n";
+        "rimag-cli batch: row " + std::to_string(k + 1) + " (line " + std::to_string(k + 2) +
+        "), column V1: not a number: \"x\"\n";
   }
   const BatchResult skip = RunInMemory(input, OnError::kSkip);
   EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
@@ -695,7 +732,7 @@ TEST_F(BatchFiles, TheProgramStreamsStandardInputToStandardOutput) {
   EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked);
   EXPECT_EQ(ReadFile(folder_ / "out.csv"), kFixtureMarked);
   EXPECT_EQ(ReadFile(folder_ / "err.txt"),
-            "rimag-cli batch: line 5, column B1: not a number: \"12,3\"\n"
+            "rimag-cli batch: row 4 (line 5), column B1: not a number: \"12,3\"\n"
             "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
 }
 

@@ -406,10 +406,11 @@ TEST(CatalogueInput, EveryTextFormatGivesTheResultsOfTheSameValuesAsCsv) {
       }
     }
   }
-  // Bad rows are named by the file's own line.
-  EXPECT_NE(RunInput(ecsv_space, {}, 7).messages.find("line 10, column Vmag: V is empty"),
+  // Bad rows are named by their row in the table and the file's own line.
+  EXPECT_NE(RunInput(ecsv_space, {}, 7).messages.find("row 2 (line 10), column Vmag: V is empty"),
             std::string::npos);
-  EXPECT_NE(RunInput(tsv, {.from = TableFormat::kTsv, .name = ""}, 7).messages.find("line 6, column Vmag: V is empty"),
+  EXPECT_NE(RunInput(tsv, {.from = TableFormat::kTsv, .name = ""}, 7)
+                .messages.find("row 2 (line 6), column Vmag: V is empty"),
             std::string::npos);
 }
 
