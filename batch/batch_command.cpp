@@ -217,6 +217,15 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   }
   if (!from_stdin) CloseDescriptor(input_fd);
 
+  if (status == kBatchExitStopped && !run->stopped_at().empty()) {
+    // What became of the output, and how to get every row.
+    messages << kBatchMessagePrefix << "stopped at " << run->stopped_at() << ": "
+             << (output.replaced_on_commit()
+                     ? output.shown_name() + " was not written"
+                     : "only the rows before it went to " + output.shown_name())
+             << "; --on-error=mark writes every row with its message, --on-error=skip leaves "
+                "the bad rows out\n";
+  }
   const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
   if (!complete) {
     output.Discard();

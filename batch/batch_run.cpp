@@ -622,6 +622,10 @@ void BatchRun::ListBadRow(const std::string& message, std::string_view kind) {
     bad_row_notes_->push_back({message, kind, message.starts_with("row ") ? counts_.read : 0});
     return;
   }
+  if (on_error_ == OnError::kStop) {
+    // The message starts with the row's place, up to its first comma or colon.
+    stopped_at_ = message.substr(0, message.find_first_of(",:"));
+  }
   if (on_error_ == OnError::kStop || listed_ < listed_bad_rows_) {
     NewMessage() << message << '\n';
     ++listed_;

@@ -105,6 +105,8 @@ class BatchRun {
   int Finish(bool input_complete = true);
 
   const BatchCounts& counts() const { return counts_; }
+  // Where the bad row that stopped the run stands ("row 4 (line 5)"), or empty.
+  const std::string& stopped_at() const { return stopped_at_; }
   std::size_t bytes_read() const { return reader_.bytes_read(); }
   // The line of the input on which the row being read starts.
   long line() const { return reader_.record_line(); }
@@ -210,6 +212,7 @@ class BatchRun {
   std::unique_ptr<BatchRun> prototype_;
   std::unique_ptr<RowChunkPool> pool_;
   std::vector<BadRowNote>* bad_row_notes_ = nullptr;  // a worker's copy notes its bad rows here
+  std::string stopped_at_;
   std::vector<RowNumberPlace>* row_numbers_ = nullptr;  // and where its error cells name rows
 };
 

@@ -565,6 +565,36 @@ TEST_F(BatchFiles, OutputFileIsReplacedOnlyBySuccessfulRuns) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"out.csv", "pairs.csv"}));
 }
 
+// A run stopped by a bad row says where it stopped, what became of the output, and how to get
+// every row; a run that goes on to the end says none of it.
+TEST_F(BatchFiles, AStoppedRunSaysWhereWhatWasWrittenAndHowToGoOn) {
+  WriteFile(folder_ / "pairs.csv", kFixture);
+  const struct {
+    std::string output;
+    OnError on_error;
+    std::string last_line;
+  } cases[] = {
+      {(folder_ / "out.csv").string(), OnError::kStop,
+       "rimag-cli batch: stopped at row 4 (line 5): \"" + (folder_ / "out.csv").string() +
+           "\" was not written; --on-error=mark writes every row with its message, "
+           "--on-error=skip leaves the bad rows out\n"},
+      {"/dev/null", OnError::kStop,
+       "rimag-cli batch: stopped at row 4 (line 5): only the rows before it went to "
+       "\"/dev/null\"; --on-error=mark writes every row with its message, --on-error=skip "
+       "leaves the bad rows out\n"},
+      {(folder_ / "out.csv").string(), OnError::kSkip,
+       "rimag-cli batch: 5 rows read, 4 written, 1 skipped\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream messages;
+    BatchOptions options{(folder_ / "pairs.csv").string(), c.output, c.on_error, true};
+    RunBatchCommand(options, messages);
+    const std::string text = messages.str();
+    const std::size_t last = text.rfind('\n', text.size() - 2);
+    EXPECT_EQ(text.substr(last == std::string::npos ? 0 : last + 1), c.last_line) << text;
+  }
+}
+
 TEST_F(BatchFiles, AMissingInputOrAnUnwritableFolderFailsBeforeReading) {
   std::ostringstream messages;
   BatchOptions missing{(folder_ / "nowhere.csv").string(), std::nullopt, OnError::kStop, true};
