@@ -363,7 +363,8 @@ int BatchRun::Finish(bool input_complete) {
   if (!input_complete) return kExitCannotRun;
   if (on_error_ != OnError::kStop) {
     SumUpUnlisted();
-    NewMessage() << counts_.read << " rows read, " << counts_.written << " written, "
+    NewMessage() << counts_.read << (counts_.read == 1 ? " row read, " : " rows read, ")
+                 << counts_.written << " written, "
                  << (on_error_ == OnError::kSkip ? counts_.skipped : counts_.marked)
                  << (on_error_ == OnError::kSkip ? " skipped" : " marked") << '\n';
   }

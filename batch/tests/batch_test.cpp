@@ -404,6 +404,24 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
   }
 }
 
+// The summary counts in words that agree with the count.
+TEST(Batch, TheSummarySaysRowForOneAndRowsForTheRest) {
+  const struct {
+    const char* rows;
+    const char* summary;
+  } cases[] = {
+      {"", "rimag-cli batch: 0 rows read, 0 written, 0 marked\n"},
+      {"x,0\n", "rimag-cli batch: 1 row read, 1 written, 1 marked\n"},
+      {"9,0\nx,0\n", "rimag-cli batch: 2 rows read, 2 written, 1 marked\n"},
+  };
+  for (const auto& c : cases) {
+    const BatchResult run = RunInMemory(std::string("V,B-V\n") + c.rows, OnError::kMark);
+    const std::string& text = run.messages;
+    const std::size_t last = text.rfind('\n', text.size() - 2);
+    EXPECT_EQ(text.substr(last == std::string::npos ? 0 : last + 1), c.summary) << text;
+  }
+}
+
 // Rows of empty cells only, as spreadsheets save the rows below a table, are blank lines: not
 // read, not written, not bad, on one thread or several.
 TEST(Batch, RowsOfEmptyCellsOnlyAreBlankLines) {
