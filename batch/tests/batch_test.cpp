@@ -404,6 +404,12 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
   }
 }
 
+// The last line of messages, with its line end.
+std::string LastLine(const std::string& text) {
+  const std::size_t last = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+  return text.substr(last == std::string::npos ? 0 : last + 1);
+}
+
 // The summary counts in words that agree with the count.
 TEST(Batch, TheSummarySaysRowForOneAndRowsForTheRest) {
   const struct {
@@ -416,9 +422,7 @@ TEST(Batch, TheSummarySaysRowForOneAndRowsForTheRest) {
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(std::string("V,B-V\n") + c.rows, OnError::kMark);
-    const std::string& text = run.messages;
-    const std::size_t last = text.rfind('\n', text.size() - 2);
-    EXPECT_EQ(text.substr(last == std::string::npos ? 0 : last + 1), c.summary) << text;
+    EXPECT_EQ(LastLine(run.messages), c.summary) << run.messages;
   }
 }
 
@@ -607,9 +611,7 @@ TEST_F(BatchFiles, AStoppedRunSaysWhereWhatWasWrittenAndHowToGoOn) {
     std::ostringstream messages;
     BatchOptions options{(folder_ / "pairs.csv").string(), c.output, c.on_error, true};
     RunBatchCommand(options, messages);
-    const std::string text = messages.str();
-    const std::size_t last = text.rfind('\n', text.size() - 2);
-    EXPECT_EQ(text.substr(last == std::string::npos ? 0 : last + 1), c.last_line) << text;
+    EXPECT_EQ(LastLine(messages.str()), c.last_line) << messages.str();
   }
 }
 
