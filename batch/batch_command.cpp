@@ -144,6 +144,19 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
     return kExitCannotRun;
   }
 
+  {
+    // Ctrl+C says what became of the output, after the progress line, which it clears.
+    const std::string start = std::string(IsTerminal(2) ? "\r\033[K" : "") +
+                              std::string(kBatchMessagePrefix) + "interrupted; ";
+    if (output.replaced_on_commit()) {
+      const std::string unchanged = start + output.shown_name() + " unchanged\n";
+      SayWhenInterrupted(unchanged, unchanged);
+    } else {
+      SayWhenInterrupted(start + "nothing written\n",
+                         start + "only the rows before it went to " + output.shown_name() + "\n");
+    }
+  }
+
   // Messages about rows are held for the length of one piece of input, so that the progress
   // line can be cleared before they are printed.
   std::ostringstream row_messages;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -836,6 +837,52 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
     const std::string messages = ReadFile(err);
     EXPECT_TRUE(messages.starts_with(c.message)) << messages;
     EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+  }
+}
+
+// Ctrl+C says what became of the output: a file left as it was, or, on standard output,
+// nothing written yet.
+TEST_F(BatchFiles, AnInterruptedRunSaysWhatBecameOfTheOutput) {
+  const fs::path output = folder_ / "out.csv";
+  const struct {
+    bool to_file;
+    std::string notice;
+  } cases[] = {
+      {true, "rimag-cli batch: interrupted; \"" + output.string() + "\" unchanged\n"},
+      {false, "rimag-cli batch: interrupted; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    int input_pipe[2];
+    ASSERT_EQ(pipe(input_pipe), 0);
+    const fs::path err = folder_ / "err.txt";
+    const fs::path out = folder_ / "stdout.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(input_pipe[0], STDIN_FILENO);
+      close(input_pipe[1]);
+      const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err_fd, STDERR_FILENO);
+      dup2(out_fd, STDOUT_FILENO);
+      if (c.to_file) {
+        execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "-o", output.c_str(), "--quiet", nullptr);
+      } else {
+        execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "--quiet", nullptr);
+      }
+      _exit(127);
+    }
+    close(input_pipe[0]);
+    const std::string rows = "V1,V2\n10,11\n";
+    ASSERT_EQ(write(input_pipe[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    // The run is reading (its output file made, or its input taken) when it is interrupted.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(input_pipe[1]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(err), c.notice);
+    EXPECT_EQ(ReadFile(out), "");
   }
 }
 
