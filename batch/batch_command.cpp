@@ -157,6 +157,14 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
     }
   }
 
+  if (from_stdin && IsTerminal(0)) {
+    // Otherwise the run would wait in silence for what it cannot know is coming.
+    messages << kBatchMessagePrefix
+             << "reading the catalogue from standard input, a terminal: type or paste it, then "
+                "end it with "
+             << EndOfInputKeys() << " (to read a file: rimag-cli batch FILE)\n";
+  }
+
   // Messages about rows are held for the length of one piece of input, so that the progress
   // line can be cleared before they are printed.
   std::ostringstream row_messages;

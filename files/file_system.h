@@ -37,6 +37,10 @@ bool QueryPath(const std::string& path, DescriptorStatus& status);
 // Whether `fd` is a terminal.
 bool IsTerminal(int fd);
 
+// The keys that end input typed at a terminal: "Ctrl+D at the start of a line" on POSIX
+// systems, "Ctrl+Z and Enter" on Windows.
+const char* EndOfInputKeys();
+
 // Reads what the system gives of up to `size` bytes in one call: the count read (0 at the end),
 // or -1 with errno set.
 long long ReadSome(int fd, char* buffer, std::size_t size);

@@ -43,6 +43,10 @@ bool IsTerminal(int fd) {
   return isatty(fd) != 0;
 }
 
+const char* EndOfInputKeys() {
+  return "Ctrl+D at the start of a line";
+}
+
 long long ReadSome(int fd, char* buffer, std::size_t size) {
   return read(fd, buffer, size);
 }

@@ -68,6 +68,10 @@ bool IsTerminal(int fd) {
   return _isatty(fd) != 0;
 }
 
+const char* EndOfInputKeys() {
+  return "Ctrl+Z and Enter at the start of a line";
+}
+
 long long ReadSome(int fd, char* buffer, std::size_t size) {
   return _read(fd, buffer, static_cast<unsigned>(size));
 }

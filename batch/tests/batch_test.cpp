@@ -840,6 +840,40 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
   }
 }
 
+// Standard input that is a terminal: the run says once how to end it, then reads it as any
+// other input.
+TEST_F(BatchFiles, ATerminalAsInputIsToldHowToEnd) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string side = ptsname(terminal);
+  const fs::path err = folder_ / "err.txt";
+  const fs::path out = folder_ / "out.csv";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int input = open(side.c_str(), O_RDWR | O_NOCTTY);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(input, STDIN_FILENO);
+    dup2(err_fd, STDERR_FILENO);
+    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "-o", out.c_str(), nullptr);
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string typed = "V,B,B-V\n9.1,,0.48\n\x04";  // the last, Ctrl+D, ends the input
+  ASSERT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kBatchExitDone);
+  EXPECT_EQ(ReadFile(err),
+            "rimag-cli batch: reading the catalogue from standard input, a terminal: type or "
+            "paste it, then end it with Ctrl+D at the start of a line (to read a file: "
+            "rimag-cli batch FILE)\n");
+  EXPECT_TRUE(ReadFile(out).starts_with("V,B,B-V,B_out,")) << ReadFile(out);
+}
+
 // Ctrl+C says what became of the output: a file left as it was, or, on standard output,
 // nothing written yet.
 TEST_F(BatchFiles, AnInterruptedRunSaysWhatBecameOfTheOutput) {
