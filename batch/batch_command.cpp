@@ -191,6 +191,9 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
                       .empty_as_initial = options.empty_as_initial,
                       .columns = options.columns,
                       .to = *output_format,
+                      .delimiter = options.delimiter,
+                      .decimal_comma = options.decimal_comma,
+                      .plain_csv = options.plain_csv,
                       .output_name = output.shown_name(),
                       .jobs = options.jobs > 0 ? options.jobs : AvailableProcessors()},
         [&output, &row_messages](std::string_view bytes) {

@@ -23,6 +23,9 @@ struct BatchOptions {
   int table = 0;                                   // --table
   // --to; when absent, the format -o's name ends in (as the input's is told), else CSV
   std::optional<TableFormat> to = std::nullopt;
+  std::optional<char> delimiter = std::nullopt;  // --delimiter
+  bool decimal_comma = false;                    // --decimal-comma
+  bool plain_csv = false;                        // --plain-csv
   int jobs = 0;  // --jobs: the threads of the per-row rules; 0 for the processors available
 };
 

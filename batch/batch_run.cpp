@@ -78,6 +78,9 @@ BatchRun::BatchRun(const BatchRun& whole, std::ostream& unused_messages)
   layout_ = whole.layout_;
   header_seen_ = true;
   delimiter_ = whole.delimiter_;
+  dialect_known_ = true;
+  dialect_ = whole.dialect_;
+  dialect_output_ = whole.dialect_output_;
   in_order_ = true;
 }
 
@@ -165,12 +168,44 @@ void BatchRun::OnTableFault(const std::string& message, long position) {
 
 bool BatchRun::Feed(std::string_view bytes) {
   if (stopped_) return false;
+  if (!dialect_known_) {
+    dialect_head_.append(bytes);
+    if (!LearnDialect(false)) return true;
+    const std::string held = std::move(dialect_head_);
+    dialect_head_ = std::string();
+    FeedKnownDialect(held);
+    return !stopped_;
+  }
+  FeedKnownDialect(bytes);
+  return !stopped_;
+}
+
+void BatchRun::FeedKnownDialect(std::string_view bytes) {
   if (ReadsInParallel()) {
     FeedInParallel(bytes);
   } else {
     reader_.Feed(bytes);
   }
-  return !stopped_;
+}
+
+bool BatchRun::LearnDialect(bool at_end) {
+  if (expected_columns_) {
+    dialect_known_ = true;  // ECSV: its header gave the delimiter
+    return true;
+  }
+  std::optional<CsvDialect> found = DetectCsvDialect(dialect_head_, at_end);
+  if (!found) return false;
+  dialect_known_ = true;
+  if (settings_.delimiter) {
+    found->delimiter = *settings_.delimiter;
+    found->decimal_comma = *settings_.delimiter == ';';
+  }
+  found->decimal_comma = found->decimal_comma || settings_.decimal_comma;
+  dialect_ = *found;
+  delimiter_ = dialect_.delimiter;
+  reader_.SetDelimiter(delimiter_);
+  dialect_output_ = settings_.to == TableFormat::kCsv && !settings_.plain_csv && !dialect_.plain();
+  return true;
 }
 
 // The typed outputs (VOTable, FITS) are written by one writer as the rows come: read in order.
@@ -320,6 +355,12 @@ std::string BatchRun::UnclosedQuoteMessage(long line) {
 }
 
 int BatchRun::Finish(bool input_complete) {
+  if (!dialect_known_ && !stopped_) {
+    LearnDialect(true);
+    const std::string held = std::move(dialect_head_);
+    dialect_head_ = std::string();
+    FeedKnownDialect(held);
+  }
   if (cut_ && !in_order_ && !stopped_) {
     if (input_complete) CutAndHandOn(true);
     if (!stopped_ && !in_order_) {
@@ -472,6 +513,26 @@ void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
 
 void BatchRun::WriteHeader() {
   const TableFormat to = settings_.to;
+  if (dialect_output_) {
+    std::string& line = dialect_line_;
+    line.clear();
+    if (dialect_.byte_order_mark) line += "\xEF\xBB\xBF";
+    for (std::size_t column = 0; column < layout_->header.size(); ++column) {
+      if (column > 0) line += dialect_.delimiter;
+      AppendDialectCell(line, layout_->header[column], dialect_.delimiter);
+    }
+    for (const ResultColumn& result : layout_->results) {
+      line += dialect_.delimiter;
+      AppendDialectCell(line, result.name, dialect_.delimiter);
+    }
+    if (layout_->error_column) {
+      line += dialect_.delimiter;
+      line += "error";
+    }
+    AppendDialectLineEnd(line);
+    pending_.AppendRaw(line);
+    return;
+  }
   if (to == TableFormat::kCsv || to == TableFormat::kTsv) {
     const char separator = to == TableFormat::kTsv ? '\t' : ',';
     auto put = [this, to](std::string_view name) {
@@ -576,7 +637,10 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
       fields_.SetText(input.field, {});
     } else {
       empty_fields &= ~(1U << input.field);
-      fields_.SetText(input.field, CellText(cell));
+      fields_.SetText(input.field,
+                      dialect_.decimal_comma
+                          ? WithDecimalPoint(CellText(cell), decimal_point_text_)
+                          : std::string_view(CellText(cell)));
     }
   }
   // A missing V or colour is reported, unless a cell that is given fails first: the fault in
@@ -731,6 +795,10 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
     AppendTsvRow(cells, with_results, error);
     return;
   }
+  if (dialect_output_) {
+    AppendDialectRow(cells, with_results, error);
+    return;
+  }
   // The input cells in their places; a short ragged row is padded to the header's width, and
   // the extra cells of a long one follow the result columns so that nothing is lost, before
   // the error column, which stays last. Room for the
@@ -785,6 +853,45 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   }
   *out++ = '\n';
   pending_.Commit(out);
+}
+
+void BatchRun::AppendDialectLineEnd(std::string& line) const {
+  if (dialect_.crlf) line += '\r';
+  line += '\n';
+}
+
+template <typename Cell>
+void BatchRun::AppendDialectRow(const std::vector<Cell>& cells, bool with_results,
+                                std::string_view error) {
+  // As a CSV row (a short ragged row padded, the extra cells of a long one after the results),
+  // in the input's separator, decimal mark and line end.
+  std::string& line = dialect_line_;
+  line.clear();
+  const char delimiter = dialect_.delimiter;
+  const std::size_t width = layout_->header.size();
+  for (std::size_t column = 0; column < width; ++column) {
+    if (column > 0) line += delimiter;
+    if (column < cells.size()) AppendDialectCell(line, CellText(cells[column]), delimiter);
+  }
+  for (const ResultColumn& result : layout_->results) {
+    line += delimiter;
+    if (!with_results) continue;
+    const std::string_view text = fields_.Text(result.field);
+    AppendDialectCell(line, dialect_.decimal_comma ? WithDecimalComma(text) : std::string(text),
+                      delimiter);
+  }
+  for (std::size_t column = width; column < cells.size(); ++column) {
+    line += delimiter;
+    AppendDialectCell(line, CellText(cells[column]), delimiter);
+  }
+  if (layout_->error_column) {
+    line += delimiter;
+    const std::size_t cell = line.size();
+    AppendDialectCell(line, error, delimiter);
+    if (row_numbers_ && !error.empty()) NoteRowNumber(line.data() + cell, line.data());
+  }
+  AppendDialectLineEnd(line);
+  pending_.AppendRaw(line);
 }
 
 }  // namespace rimag::cli

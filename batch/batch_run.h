@@ -19,6 +19,7 @@
 #include "batch/typed_output.h"
 #include "calc/field_store.h"
 #include "tables/column_types.h"
+#include "tables/csv_dialect.h"
 #include "tables/csv_reader.h"
 #include "tables/csv_record_cut.h"
 #include "tables/csv_writer.h"
@@ -54,6 +55,12 @@ struct BatchSettings {
   std::vector<ColumnMapping> columns = {};  // --column
   bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
   TableFormat to = TableFormat::kCsv;  // --to
+  // A CSV input's separator (--delimiter) and its decimal comma (--decimal-comma); without
+  // them told from the header line (see DetectCsvDialect).
+  std::optional<char> delimiter = std::nullopt;
+  bool decimal_comma = false;
+  // The CSV output in RFC 4180's plain form (--plain-csv), not in the input's dialect.
+  bool plain_csv = false;
   std::string output_name = "standard output";  // how messages name the output
   // The threads that run the per-row rules (--jobs); 1 runs them on the caller's, as it reads.
   // The rows and messages are the same for every count.
@@ -117,6 +124,13 @@ class BatchRun {
   BatchRun(const BatchRun& whole, std::ostream& unused_messages);
   // On a worker: the per-row rules over `chunk`, by a copy of this run.
   void ReadChunk(RowChunk& chunk) const;
+  // The input's dialect told from the bytes held so far (all of them when `at_end`): false
+  // while its header line is not complete.
+  bool LearnDialect(bool at_end);
+  void FeedKnownDialect(std::string_view bytes);
+  template <typename Cell>
+  void AppendDialectRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  void AppendDialectLineEnd(std::string& line) const;
   // Feed on several threads: the bytes are cut between records; the records up to the header's
   // are read here, the chunks after it on the workers.
   void FeedInParallel(std::string_view bytes);
@@ -200,6 +214,14 @@ class BatchRun {
   std::vector<std::string_view> results_;  // the result texts of the row being written
   CsvReader reader_;
   char delimiter_ = ',';
+  // A CSV input's dialect, told from its header line (the bytes up to it held until then), and
+  // whether the CSV output is written in it.
+  bool dialect_known_ = false;
+  std::string dialect_head_;
+  CsvDialect dialect_;
+  bool dialect_output_ = false;
+  std::string dialect_line_;       // the row being written in the dialect
+  std::string decimal_point_text_;  // a cell's text with its decimal comma made a point
   long first_line_ = 1;  // of the bytes Feed is given
   // Reading on several threads: the bytes since the last cut, where the cutter stands, and
   // the workers over a copy of the run made once the header is read (declared before the pool,

@@ -221,13 +221,20 @@ TEST(Batch, SingleStarsRunOnlyTheStarPass) {
   EXPECT_NE(no_colour.messages.find("row 2 (line 3): no colour: B and B-V are both empty"),
             std::string::npos)
       << no_colour.messages;
-  const BatchResult run =
-      RunInMemory(input, BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true});
+  // The output in the input's byte-order mark and line ends, or plain when asked for.
+  const BatchResult run = RunInMemory(
+      input, BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true, .plain_csv = true});
   EXPECT_EQ(run.status, kBatchExitDone);
   EXPECT_EQ(run.out,
             "Star,V,BV,B_out,BV_out,R,I,Rc,IcVI,U,Ic236\n"
             "A,10.5,0.3,10.8,0.3,10.3076,10.15164,10.35,10.2,10.862,10.092\n"
             "B,9,,9,,8.96,8.949,9,9,9.08,9\n");
+  const BatchResult kept =
+      RunInMemory(input, BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true});
+  EXPECT_EQ(kept.out,
+            "\xEF\xBB\xBFStar,V,BV,B_out,BV_out,R,I,Rc,IcVI,U,Ic236\r\n"
+            "A,10.5,0.3,10.8,0.3,10.3076,10.15164,10.35,10.2,10.862,10.092\r\n"
+            "B,9,,9,,8.96,8.949,9,9,9.08,9\r\n");
 }
 
 TEST(Batch, CellsPassThroughByteForByteInAnyEncoding) {
@@ -411,6 +418,59 @@ std::string LastLine(const std::string& text) {
   return text.substr(last == std::string::npos ? 0 : last + 1);
 }
 
+// A spreadsheet's CSV as Excel saves it in a decimal-comma locale: ';' between cells, 9,10, a
+// byte-order mark and CRLF. It is read by its header line and written back in the same form,
+// on one thread or several; --plain-csv writes RFC 4180's form, --delimiter forces the
+// separator.
+TEST(Batch, ASpreadsheetsDialectIsReadAndKept) {
+  const std::string with_points = "HIP,name,Vmag,B-V\n1,\"a;b\",9.10,0.482\n2,c,x,0.3\n";
+  const BatchResult plain = RunInMemory(with_points, OnError::kMark);
+  ASSERT_EQ(plain.status, kBatchExitRowsLeftOutOrMarked);
+  // The same table in the dialect: every cell's point a comma, ';' between them.
+  std::string expected = "\xEF\xBB\xBF";
+  for (const std::vector<std::string>& row : ParseCsv(plain.out)) {
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      std::string cell = row[k];
+      if (k != row.size() - 1) std::replace(cell.begin(), cell.end(), '.', ',');
+      std::string written;
+      for (const char c : cell) written += c == '"' ? std::string("\"\"") : std::string(1, c);
+      const bool quoted = cell.find_first_of(";\"") != std::string::npos;
+      expected += (k > 0 ? ";" : "") + (quoted ? "\"" + written + "\"" : cell);
+    }
+    expected += "\r\n";
+  }
+  const std::string spreadsheet =
+      "\xEF\xBB\xBFHIP;name;Vmag;B-V\r\n1;\"a;b\";9,10;0,482\r\n2;c;x;0,3\r\n";
+  for (const BatchSettings& settings :
+       {BatchSettings{.on_error = OnError::kMark},
+        BatchSettings{.on_error = OnError::kMark, .jobs = 3, .chunk_bytes = 1}}) {
+    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}}) {
+      SCOPED_TRACE(::testing::Message() << "jobs " << settings.jobs << ", chunk " << chunk);
+      const BatchResult run = RunInMemory(spreadsheet, settings, chunk);
+      EXPECT_EQ(run.status, kBatchExitRowsLeftOutOrMarked) << run.messages;
+      EXPECT_EQ(run.out, expected);
+    }
+  }
+  const BatchResult as_plain =
+      RunInMemory(spreadsheet, BatchSettings{.on_error = OnError::kMark, .plain_csv = true});
+  const auto plain_rows = ParseCsv(plain.out);
+  const auto rows = ParseCsv(as_plain.out);
+  ASSERT_EQ(rows.size(), plain_rows.size());
+  EXPECT_EQ(rows[1][2], "9,10");                           // the input's cells as they were
+  EXPECT_EQ(rows[1][4], plain_rows[1][4]);                 // the results with decimal points
+  EXPECT_EQ(rows[0], plain_rows[0]);
+
+  // A header whose first name holds a comma is told ';'-separated only when asked.
+  const std::string comma_in_name = "Star, name;V;B-V\nA;9,1;0,5\n";
+  const BatchResult told = RunInMemory(comma_in_name, OnError::kStop);
+  EXPECT_EQ(told.status, kExitCannotRun);
+  const BatchResult forced = RunInMemory(
+      comma_in_name, BatchSettings{.on_error = OnError::kStop, .delimiter = ';'});
+  EXPECT_EQ(forced.status, kBatchExitDone) << forced.messages;
+  EXPECT_TRUE(forced.out.starts_with("Star, name;V;B-V;B_out;BV_out;R;")) << forced.out;
+  EXPECT_NE(forced.out.find("\nA;9,1;0,5;9,6;0,5;"), std::string::npos) << forced.out;
+}
+
 // The summary counts in words that agree with the count.
 TEST(Batch, TheSummarySaysRowForOneAndRowsForTheRest) {
   const struct {
@@ -436,7 +496,7 @@ TEST(Batch, RowsOfEmptyCellsOnlyAreBlankLines) {
     std::string input;
   } cases[] = {
       {"at the end", table + ",\r\n,\r\n,,,,\r\n"},
-      {"between rows", "V,B-V\n9.1,0.48\n,\n\n10,0.5\n"},
+      {"between rows", "V,B-V\r\n9.1,0.48\r\n,\r\n\r\n10,0.5\r\n"},
       {"quoted empty cells", table + "\"\",\"\"\n\"\"\n"},
   };
   const BatchResult expected = RunInMemory(table, OnError::kMark);
