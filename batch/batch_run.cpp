@@ -127,6 +127,31 @@ void BatchRun::Fail(const std::string& message) {
   Stop(kExitCannotRun);
 }
 
+std::string BatchRun::HeaderAsRead(const std::vector<TableColumn>& columns) const {
+  // What was read, so that a header split at the wrong separator shows as such.
+  constexpr std::size_t kShownCells = 20;
+  std::string shown = "; the header's " + std::to_string(columns.size()) +
+                      (columns.size() == 1 ? " cell as read: " : " cells as read: ");
+  bool semicolon = false;
+  bool tab = false;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::string& name = columns[k].name;
+    semicolon |= name.find(';') != std::string::npos;
+    tab |= name.find('\t') != std::string::npos;
+    if (k == kShownCells) {
+      shown += ", ...";
+    } else if (k < kShownCells) {
+      shown += (k > 0 ? ", " : "") + QuoteText(name);
+    }
+  }
+  if (tab) {
+    shown += "; it looks tab-separated: give --from tsv";
+  } else if (semicolon && delimiter_ != ';') {
+    shown += "; it looks ';'-separated: give --delimiter ';'";
+  }
+  return shown;
+}
+
 std::string BatchRun::Position(long position) const {
   return (settings_.positions_are_rows ? "row " : "line ") + std::to_string(position);
 }
@@ -496,7 +521,8 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
 void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
   LayoutOrError plan = PlanBatchLayout(columns, settings_.columns, on_error_ == OnError::kMark, NotANumber());
   if (!plan.layout) {
-    NewMessage() << header_place_ << ": " << plan.error << '\n';
+    NewMessage() << header_place_ << ": " << plan.error
+                 << (plan.no_v_column ? HeaderAsRead(columns) : std::string()) << '\n';
     Stop(kExitCannotRun);
     return;
   }

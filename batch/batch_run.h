@@ -156,6 +156,9 @@ class BatchRun {
   void OnHeader(const std::vector<TableColumn>& columns);
   void OnTableFault(const std::string& message, long position);
   std::string Position(long position) const;
+  // The header's cells as read, for a header in which no V column is found, and the separator
+  // they look split by.
+  std::string HeaderAsRead(const std::vector<TableColumn>& columns) const;
   // Where a bad row is: "row 5" in a binary table, "row 4 (line 5)" in a text one, the row
   // counted from the first after the header.
   std::string RowPosition(long line) const;

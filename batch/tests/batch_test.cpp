@@ -471,6 +471,30 @@ TEST(Batch, ASpreadsheetsDialectIsReadAndKept) {
   EXPECT_NE(forced.out.find("\nA;9,1;0,5;9,6;0,5;"), std::string::npos) << forced.out;
 }
 
+// A header in which no V column is found is shown as it was read, escaped, with the separator
+// that it looks split by.
+TEST(Batch, AHeaderWithoutVIsShownAsReadWithTheSeparatorItLooksLike) {
+  const struct {
+    std::string header;
+    std::string shown;
+  } cases[] = {
+      {"name,mag,colour",
+       "; the header's 3 cells as read: \"name\", \"mag\", \"colour\"\n"},
+      {"Star, name;V;B-V",
+       "; the header's 2 cells as read: \"Star\", \" name;V;B-V\"; it looks ';'-separated: give "
+       "--delimiter ';'\n"},
+      {"name\tV\tB-V", "; the header's 1 cell as read: \"name\\tV\\tB-V\"; it looks "
+                       "tab-separated: give --from tsv\n"},
+  };
+  for (const auto& c : cases) {
+    const BatchResult run = RunInMemory(c.header + "\nA,1,2\n", OnError::kStop);
+    EXPECT_EQ(run.status, kExitCannotRun) << c.header;
+    EXPECT_TRUE(run.messages.starts_with("rimag-cli batch: line 1: the header has neither a V "))
+        << run.messages;
+    EXPECT_TRUE(run.messages.ends_with(c.shown)) << run.messages;
+  }
+}
+
 // The summary counts in words that agree with the count.
 TEST(Batch, TheSummarySaysRowForOneAndRowsForTheRest) {
   const struct {
