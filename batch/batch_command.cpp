@@ -27,17 +27,22 @@ class Progress {
  public:
   Progress(bool shown, long long total_bytes) : shown_(shown), total_bytes_(total_bytes) {}
 
-  void Update(long rows, std::size_t bytes) {
+  // `bad` rows of them skipped or marked so far.
+  void Update(long rows, long bad, std::size_t bytes) {
     if (!shown_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    const double percent =
-        total_bytes_ > 0 ? 100.0 * static_cast<double>(bytes) / static_cast<double>(total_bytes_)
-                         : 100.0;
-    std::fprintf(stderr, "\r%ld rows, %.0f%%, %.0f rows/s ", rows, percent,
-                 seconds > 0 ? static_cast<double>(rows) / seconds : 0.0);
+    const double fraction =
+        total_bytes_ > 0 ? static_cast<double>(bytes) / static_cast<double>(total_bytes_) : 1.0;
+    // The time left at the pace so far, once there is a pace to go by.
+    const double left = fraction > 0.01 && seconds > 0.5 ? seconds * (1 - fraction) / fraction : -1;
+    const std::string time_left =
+        left < 0 ? std::string() : ", " + std::to_string(static_cast<long>(left + 0.5)) + " s left";
+    std::fprintf(stderr, "\r%ld rows, %.0f%%, %.0f rows/s, %ld bad%s \033[K", rows,
+                 100.0 * fraction, seconds > 0 ? static_cast<double>(rows) / seconds : 0.0, bad,
+                 time_left.c_str());
     drawn_ = true;
   }
 
@@ -223,7 +228,8 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       pass_on_messages();
       if (!going_on) break;
       raw_bytes += static_cast<std::size_t>(got);
-      progress.Update(run->counts().read, raw_bytes);
+      progress.Update(run->counts().read, run->counts().skipped + run->counts().marked,
+                      raw_bytes);
     }
     progress.Clear();
     input->Finish(!read_failed);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "batch/batch_command.h"
+#include "calc/escaped_text.h"
 #include "batch/batch_run.h"
 #include "batch_in_memory.h"
 #include "tables/csv_reader.h"
@@ -956,6 +958,42 @@ TEST_F(BatchFiles, ATerminalAsInputIsToldHowToEnd) {
             "paste it, then end it with Ctrl+D at the start of a line (to read a file: "
             "rimag-cli batch FILE)\n");
   EXPECT_TRUE(ReadFile(out).starts_with("V,B,B-V,B_out,")) << ReadFile(out);
+}
+
+// The progress line on a terminal counts the bad rows so far.
+TEST_F(BatchFiles, TheProgressLineCountsTheBadRows) {
+  std::string input = "V,B-V\n";
+  for (int k = 0; k < 200000; ++k) input += k % 1000 == 0 ? "x,0.5\n" : "10.25,0.5\n";
+  WriteFile(folder_ / "stars.csv", input);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string side = ptsname(terminal);
+  const fs::path stars = folder_ / "stars.csv";
+  const fs::path out = folder_ / "out.csv";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err_fd = open(side.c_str(), O_RDWR | O_NOCTTY);
+    dup2(err_fd, STDERR_FILENO);
+    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", stars.c_str(), "-o", out.c_str(),
+          "--on-error=skip", "--jobs", "1", nullptr);
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  while (true) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the program has closed its side
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked);
+  const std::regex progress(R"(\r[0-9]+ rows, [0-9]+%, [0-9]+ rows/s, [1-9][0-9]* bad)");
+  EXPECT_TRUE(std::regex_search(shown, progress)) << EscapeControlCharacters(shown);
 }
 
 // Ctrl+C says what became of the output: a file left as it was, or, on standard output,
