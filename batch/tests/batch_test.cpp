@@ -926,14 +926,21 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
   }
 }
 
+// A pseudo-terminal: its controlling side, and in `side` the path of the side a program uses;
+// -1 when none can be had.
+int OpenTerminal(std::string& side) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return -1;
+  side = ptsname(terminal);
+  return terminal;
+}
+
 // Standard input that is a terminal: the run says once how to end it, then reads it as any
 // other input.
 TEST_F(BatchFiles, ATerminalAsInputIsToldHowToEnd) {
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  std::string side;
+  const int terminal = OpenTerminal(side);
   ASSERT_GE(terminal, 0);
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
-  const std::string side = ptsname(terminal);
   const fs::path err = folder_ / "err.txt";
   const fs::path out = folder_ / "out.csv";
   const pid_t child = fork();
@@ -965,11 +972,9 @@ TEST_F(BatchFiles, TheProgressLineCountsTheBadRows) {
   std::string input = "V,B-V\n";
   for (int k = 0; k < 200000; ++k) input += k % 1000 == 0 ? "x,0.5\n" : "10.25,0.5\n";
   WriteFile(folder_ / "stars.csv", input);
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  std::string side;
+  const int terminal = OpenTerminal(side);
   ASSERT_GE(terminal, 0);
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
-  const std::string side = ptsname(terminal);
   const fs::path stars = folder_ / "stars.csv";
   const fs::path out = folder_ / "out.csv";
   const pid_t child = fork();
