@@ -757,6 +757,25 @@ TEST_F(BatchFiles, TheOutputFormatIsTakenFromItsNameUnlessToContradictsIt) {
   }
 }
 
+// A text longer than its FITS column widens the column, the rows before it kept, instead of
+// ending the run.
+TEST_F(BatchFiles, ALongTextWidensItsFitsColumn) {
+  const std::string eighty(80, 'A');
+  const std::string three_hundred(300, 'B');
+  WriteFile(folder_ / "stars.csv", "name,V,B,B-V\n" + eighty + ",9.1,,0.5\nshort,9.2,,0.5\n" +
+                                       three_hundred + ",9.3,,0.5\n");
+  std::ostringstream messages;
+  BatchOptions options{(folder_ / "stars.csv").string(), (folder_ / "out.fits").string(),
+                       OnError::kStop, true};
+  ASSERT_EQ(RunBatchCommand(options, messages), kBatchExitDone) << messages.str();
+  const std::string fits = ReadFile(folder_ / "out.fits");
+  EXPECT_NE(fits.find("TFORM1  = '300A"), std::string::npos);
+  EXPECT_NE(fits.find("NAXIS2  =                    3"), std::string::npos);
+  EXPECT_NE(fits.find(eighty), std::string::npos);
+  EXPECT_NE(fits.find(three_hundred), std::string::npos);
+  EXPECT_NE(fits.find("short"), std::string::npos);
+}
+
 // -o naming the input, by its path or through another name of the same file, is refused before
 // anything is written, and the input keeps every byte.
 TEST_F(BatchFiles, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
