@@ -27,17 +27,22 @@ class Progress {
  public:
   Progress(bool shown, long long total_bytes) : shown_(shown), total_bytes_(total_bytes) {}
 
-  void Update(long rows, std::size_t bytes) {
+  // `bad` rows of them skipped or marked so far.
+  void Update(long rows, long bad, std::size_t bytes) {
     if (!shown_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    const double percent =
-        total_bytes_ > 0 ? 100.0 * static_cast<double>(bytes) / static_cast<double>(total_bytes_)
-                         : 100.0;
-    std::fprintf(stderr, "\r%ld rows, %.0f%%, %.0f rows/s ", rows, percent,
-                 seconds > 0 ? static_cast<double>(rows) / seconds : 0.0);
+    const double fraction =
+        total_bytes_ > 0 ? static_cast<double>(bytes) / static_cast<double>(total_bytes_) : 1.0;
+    // The time left at the pace so far, once there is a pace to go by.
+    const double left = fraction > 0.01 && seconds > 0.5 ? seconds * (1 - fraction) / fraction : -1;
+    const std::string time_left =
+        left < 0 ? std::string() : ", " + std::to_string(static_cast<long>(left + 0.5)) + " s left";
+    std::fprintf(stderr, "\r%ld rows, %.0f%%, %.0f rows/s, %ld bad%s \033[K", rows,
+                 100.0 * fraction, seconds > 0 ? static_cast<double>(rows) / seconds : 0.0, bad,
+                 time_left.c_str());
     drawn_ = true;
   }
 
@@ -53,6 +58,51 @@ class Progress {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_{};
 };
+
+// The output's format: --to, else the format -o's name ends in, else CSV. A --to that names
+// another format than -o's name ends in is refused, since one of the two is a slip; an unknown
+// ending, or standard output, takes --to as it is.
+std::optional<TableFormat> OutputFormat(const BatchOptions& options, std::string& error) {
+  const std::optional<TableFormat> named =
+      options.output && *options.output != "-" ? TableFormatOfName(*options.output)
+                                               : std::nullopt;
+  if (options.to && named && *options.to != *named) {
+    error = "--to " + std::string(TableFormatName(*options.to)) + " contradicts the output " +
+            QuoteText(*options.output, kWholeText) + ", whose name is of " +
+            std::string(TableFormatName(*named)) +
+            ": leave out --to, or give the output a name of the format wanted";
+    return std::nullopt;
+  }
+  return options.to ? *options.to : named.value_or(TableFormat::kCsv);
+}
+
+// Why the output may not be written where it goes, or empty: it is the input itself, which the
+// run would replace (-o), or which the shell has already emptied or would grow as it is read
+// (standard output redirected to it).
+std::string OutputOntoInput(const BatchOptions& options, const DescriptorStatus& input,
+                            bool from_stdin) {
+  const std::string shown_input = QuoteText(options.input, kWholeText);
+  if (options.output && *options.output != "-") {
+    DescriptorStatus output;
+    const bool same = (!from_stdin && *options.output == options.input) ||
+                      (input.regular_file && QueryPath(*options.output, output) &&
+                       SameFile(input, output));
+    if (!same) return {};
+    return "the output " + QuoteText(*options.output, kWholeText) + " is the input" +
+           (from_stdin ? std::string(" (standard input)") : std::string()) +
+           ": the run would replace it; write the results to another file";
+  }
+  DescriptorStatus output;
+  if (!input.regular_file || !QueryDescriptor(1, output) || !output.regular_file ||
+      !SameFile(input, output)) {
+    return {};
+  }
+  return std::string("standard output is the input file") +
+         (from_stdin ? std::string() : " " + shown_input) +
+         (input.size == 0 ? " (a \"> FILE\" on the same file has emptied it before the run)"
+                          : std::string()) +
+         ": write the results to another file, with -o or \"> OTHER\"";
+}
 
 }  // namespace
 
@@ -78,11 +128,46 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
     return kExitCannotRun;
   }
 
+  std::string format_error;
+  const std::optional<TableFormat> output_format = OutputFormat(options, format_error);
+  if (!output_format) {
+    messages << kBatchMessagePrefix << format_error << '\n';
+    if (!from_stdin) CloseDescriptor(input_fd);
+    return kExitCannotRun;
+  }
+  if (const std::string onto_input = OutputOntoInput(options, input_status, from_stdin);
+      !onto_input.empty()) {
+    messages << kBatchMessagePrefix << onto_input << '\n';
+    if (!from_stdin) CloseDescriptor(input_fd);
+    return kExitCannotRun;
+  }
+
   BatchOutput output;
   if (std::string error; !output.Open(options.output, error)) {
     messages << kBatchMessagePrefix << error << '\n';
     if (!from_stdin) CloseDescriptor(input_fd);
     return kExitCannotRun;
+  }
+
+  {
+    // Ctrl+C says what became of the output, after the progress line, which it clears.
+    const std::string start = std::string(IsTerminal(2) ? "\r\033[K" : "") +
+                              std::string(kBatchMessagePrefix) + "interrupted; ";
+    if (output.replaced_on_commit()) {
+      const std::string unchanged = start + output.shown_name() + " unchanged\n";
+      SayWhenInterrupted(unchanged, unchanged);
+    } else {
+      SayWhenInterrupted(start + "nothing written\n",
+                         start + "only the rows before it went to " + output.shown_name() + "\n");
+    }
+  }
+
+  if (from_stdin && IsTerminal(0)) {
+    // Otherwise the run would wait in silence for what it cannot know is coming.
+    messages << kBatchMessagePrefix
+             << "reading the catalogue from standard input, a terminal: type or paste it, then "
+                "end it with "
+             << EndOfInputKeys() << " (to read a file: rimag-cli batch FILE)\n";
   }
 
   // Messages about rows are held for the length of one piece of input, so that the progress
@@ -111,7 +196,10 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
                       .empty_as_initial = options.empty_as_initial,
                       .columns = options.columns,
                       .results_prefix = options.results_prefix,
-                      .to = options.to,
+                      .to = *output_format,
+                      .delimiter = options.delimiter,
+                      .decimal_comma = options.decimal_comma,
+                      .plain_csv = options.plain_csv,
                       .output_name = output.shown_name(),
                       .jobs = options.jobs > 0 ? options.jobs : AvailableProcessors()},
         [&output, &row_messages](std::string_view bytes) {
@@ -141,7 +229,8 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       pass_on_messages();
       if (!going_on) break;
       raw_bytes += static_cast<std::size_t>(got);
-      progress.Update(run->counts().read, raw_bytes);
+      progress.Update(run->counts().read, run->counts().skipped + run->counts().marked,
+                      raw_bytes);
     }
     progress.Clear();
     input->Finish(!read_failed);
@@ -159,6 +248,15 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   }
   if (!from_stdin) CloseDescriptor(input_fd);
 
+  if (status == kBatchExitStopped && !run->stopped_at().empty()) {
+    // What became of the output, and how to get every row.
+    messages << kBatchMessagePrefix << "stopped at " << run->stopped_at() << ": "
+             << (output.replaced_on_commit()
+                     ? output.shown_name() + " was not written"
+                     : "only the rows before it went to " + output.shown_name())
+             << "; --on-error=mark writes every row with its message, --on-error=skip leaves "
+                "the bad rows out\n";
+  }
   const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
   if (!complete) {
     output.Discard();

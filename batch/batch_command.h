@@ -22,7 +22,11 @@ struct BatchOptions {
   std::optional<TableFormat> from = std::nullopt;  // --from; told from the content when absent
   int hdu = -1;                                    // --hdu
   int table = 0;                                   // --table
-  TableFormat to = TableFormat::kCsv;              // --to
+  // --to; when absent, the format -o's name ends in (as the input's is told), else CSV
+  std::optional<TableFormat> to = std::nullopt;
+  std::optional<char> delimiter = std::nullopt;  // --delimiter
+  bool decimal_comma = false;                    // --decimal-comma
+  bool plain_csv = false;                        // --plain-csv
   int jobs = 0;  // --jobs: the threads of the per-row rules; 0 for the processors available
 };
 

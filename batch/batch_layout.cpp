@@ -425,10 +425,12 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
           "B-V) or pairs (V1, B1, B-V1, V2, B2, B-V2), not both");
     }
     if (!single && !pair && by_ucd(kStar1.v, "V").empty()) {
-      return Refused(
+      LayoutOrError refused = Refused(
           "the header has neither a V column (single stars: V, B, B-V) nor a V1 column "
           "(pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. "
           "--column V=mag");
+      refused.no_v_column = true;
+      return refused;
     }
     kind = pair ? CatalogueKind::kPair : CatalogueKind::kSingleStar;
   }
@@ -482,8 +484,11 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
           "the header has a V1 column but no V2 column; a catalogue of pairs needs both (V1, "
           "B1, B-V1, V2, B2, B-V2)");
     }
-    return Refused("the header has no " + std::string(star.v_name) +
-                   " column; name it with --column " + std::string(star.v_name) + "=...");
+    LayoutOrError refused = Refused("the header has no " + std::string(star.v_name) +
+                                    " column; name it with --column " +
+                                    std::string(star.v_name) + "=...");
+    refused.no_v_column = true;
+    return refused;
   }
   for (const InputColumn& input : layout.inputs) {
     const TableColumn& column = columns[input.column];

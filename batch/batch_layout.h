@@ -89,6 +89,7 @@ struct LayoutOrError {
   std::optional<BatchLayout> layout;
   std::string error;
   std::vector<std::string> warnings;
+  bool no_v_column = false;  // refused for want of a V column: the header may be misread
 };
 // `not_a_number`, when the reader knows it, says for each column why its cells are not one
 // number each ("" when they are): such a column cannot be an input.

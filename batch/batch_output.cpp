@@ -34,6 +34,7 @@ void BatchOutput::Fail(const char* what) {
 // Every few megabytes the system is asked to start putting a file's rows on the disk, so that
 // Commit does not wait for all of them at once.
 bool BatchOutput::Write(std::string_view bytes) {
+  NoteOutputWritten();
   if (!WriteAll(fd_, bytes)) {
     Fail("cannot write");
     return false;

@@ -26,6 +26,10 @@ class BatchOutput {
   // How messages name the output: the name quoted, or "standard output".
   const std::string& shown_name() const { return shown_name_; }
 
+  // Whether the rows go to a file that is replaced only by Commit (and left as it was by
+  // Discard), not to a stream that has them as they are written.
+  bool replaced_on_commit() const { return named_ && file_.replaces(); }
+
   // Writes `bytes` after the rows before them. On failure `error()` says what and why.
   [[nodiscard]] bool Write(std::string_view bytes);
   const std::string& error() const { return error_; }

@@ -94,8 +94,59 @@ void BatchRun::Fail(const std::string& message) {
   Stop(kExitCannotRun);
 }
 
+std::string BatchRun::HeaderAsRead(const std::vector<TableColumn>& columns) const {
+  // What was read, so that a header split at the wrong separator shows as such.
+  constexpr std::size_t kShownCells = 20;
+  std::string shown = "; the header's " + std::to_string(columns.size()) +
+                      (columns.size() == 1 ? " cell as read: " : " cells as read: ");
+  bool semicolon = false;
+  bool tab = false;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::string& name = columns[k].name;
+    semicolon |= name.find(';') != std::string::npos;
+    tab |= name.find('\t') != std::string::npos;
+    if (k == kShownCells) {
+      shown += ", ...";
+    } else if (k < kShownCells) {
+      shown += (k > 0 ? ", " : "") + QuoteText(name);
+    }
+  }
+  if (tab) {
+    shown += "; it looks tab-separated: give --from tsv";
+  } else if (semicolon && delimiter_ != ';') {
+    shown += "; it looks ';'-separated: give --delimiter ';'";
+  }
+  return shown;
+}
+
 std::string BatchRun::Position(long position) const {
   return RowPlace(settings_.positions_are_rows, position);
+}
+
+std::string BatchRun::RowPosition(long line) const {
+  // A table viewer or a data frame numbers the rows, an editor the lines: both are given.
+  if (settings_.positions_are_rows) return "row " + std::to_string(line);
+  return "row " + std::to_string(counts_.read) + " (line " + std::to_string(line) + ")";
+}
+
+void BatchRun::NoteRowNumber(const char* cell, const char* reserved) {
+  // The cell starts with "row ", after a quote when it is quoted.
+  const std::size_t at = pending_.size() + static_cast<std::size_t>(cell - reserved) +
+                         (*cell == '"' ? 1 : 0) + 4;
+  row_numbers_->push_back({at, counts_.read});
+}
+
+bool BatchRun::WriteChunkRows(const RowChunk& chunk, long rows_before) {
+  if (chunk.row_numbers.empty()) return chunk.rows.empty() || output_(chunk.rows.view());
+  const std::string_view rows = chunk.rows.view();
+  std::size_t at = 0;
+  for (const RowNumberPlace& place : chunk.row_numbers) {
+    pending_.AppendRaw(rows.substr(at, place.offset - at));
+    pending_.AppendRaw(std::to_string(rows_before + place.row_in_chunk));
+    at = place.offset + std::to_string(place.row_in_chunk).size();
+  }
+  pending_.AppendRaw(rows.substr(at));
+  return Flush();
 }
 
 void BatchRun::OnTableFault(const std::string& message, long position) {
@@ -109,12 +160,44 @@ void BatchRun::OnTableFault(const std::string& message, long position) {
 
 bool BatchRun::Feed(std::string_view bytes) {
   if (stopped_) return false;
+  if (!dialect_known_) {
+    dialect_head_.append(bytes);
+    if (!LearnDialect(false)) return true;
+    const std::string held = std::move(dialect_head_);
+    dialect_head_ = std::string();
+    FeedKnownDialect(held);
+    return !stopped_;
+  }
+  FeedKnownDialect(bytes);
+  return !stopped_;
+}
+
+void BatchRun::FeedKnownDialect(std::string_view bytes) {
   if (ReadsInParallel()) {
     FeedInParallel(bytes);
   } else {
     reader_.Feed(bytes);
   }
-  return !stopped_;
+}
+
+bool BatchRun::LearnDialect(bool at_end) {
+  if (expected_columns_) {
+    dialect_known_ = true;  // ECSV: its header gave the delimiter
+    return true;
+  }
+  std::optional<CsvDialect> found = DetectCsvDialect(dialect_head_, at_end);
+  if (!found) return false;
+  dialect_known_ = true;
+  if (settings_.delimiter) {
+    found->delimiter = *settings_.delimiter;
+    found->decimal_comma = *settings_.delimiter == ';';
+  }
+  found->decimal_comma = found->decimal_comma || settings_.decimal_comma;
+  dialect_ = *found;
+  delimiter_ = dialect_.delimiter;
+  reader_.SetDelimiter(delimiter_);
+  dialect_output_ = settings_.to == TableFormat::kCsv && !settings_.plain_csv && !dialect_.plain();
+  return true;
 }
 
 std::string BatchRun::UnclosedQuoteMessage(long line) {
@@ -122,6 +205,12 @@ std::string BatchRun::UnclosedQuoteMessage(long line) {
 }
 
 int BatchRun::Finish(bool input_complete) {
+  if (!dialect_known_ && !stopped_) {
+    LearnDialect(true);
+    const std::string held = std::move(dialect_head_);
+    dialect_head_ = std::string();
+    FeedKnownDialect(held);
+  }
   if (cut_ && !in_order_ && !stopped_) {
     if (input_complete) CutAndHandOn(true);
     if (!stopped_ && !in_order_) {
@@ -238,7 +327,7 @@ void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_
     return;
   }
   ++counts_.read;
-  std::string message = LinePrefix(line);
+  std::string message = RowPosition(line);
   if (fault != CsvFault::kRecordTooLong && fault != CsvFault::kTooManyCells) {
     message += cell < layout_->header.size() ? ", column " + layout_->ShownHeader(cell)
                                              : ", cell " + std::to_string(cell + 1);
@@ -259,7 +348,8 @@ void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
       columns, settings_.columns, on_error_ == OnError::kMark, NotANumber(),
       {.empty_as_initial = settings_.empty_as_initial, .results_prefix = settings_.results_prefix});
   if (!plan.layout) {
-    NewMessage() << header_place_ << ": " << plan.error << '\n';
+    NewMessage() << header_place_ << ": " << plan.error
+                 << (plan.no_v_column ? HeaderAsRead(columns) : std::string()) << '\n';
     Stop(kExitCannotRun);
     return;
   }
@@ -271,6 +361,26 @@ void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
 
 void BatchRun::WriteHeader() {
   const TableFormat to = settings_.to;
+  if (dialect_output_) {
+    std::string& line = dialect_line_;
+    line.clear();
+    if (dialect_.byte_order_mark) line += "\xEF\xBB\xBF";
+    for (std::size_t column = 0; column < layout_->header.size(); ++column) {
+      if (column > 0) line += dialect_.delimiter;
+      AppendDialectCell(line, layout_->header[column], dialect_.delimiter);
+    }
+    for (const ResultColumn& result : layout_->results) {
+      line += dialect_.delimiter;
+      AppendDialectCell(line, result.name, dialect_.delimiter);
+    }
+    if (layout_->error_column) {
+      line += dialect_.delimiter;
+      line += "error";
+    }
+    AppendDialectLineEnd(line);
+    pending_.AppendRaw(line);
+    return;
+  }
   if (to == TableFormat::kCsv || to == TableFormat::kTsv) {
     const char separator = to == TableFormat::kTsv ? '\t' : ',';
     auto put = [this, to](std::string_view name) {
@@ -336,10 +446,17 @@ void BatchRun::WriteHeader() {
 
 template <typename Cell>
 void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
+  // A row of empty cells only (",,,,", as spreadsheets save the rows below a table) is a blank
+  // line in a text format; in VOTable and FITS a row of nulls is a row.
+  if (!settings_.positions_are_rows && !cells.empty() && CellText(cells[0]).empty() &&
+      std::all_of(cells.begin(), cells.end(),
+                  [](const Cell& cell) { return CellText(cell).empty(); })) {
+    return;
+  }
   ++counts_.read;
   if (cells.size() != layout_->header.size()) {
     BadRow(cells,
-           Position(line) + ": ragged row: " + std::to_string(cells.size()) +
+           RowPosition(line) + ": ragged row: " + std::to_string(cells.size()) +
                " cells where the header has " + std::to_string(layout_->header.size()),
            "ragged row");
     return;
@@ -355,11 +472,13 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
       fields_.SetText(input.field, {});
     } else {
       empty_fields &= ~(1U << input.field);
-      fields_.SetText(input.field, CellText(cell));
+      fields_.SetText(input.field,
+                      dialect_.decimal_comma
+                          ? WithDecimalPoint(CellText(cell), decimal_point_text_)
+                          : std::string_view(CellText(cell)));
     }
   }
-  if (RowFault fault; !rules_.Run(*layout_, fields_, empty_fields, settings_.positions_are_rows,
-                                   line, fault)) {
+  if (RowFault fault; !rules_.Run(*layout_, fields_, empty_fields, RowPosition(line), fault)) {
     BadRow(cells, fault.message, fault.kind);
     return;
   }
@@ -369,8 +488,12 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
 
 void BatchRun::ListBadRow(const std::string& message, std::string_view kind) {
   if (bad_row_notes_) {
-    bad_row_notes_->push_back({message, kind});
+    bad_row_notes_->push_back({message, kind, message.starts_with("row ") ? counts_.read : 0});
     return;
+  }
+  if (on_error_ == OnError::kStop) {
+    // The message starts with the row's place, up to its first comma or colon.
+    stopped_at_ = message.substr(0, message.find_first_of(",:"));
   }
   if (on_error_ == OnError::kStop || listed_ < listed_bad_rows_) {
     NewMessage() << message << '\n';
@@ -455,9 +578,12 @@ void BatchRun::AppendTsvRow(const std::vector<Cell>& cells, bool with_results,
     pending_.Commit(CsvBuffer::PutTsvCell(out, text));
   }
   if (layout_->error_column) {
-    char* out = pending_.Reserve(CsvBuffer::CellRoom(error.size()) + 1);
+    char* const reserved = pending_.Reserve(CsvBuffer::CellRoom(error.size()) + 1);
+    char* out = reserved;
     *out++ = '\t';
-    pending_.Commit(CsvBuffer::PutTsvCell(out, error));
+    char* const end = CsvBuffer::PutTsvCell(out, error);
+    if (row_numbers_ && !error.empty()) NoteRowNumber(out, reserved);
+    pending_.Commit(end);
   }
   pending_.AppendRaw('\n');
 }
@@ -486,6 +612,10 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   }
   if (settings_.to == TableFormat::kTsv) {
     AppendTsvRow(cells, with_results, error);
+    return;
+  }
+  if (dialect_output_) {
+    AppendDialectRow(cells, with_results, error);
     return;
   }
   if (!ecsv_logical_columns_.empty()) {
@@ -518,7 +648,8 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   const Cell* const input = cells.data();
   const std::string_view* const result = results_.data();
   const bool error_column = layout_->error_column;
-  char* out = pending_.Reserve(room);
+  char* const reserved = pending_.Reserve(room);
+  char* out = reserved;
   // A line of ECSV that starts with '#' would be a comment: its first cell is quoted then.
   if (settings_.to == TableFormat::kEcsv && width > 0 && cell_count > 0) {
     out = CsvBuffer::PutLineStartCell(out, CellText(input[0]));
@@ -539,10 +670,51 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   }
   if (error_column) {
     *out++ = ',';
+    char* const cell = out;
     out = CsvBuffer::PutCell(out, error);
+    if (row_numbers_ && !error.empty()) NoteRowNumber(cell, reserved);
   }
   *out++ = '\n';
   pending_.Commit(out);
+}
+
+void BatchRun::AppendDialectLineEnd(std::string& line) const {
+  if (dialect_.crlf) line += '\r';
+  line += '\n';
+}
+
+template <typename Cell>
+void BatchRun::AppendDialectRow(const std::vector<Cell>& cells, bool with_results,
+                                std::string_view error) {
+  // As a CSV row (a short ragged row padded, the extra cells of a long one after the results),
+  // in the input's separator, decimal mark and line end.
+  std::string& line = dialect_line_;
+  line.clear();
+  const char delimiter = dialect_.delimiter;
+  const std::size_t width = layout_->header.size();
+  for (std::size_t column = 0; column < width; ++column) {
+    if (column > 0) line += delimiter;
+    if (column < cells.size()) AppendDialectCell(line, CellText(cells[column]), delimiter);
+  }
+  for (const ResultColumn& result : layout_->results) {
+    line += delimiter;
+    if (!with_results) continue;
+    const std::string_view text = fields_.Text(result.field);
+    AppendDialectCell(line, dialect_.decimal_comma ? WithDecimalComma(text) : std::string(text),
+                      delimiter);
+  }
+  for (std::size_t column = width; column < cells.size(); ++column) {
+    line += delimiter;
+    AppendDialectCell(line, CellText(cells[column]), delimiter);
+  }
+  if (layout_->error_column) {
+    line += delimiter;
+    const std::size_t cell = line.size();
+    AppendDialectCell(line, error, delimiter);
+    if (row_numbers_ && !error.empty()) NoteRowNumber(line.data() + cell, line.data());
+  }
+  AppendDialectLineEnd(line);
+  pending_.AppendRaw(line);
 }
 
 }  // namespace rimag::cli

@@ -20,6 +20,7 @@
 #include "batch/typed_output.h"
 #include "calc/field_store.h"
 #include "tables/column_types.h"
+#include "tables/csv_dialect.h"
 #include "tables/csv_reader.h"
 #include "tables/csv_record_cut.h"
 #include "tables/csv_writer.h"
@@ -56,6 +57,12 @@ struct BatchSettings {
   std::string results_prefix = {};          // --results-prefix
   bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
   TableFormat to = TableFormat::kCsv;  // --to
+  // A CSV input's separator (--delimiter) and its decimal comma (--decimal-comma); without
+  // them told from the header line (see DetectCsvDialect).
+  std::optional<char> delimiter = std::nullopt;
+  bool decimal_comma = false;
+  // The CSV output in RFC 4180's plain form (--plain-csv), not in the input's dialect.
+  bool plain_csv = false;
   std::string output_name = "standard output";  // how messages name the output
   // The threads that run the per-row rules (--jobs); 1 runs them on the caller's, as it reads.
   // The rows and messages are the same for every count.
@@ -107,6 +114,8 @@ class BatchRun {
   [[nodiscard]] int Finish(bool input_complete = true);
 
   const BatchCounts& counts() const { return counts_; }
+  // Where the bad row that stopped the run stands ("row 4 (line 5)"), or empty.
+  const std::string& stopped_at() const { return stopped_at_; }
   std::size_t bytes_read() const { return reader_.bytes_read(); }
   // The line of the input on which the row being read starts; on several threads, the first
   // line of the chunk whose reading failed.
@@ -118,6 +127,13 @@ class BatchRun {
   BatchRun(const BatchRun& whole, std::ostream& unused_messages);
   // On a worker: the per-row rules over `chunk`, by a copy of this run.
   void ReadChunk(RowChunk& chunk) const;
+  // The input's dialect told from the bytes held so far (all of them when `at_end`): false
+  // while its header line is not complete.
+  bool LearnDialect(bool at_end);
+  void FeedKnownDialect(std::string_view bytes);
+  template <typename Cell>
+  void AppendDialectRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  void AppendDialectLineEnd(std::string& line) const;
   // Feed on several threads: the bytes are cut between records; the records up to the header's
   // are read here, the chunks after it on the workers.
   void FeedInParallel(std::string_view bytes);
@@ -143,6 +159,17 @@ class BatchRun {
   void OnHeader(const std::vector<TableColumn>& columns);
   void OnTableFault(const std::string& message, long position);
   std::string Position(long position) const;
+  // The header's cells as read, for a header in which no V column is found, and the separator
+  // they look split by.
+  std::string HeaderAsRead(const std::vector<TableColumn>& columns) const;
+  // Where a bad row is: "row 5" in a binary table, "row 4 (line 5)" in a text one, the row
+  // counted from the first after the header.
+  std::string RowPosition(long line) const;
+  // Notes where the error cell starting at `cell` holds its row number, on a worker.
+  void NoteRowNumber(const char* cell, const char* reserved);
+  // A chunk's rows to the output, with the row numbers of its marked rows' messages made those
+  // of the whole table; false when writing fails.
+  bool WriteChunkRows(const RowChunk& chunk, long rows_before);
   template <typename Cell>
   void OnRow(const std::vector<Cell>& cells, long line);
   template <typename Cell>
@@ -189,6 +216,14 @@ class BatchRun {
   std::vector<std::string_view> results_;  // the result texts of the row being written
   CsvReader reader_;
   char delimiter_ = ',';
+  // A CSV input's dialect, told from its header line (the bytes up to it held until then), and
+  // whether the CSV output is written in it.
+  bool dialect_known_ = false;
+  std::string dialect_head_;
+  CsvDialect dialect_;
+  bool dialect_output_ = false;
+  std::string dialect_line_;       // the row being written in the dialect
+  std::string decimal_point_text_;  // a cell's text with its decimal comma made a point
   long first_line_ = 1;  // of the bytes Feed is given
   // Reading on several threads: the bytes since the last cut, where the cutter stands, and
   // the workers over a copy of the run made once the header is read (declared before the pool,
@@ -202,6 +237,8 @@ class BatchRun {
   std::unique_ptr<BatchRun> prototype_;
   std::unique_ptr<RowChunkPool> pool_;
   std::vector<BadRowNote>* bad_row_notes_ = nullptr;  // a worker's copy notes its bad rows here
+  std::string stopped_at_;
+  std::vector<RowNumberPlace>* row_numbers_ = nullptr;  // and where its error cells name rows
 };
 
 }  // namespace rimag::cli

@@ -17,6 +17,9 @@ BatchRun::BatchRun(const BatchRun& whole, std::ostream& unused_messages)
   layout_ = whole.layout_;
   header_seen_ = true;
   delimiter_ = whole.delimiter_;
+  dialect_known_ = true;
+  dialect_ = whole.dialect_;
+  dialect_output_ = whole.dialect_output_;
   in_order_ = true;
 }
 
@@ -108,6 +111,7 @@ void BatchRun::ReadChunk(RowChunk& chunk) const {
   std::ostringstream unused;
   BatchRun part(*this, unused);
   part.bad_row_notes_ = &chunk.bad_rows;
+  part.row_numbers_ = &chunk.row_numbers;
   part.reader_.SetDelimiter(delimiter_);
   part.reader_.SetFirstLine(chunk.first_line);
   part.reader_.StartInsideStream();
@@ -144,13 +148,24 @@ void BatchRun::Merge(const RowChunk& chunk) {
     std::rethrow_exception(chunk.failure);
   }
   if (stopped_) return;  // the chunks after the one that ended the run are dropped
-  for (const BadRowNote& note : chunk.bad_rows) ListBadRow(note.message, note.kind);
+  const long rows_before = counts_.read;
+  for (const BadRowNote& note : chunk.bad_rows) {
+    if (note.row_in_chunk == 0) {
+      ListBadRow(note.message, note.kind);
+      continue;
+    }
+    // A worker numbers the rows from its chunk's first: "row N" is renumbered in the run.
+    const std::size_t digits = std::to_string(note.row_in_chunk).size();
+    ListBadRow("row " + std::to_string(rows_before + note.row_in_chunk) +
+                   note.message.substr(4 + digits),
+               note.kind);
+  }
   if (!chunk.end_message.empty()) NewMessage() << chunk.end_message << '\n';
   counts_.read += chunk.counts.read;
   counts_.written += chunk.counts.written;
   counts_.skipped += chunk.counts.skipped;
   counts_.marked += chunk.counts.marked;
-  if (!Flush() || (!chunk.rows.empty() && !output_(chunk.rows.view()))) Stop(kExitCannotRun);
+  if (!Flush() || !WriteChunkRows(chunk, rows_before)) Stop(kExitCannotRun);
   if (chunk.stopped) Stop(*chunk.stopped);
 }
 

@@ -10,6 +10,7 @@ void RowChunk::Clear() {
   last = false;
   rows.clear();
   bad_rows.clear();
+  row_numbers.clear();
   end_message.clear();
   counts = {};
   stopped.reset();

@@ -25,6 +25,16 @@ namespace rimag::cli {
 struct BadRowNote {
   std::string message;
   std::string_view kind;  // a name that lives as long as the program
+  // A worker counts the rows of its chunk from 1: the message starts "row N" with N that
+  // count, made the row's number in the whole table when the chunk is taken back; 0 for none.
+  long row_in_chunk = 0;
+};
+
+// Where a marked row's error cell holds its "row N" in the chunk's rows: the offset of N's
+// first digit, and N, counted in the chunk as in BadRowNote.
+struct RowNumberPlace {
+  std::size_t offset = 0;
+  long row_in_chunk = 0;
 };
 
 struct BatchCounts {
@@ -42,6 +52,7 @@ struct RowChunk {
   // Out: what the per-row rules made of it.
   CsvBuffer rows;
   std::vector<BadRowNote> bad_rows;
+  std::vector<RowNumberPlace> row_numbers;  // in `rows`, in order
   std::string end_message;  // a message after its bad rows (a quote left open at the end)
   BatchCounts counts;
   std::optional<int> stopped;  // the exit status of a run that ends in it

@@ -57,7 +57,7 @@ bool RowRules::MissingInput(const BatchLayout& layout, unsigned empty_fields,
 }
 
 bool RowRules::Run(const BatchLayout& layout, MemoryFieldStore& fields, unsigned empty_fields,
-                   bool positions_are_rows, long position, RowFault& fault) const {
+                   std::string_view place, RowFault& fault) const {
   // A missing V or colour is reported, unless a cell that is given fails first: the fault in
   // what the row holds is the one to mend.
   bool missing = false;
@@ -66,8 +66,7 @@ bool RowRules::Run(const BatchLayout& layout, MemoryFieldStore& fields, unsigned
     for (const unsigned colour : colours_) {
       lacks = lacks || (colour != 0 && (empty_fields & colour) == colour);
     }
-    missing = lacks && MissingInput(layout, empty_fields, RowPlace(positions_are_rows, position),
-                                    fault);
+    missing = lacks && MissingInput(layout, empty_fields, place, fault);
   }
   try {
     if (layout.kind == CatalogueKind::kPair) {
@@ -79,7 +78,7 @@ bool RowRules::Run(const BatchLayout& layout, MemoryFieldStore& fields, unsigned
     const bool given_input =
         layout.IsInput(failure.field()) && (empty_fields & (1U << failure.field())) == 0;
     if (!missing || given_input) {
-      fault = {RowPlace(positions_are_rows, position) + ", column " +
+      fault = {std::string(place) + ", column " +
                    layout.ColumnName(failure.field()) + ": " + failure.what(),
                KindName(failure.kind()), failure.field()};
       return false;

@@ -45,11 +45,12 @@ class RowRules {
 
   // Runs the calculation over `fields`, into which the caller has set the row's inputs (the
   // empty text for a cell without a value), `empty_fields` (from initially_empty()) telling
-  // which have none. False, with `fault`, when the row is bad: a given cell that fails first,
+  // which have none; `place` names the row in messages ("row 4 (line 5)", "row 4", from
+  // RowPlace). False, with `fault`, when the row is bad: a given cell that fails first,
   // then a missing V or colour (unless empty_as_initial), then a failure of the calculation.
   // `layout` is the one the rules were made from.
   bool Run(const BatchLayout& layout, MemoryFieldStore& fields, unsigned empty_fields,
-           bool positions_are_rows, long position, RowFault& fault) const;
+           std::string_view place, RowFault& fault) const;
 
  private:
   bool MissingInput(const BatchLayout& layout, unsigned empty_fields, std::string_view place,

@@ -182,10 +182,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return TableFormatNamed(name) ? std::string()
                                       : std::string("must be csv, tsv, ecsv, votable or fits");
       });
-  std::string to = "csv";
+  std::string to;
   batch
       ->add_option("--to", to,
-                   "The output's format, CSV by default")
+                   "The output's format; without it the format -o's name ends in, else CSV")
       ->type_name("csv|tsv|ecsv|votable|fits")
       ->check([](const std::string& name) {
         return TableFormatNamed(name) ? std::string()
@@ -207,6 +207,21 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   batch->add_flag("--empty-as-initial", batch_options.empty_as_initial,
                   "An empty, null or NaN input cell is the empty text, as the window reads an "
                   "empty box");
+  std::string delimiter;
+  batch
+      ->add_option("--delimiter", delimiter,
+                   "CSV: the character between cells; without it ';' when the header line has "
+                   "';' and no ',', else ','")
+      ->type_name("CHAR")
+      ->check([](const std::string& text) {
+        return text.size() == 1 && text != "\"" && text != "\n" && text != "\r"
+                   ? std::string()
+                   : std::string("must be one character, not a quote or a line end");
+      });
+  batch->add_flag("--decimal-comma", batch_options.decimal_comma,
+                  "CSV: numbers are written 9,10 (the default with ';' between cells)");
+  batch->add_flag("--plain-csv", batch_options.plain_csv,
+                  "CSV output with commas, decimal points and LF, whatever the input's form");
   batch
       ->add_option("--jobs", batch_options.jobs,
                    "The threads that compute the rows, the processors available by default; 1 "
@@ -268,7 +283,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       return kExitCannotRun;
     }
     if (!from.empty()) batch_options.from = TableFormatNamed(from);
-    batch_options.to = *TableFormatNamed(to);
+    if (!to.empty()) batch_options.to = TableFormatNamed(to);
+    if (!delimiter.empty()) batch_options.delimiter = delimiter[0];
     for (const std::string& mapping : column_mappings) {
       const auto equals = mapping.find('=');
       batch_options.columns.push_back({mapping.substr(0, equals), mapping.substr(equals + 1)});

@@ -16,13 +16,30 @@ struct DescriptorStatus {
   bool folder = false;
   bool regular_file = false;
   long long size = 0;  // in bytes; meaningful for a regular file
+  // Which file it is: the same two numbers are the same file, whatever the path to it.
+  bool identity_known = false;
+  unsigned long long device = 0;
+  unsigned long long node = 0;
 };
+
+// Whether two statuses are of one and the same file.
+inline bool SameFile(const DescriptorStatus& a, const DescriptorStatus& b) {
+  return a.identity_known && b.identity_known && a.device == b.device && a.node == b.node;
+}
 
 // The status of `fd`, or false with errno set when the system cannot tell it.
 [[nodiscard]] bool QueryDescriptor(int fd, DescriptorStatus& status);
 
+// The status of the file `path` names (a link followed), or false with errno set when there is
+// none or the system cannot tell it.
+bool QueryPath(const std::string& path, DescriptorStatus& status);
+
 // Whether `fd` is a terminal.
 [[nodiscard]] bool IsTerminal(int fd);
+
+// The keys that end input typed at a terminal: "Ctrl+D at the start of a line" on POSIX
+// systems, "Ctrl+Z and Enter" on Windows.
+const char* EndOfInputKeys();
 
 // Reads what the system gives of up to `size` bytes in one call: the count read (0 at the end),
 // or -1 with errno set.

@@ -12,17 +12,39 @@ int OpenForReading(const std::string& path) {
   return open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-bool QueryDescriptor(int fd, DescriptorStatus& status) {
-  struct stat file_status {};
-  if (fstat(fd, &file_status) != 0) return false;
+namespace {
+
+void TakeStatus(const struct stat& file_status, DescriptorStatus& status) {
   status.folder = S_ISDIR(file_status.st_mode);
   status.regular_file = S_ISREG(file_status.st_mode);
   status.size = file_status.st_size;
+  status.identity_known = true;
+  status.device = static_cast<unsigned long long>(file_status.st_dev);
+  status.node = static_cast<unsigned long long>(file_status.st_ino);
+}
+
+}  // namespace
+
+bool QueryDescriptor(int fd, DescriptorStatus& status) {
+  struct stat file_status {};
+  if (fstat(fd, &file_status) != 0) return false;
+  TakeStatus(file_status, status);
+  return true;
+}
+
+bool QueryPath(const std::string& path, DescriptorStatus& status) {
+  struct stat file_status {};
+  if (stat(path.c_str(), &file_status) != 0) return false;
+  TakeStatus(file_status, status);
   return true;
 }
 
 bool IsTerminal(int fd) {
   return isatty(fd) != 0;
+}
+
+const char* EndOfInputKeys() {
+  return "Ctrl+D at the start of a line";
 }
 
 long long ReadSome(int fd, char* buffer, std::size_t size) {

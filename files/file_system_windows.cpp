@@ -19,17 +19,57 @@ int OpenForReading(const std::string& path) {
   return _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY);
 }
 
+namespace {
+
+// The volume and the file's index on it: what tells one file from another on Windows.
+void TakeIdentity(HANDLE handle, DescriptorStatus& status) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) return;
+  status.identity_known = true;
+  status.device = information.dwVolumeSerialNumber;
+  status.node = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                information.nFileIndexLow;
+}
+
+}  // namespace
+
 bool QueryDescriptor(int fd, DescriptorStatus& status) {
   struct _stat64 file_status {};
   if (_fstat64(fd, &file_status) != 0) return false;
   status.folder = (file_status.st_mode & _S_IFMT) == _S_IFDIR;
   status.regular_file = (file_status.st_mode & _S_IFMT) == _S_IFREG;
   status.size = file_status.st_size;
+  if (status.regular_file) TakeIdentity(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), status);
+  return true;
+}
+
+bool QueryPath(const std::string& path, DescriptorStatus& status) {
+  // Opened for no access at all, which every sharing mode allows, and a folder too.
+  const HANDLE handle =
+      CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = ENOENT;
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(handle, &information)) {
+    status.folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.regular_file = !status.folder;
+    status.size = static_cast<long long>((static_cast<unsigned long long>(information.nFileSizeHigh) << 32) |
+                                         information.nFileSizeLow);
+  }
+  TakeIdentity(handle, status);
+  CloseHandle(handle);
   return true;
 }
 
 bool IsTerminal(int fd) {
   return _isatty(fd) != 0;
+}
+
+const char* EndOfInputKeys() {
+  return "Ctrl+Z and Enter at the start of a line";
 }
 
 long long ReadSome(int fd, char* buffer, std::size_t size) {

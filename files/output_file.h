@@ -7,8 +7,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace rimag::cli {
+
+// What Ctrl+C (or SIGTERM) says on standard error as it ends the run: `before` while no row has
+// gone to the output, `after` once one has. Makes the signals say it even when no temporary
+// file is made (standard output); a signal the program was started with ignored stays ignored.
+void SayWhenInterrupted(std::string_view before, std::string_view after);
+// Rows have gone to the output: an interruption from now on says `after`.
+void NoteOutputWritten();
 
 class OutputFile {
  public:

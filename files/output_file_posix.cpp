@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "files/file_permissions_posix.h"
+#include "files/interruption_notice.h"
 #include "files/output_file.h"
 #include "files/output_place_posix.h"
 #include "files/posix_descriptor.h"
@@ -38,13 +39,21 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGQUIT,  
 
 void RemoveTemporaryAndDie(int signal_number) {
   if (g_temporary_name[0] != '\0') unlinkat(g_temporary_folder, g_temporary_name, 0);
+  if (SignalIsAnInterruption(signal_number)) {
+    const std::string_view notice = InterruptionNotice();
+    if (!notice.empty() && write(STDERR_FILENO, notice.data(), notice.size()) < 0) {
+      // Nothing more can be done inside a signal handler.
+    }
+  }
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
 
+}  // namespace
+
 // Each ending signal removes the temporary file first. A signal the program was started with
 // ignored (nohup, a shell's background job) stays ignored, so that it does not end the run.
-void RemoveTemporaryOnSignals() {
+void HandleEndingSignals() {
   for (const int signal_number : kEndingSignals) {
     struct sigaction current {};
     if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
@@ -56,6 +65,8 @@ void RemoveTemporaryOnSignals() {
     sigaction(signal_number, &cleanup, nullptr);
   }
 }
+
+namespace {
 
 // The ending signals held back while it lives: one that comes while the temporary file is made
 // waits until the handler can know its name.
@@ -161,7 +172,7 @@ bool OutputFile::Open(const std::string& name, const std::string& shown, std::st
     }
   }
 
-  RemoveTemporaryOnSignals();
+  HandleEndingSignals();
   const std::string pattern = TemporaryNamePattern(place.name);
   {
     const EndingSignalsHeld held;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "files/file_system.h"
+#include "files/interruption_notice.h"
 #include "files/output_file.h"
 #include "files/temporary_name.h"
 #include "files/windows_text.h"
@@ -25,22 +26,25 @@ wchar_t g_temporary_path[32768] = {};
 
 void RemoveTemporaryAndDie(int signal_number) {
   if (g_temporary_path[0] != L'\0') _wunlink(g_temporary_path);
+  if (SignalIsAnInterruption(signal_number) || signal_number == SIGBREAK) {
+    const std::string_view notice = InterruptionNotice();
+    if (!notice.empty()) _write(2, notice.data(), static_cast<unsigned>(notice.size()));
+  }
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
 
+}  // namespace
+
 // Ctrl+C and Ctrl+Break remove the temporary file before they end the run; one the program was
 // started with ignored stays ignored.
-void RemoveTemporaryOnSignals() {
+void HandleEndingSignals() {
   for (const int signal_number : {SIGINT, SIGTERM, SIGBREAK}) {
     if (std::signal(signal_number, RemoveTemporaryAndDie) == SIG_IGN) {
       std::signal(signal_number, SIG_IGN);
     }
   }
 }
-
-
-}  // namespace
 
 OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
 
@@ -90,7 +94,7 @@ bool OutputFile::Open(const std::string& name, const std::string& shown, std::st
     error = "the output path is too long";
     return false;
   }
-  RemoveTemporaryOnSignals();
+  HandleEndingSignals();
   fd_ = CreateUniqueFile(pattern);
   if (fd_ < 0) {
     error = "cannot write to the folder of " + shown + ": " + std::strerror(errno);

@@ -143,8 +143,8 @@ py::tuple RunNumbers(const Plan& plan, const py::list& columns, std::size_t rows
         if (cell.has_number) fields.RememberNumber(input.field, cell.number);
       }
       cli::RowFault fault;
-      const bool good = rules.Run(layout, fields, empty_fields, true,
-                                  static_cast<long>(row) + 1, fault);
+      const bool good = rules.Run(layout, fields, empty_fields,
+                                  cli::RowPlace(true, static_cast<long>(row) + 1), fault);
       for (std::size_t k = 0; k < result_count; ++k) {
         const std::size_t at = k * rows + row;
         const int field = layout.results[k].field;

@@ -122,6 +122,7 @@ ValueType TypeOf(const OutputColumn& output) {
       return FromFits(output.column.datatype, origin.fits);
     case TableFormat::kVotable:
     case TableFormat::kEcsv:
+    case TableFormat::kTsv:  // typed by VizieR's "#Column" lines
       return FromNamed(output.column.datatype);
     default:
       return ValueType::kText;

@@ -330,6 +330,12 @@ bool FitsWriter::WriteRow(const std::vector<TableCell>& cells, std::string& erro
   }
   for (std::size_t k = 0; k < columns_.size(); ++k) {
     const std::string problem = columns_[k].Cell(cells[k], buffered_);
+    if (!problem.empty() && columns_[k].kind == Column::Kind::kString) {
+      // A text longer than its column widens the column, and the row is stored again.
+      if (!Widen(k, cells[k].text.size(), error)) return false;
+      k = static_cast<std::size_t>(-1);
+      continue;
+    }
     if (!problem.empty()) {
       error = "row " + std::to_string(rows_ + 1) + ", column " + spec_[k].column.name + " (" +
               spec_[k].column.datatype + "): \"" + cells[k].text + "\" " + problem;
@@ -382,6 +388,24 @@ bool FitsWriter::Flush(std::string& error) {
             " of " + shown_ + ": " + StatusText(status);
     return false;
   }
+  return true;
+}
+
+bool FitsWriter::Widen(std::size_t k, std::size_t length, std::string& error) {
+  if (!Flush(error)) return false;
+  Column& column = columns_[k];
+  // A quarter wider at least, so that texts growing by a character or two at a time do not
+  // rewrite the table each time; cfitsio moves the rows already written.
+  const long width = std::max(static_cast<long>(length), column.width + column.width / 4 + 1);
+  int status = 0;
+  fits_modify_vector_len(file_->handle, static_cast<int>(k + 1), width, &status);
+  if (status != 0) {
+    error = "cannot widen the column " + spec_[k].column.name + " of " + shown_ + " to " +
+            std::to_string(width) + " characters: " + StatusText(status);
+    return false;
+  }
+  column.width = width;
+  spec_[k].column.datatype = std::to_string(width) + "A";
   return true;
 }
 

@@ -75,6 +75,9 @@ class FitsWriter {
   struct Column;
   struct File;
   [[nodiscard]] bool Flush(std::string& error);
+  // Makes the text column `k` wide enough for `length` characters, the rows before written
+  // first; false with `error` when cfitsio cannot.
+  [[nodiscard]] bool Widen(std::size_t k, std::size_t length, std::string& error);
 
   std::string path_;
   std::string shown_;  // how messages name the file

@@ -66,12 +66,17 @@ TableFormat DetectTableFormat(std::string_view head, std::string_view file_name)
   }
   if (text.starts_with("<?xml") || text.starts_with("<VOTABLE")) return TableFormat::kVotable;
   if (text.starts_with("# %ECSV")) return TableFormat::kEcsv;
-  std::string name = Lower(file_name);
-  if (name.ends_with(".gz")) name.resize(name.size() - 3);
+  std::string_view name = file_name;
+  if (Lower(name).ends_with(".gz")) name.remove_suffix(3);
+  return TableFormatOfName(name).value_or(TableFormat::kCsv);
+}
+
+std::optional<TableFormat> TableFormatOfName(std::string_view file_name) {
+  const std::string name = Lower(file_name);
   for (const auto& [ending, format] : kEndings) {
     if (name.ends_with(ending)) return format;
   }
-  return TableFormat::kCsv;
+  return std::nullopt;
 }
 
 }  // namespace rimag::cli

@@ -25,4 +25,8 @@ inline constexpr std::size_t kFormatHeadBytes = 64;
 // .fts); else CSV.
 [[nodiscard]] TableFormat DetectTableFormat(std::string_view head, std::string_view file_name);
 
+// The format a file's name ends in, as above but without taking off .gz (the outputs are not
+// compressed); nullopt for any other ending.
+std::optional<TableFormat> TableFormatOfName(std::string_view file_name);
+
 }  // namespace rimag::cli

@@ -29,7 +29,52 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+std::string_view TrimmedBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The datatype of a VizieR (Fortran-like) format: "F5.2", "E10.4" and "D" are float64, "I4"
+// int64, "A12" and anything else text ("").
+std::string_view DatatypeOfFormat(std::string_view format) {
+  if (format.empty()) return {};
+  switch (format.front()) {
+    case 'F':
+    case 'E':
+    case 'D':
+      return "float64";
+    case 'I':
+      return "int64";
+    default:
+      return {};
+  }
+}
+
+constexpr std::string_view kColumnLine = "#Column";
+
 }  // namespace
+
+void TsvReader::NoteColumnFormat(std::string_view line) {
+  // "#Column\tVmag\t(F5.2)\t[-1.5/15] Magnitude", fields split by tabs or blanks.
+  line.remove_prefix(kColumnLine.size());
+  auto next_field = [&line] {
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return std::string_view();
+    line.remove_prefix(start);
+    const auto end = std::min(line.find_first_of(" \t"), line.size());
+    const std::string_view field = line.substr(0, end);
+    line.remove_prefix(end);
+    return field;
+  };
+  const std::string_view name = next_field();
+  std::string_view format = next_field();
+  if (name.empty() || format.size() < 3 || format.front() != '(' || format.back() != ')') return;
+  format = format.substr(1, format.size() - 2);
+  if (declared_types_.size() < kMaxTsvCells) {
+    declared_types_.emplace_back(std::string(name), std::string(DatatypeOfFormat(format)));
+  }
+}
 
 TsvReader::TsvReader(TableHandlers handlers) : handlers_(std::move(handlers)) {}
 
@@ -137,7 +182,16 @@ void TsvReader::SplitCells(std::string_view line) {
 void TsvReader::HandOnHeader() {
   header_done_ = true;
   std::vector<TableColumn> columns(names_.size());
-  for (std::size_t k = 0; k < names_.size(); ++k) columns[k].name = Trimmed(names_[k]);
+  numeric_.assign(names_.size(), false);
+  for (std::size_t k = 0; k < names_.size(); ++k) {
+    columns[k].name = Trimmed(names_[k]);
+    for (const auto& [name, datatype] : declared_types_) {
+      if (name != columns[k].name) continue;
+      columns[k].datatype = datatype;
+      numeric_[k] = !datatype.empty();
+      break;
+    }
+  }
   if (held_ == 3) {
     for (std::size_t k = 0; k < columns.size() && k < second_.size(); ++k) {
       columns[k].unit = Trimmed(second_[k]);
@@ -148,11 +202,21 @@ void TsvReader::HandOnHeader() {
 
 void TsvReader::HandOnRow(const std::vector<std::string>& texts, long line) {
   cells_.resize(texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) cells_[k].text = texts[k];
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    TableCell& cell = cells_[k];
+    if (k < numeric_.size() && numeric_[k]) {
+      cell.text = TrimmedBlanks(texts[k]);
+      cell.is_null = cell.text.empty();
+    } else {
+      cell.text = texts[k];
+      cell.is_null = false;
+    }
+  }
   handlers_.on_row(cells_, line);
 }
 
 void TsvReader::OnLine(std::string_view line) {
+  if (!header_done_ && held_ == 0 && line.starts_with(kColumnLine)) NoteColumnFormat(line);
   if (IsSkipped(line)) return;
   SplitCells(line);
   if (failed_) return;

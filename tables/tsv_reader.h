@@ -4,12 +4,17 @@
 // skipped. A cell quoted whole ("a ""b""") is unquoted, as astropy writes a cell with quotes;
 // nothing else is changed. LF or CRLF line ends.
 //
+// VizieR's "#Column NAME (F5.2) ..." lines before the names type the columns: F, E and D are
+// float64, I int64, A text. A typed number's cells have their padding blanks trimmed, and an
+// empty one is null.
+//
 // Memory: one line, at most kMaxTsvLineBytes; a longer line ends the table with a fault.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tables/table_source.h"
@@ -36,6 +41,8 @@ class TsvReader {
   // The names and the line held after them, when no line comes to tell what they are.
   void HandOnHeld();
   void HandOnRow(const std::vector<std::string>& texts, long line);
+  // A "#Column" line's name and type noted for the header.
+  void NoteColumnFormat(std::string_view line);
   void Fault(const std::string& message, long line);
 
   TableHandlers handlers_;
@@ -50,6 +57,10 @@ class TsvReader {
   bool header_done_ = false;
   std::vector<std::string> texts_;
   std::vector<TableCell> cells_;
+  // From "#Column" lines: each named column's datatype, in order; then, by the header's
+  // columns, whether each is a number.
+  std::vector<std::pair<std::string, std::string>> declared_types_;
+  std::vector<bool> numeric_;
 };
 
 }  // namespace rimag::cli

@@ -185,15 +185,15 @@ TEST(BatchNulls, AMissingVOrColourIsABadRowUnlessAskedToReadItAsTheWindowDoes) {
     const char* row;
     const char* error;  // with --on-error=mark; "" for a row computed
   } cases[] = {
-      {"1,,0.5", "line 2, column Vmag: V is empty"},
-      {"1, ,0.5", "line 2, column Vmag: V is empty"},
-      {"1,NaN,0.5", "line 2, column Vmag: V is empty"},
-      {"1,-nan,0.5", "line 2, column Vmag: V is empty"},
-      {"1,9.1,", "line 2: no colour: B and B-V are both empty"},
-      {"1,9.1,nan", "line 2: no colour: B and B-V are both empty"},
+      {"1,,0.5", "row 1 (line 2), column Vmag: V is empty"},
+      {"1, ,0.5", "row 1 (line 2), column Vmag: V is empty"},
+      {"1,NaN,0.5", "row 1 (line 2), column Vmag: V is empty"},
+      {"1,-nan,0.5", "row 1 (line 2), column Vmag: V is empty"},
+      {"1,9.1,", "row 1 (line 2): no colour: B and B-V are both empty"},
+      {"1,9.1,nan", "row 1 (line 2): no colour: B and B-V are both empty"},
       {"1,9.1,0.5", ""},
       {"1,9.1,0", ""},
-      {"1,nano,0.5", "line 2, column Vmag: not a number: \"nano\""},
+      {"1,nano,0.5", "row 1 (line 2), column Vmag: not a number: \"nano\""},
   };
   for (const auto& c : cases) {
     const std::string input = std::string("HIP,Vmag,B-V\n") + c.row + "\n";
@@ -207,15 +207,15 @@ TEST(BatchNulls, AMissingVOrColourIsABadRowUnlessAskedToReadItAsTheWindowDoes) {
       RunInMemory("V,B,B-V\n9.1,9.6,\n9.1,,0.5\n9.1,,\n", OnError::kMark);
   EXPECT_NE(from_b.out.find("9.1,9.6,,9.6,0.5"), std::string::npos) << from_b.out;
   EXPECT_NE(from_b.out.find("9.1,,0.5,9.6,0.5"), std::string::npos) << from_b.out;
-  EXPECT_NE(from_b.out.find("9.1,,,,,,,,,,,line 4: no colour"), std::string::npos) << from_b.out;
+  EXPECT_NE(from_b.out.find("9.1,,,,,,,,,,,row 3 (line 4): no colour"), std::string::npos) << from_b.out;
 
   // Pairs: each star on its own; a cell that is given and wrong is told before a missing one.
   const BatchResult pairs = RunInMemory(
       "V1,B1,B-V1,V2,B2,B-V2\n9,,0.1,,,0.2\n9,,,9,,0.2\n9,,x,9,,\n", OnError::kSkip);
   EXPECT_EQ(pairs.messages,
-            "rimag-cli batch: line 2, column V2: V2 is empty\n"
-            "rimag-cli batch: line 3: no colour: B1 and B-V1 are both empty\n"
-            "rimag-cli batch: line 4, column B-V1: not a number: \"x\"\n"
+            "rimag-cli batch: row 1 (line 2), column V2: V2 is empty\n"
+            "rimag-cli batch: row 2 (line 3): no colour: B1 and B-V1 are both empty\n"
+            "rimag-cli batch: row 3 (line 4), column B-V1: not a number: \"x\"\n"
             "rimag-cli batch: 3 rows read, 0 written, 3 skipped\n");
 
   // --empty-as-initial: the window's reading, an empty V computed as 0.

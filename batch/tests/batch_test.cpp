@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "batch/batch_command.h"
+#include "calc/escaped_text.h"
 #include "batch/batch_run.h"
 #include "batch_in_memory.h"
 #include "tables/csv_reader.h"
@@ -92,7 +95,7 @@ TEST(Batch, TheFixtureCatalogueGivesTheExpectedCellsWhateverTheChunking) {
 }
 
 TEST(Batch, StopSkipAndMarkOnABadRow) {
-  const std::string message = "rimag-cli batch: line 5, column B1: not a number: \"12,3\"\n";
+  const std::string message = "rimag-cli batch: row 4 (line 5), column B1: not a number: \"12,3\"\n";
   const std::string good_rows = WithoutBadRowAndErrorColumn(kFixtureMarked);
 
   const BatchResult stop = RunInMemory(kFixture, OnError::kStop);
@@ -111,7 +114,7 @@ TEST(Batch, StopSkipAndMarkOnABadRow) {
 
   // One row is "1 row".
   EXPECT_EQ(RunInMemory("V,B-V\nx,0.5\n", OnError::kSkip).messages,
-            "rimag-cli batch: line 2, column V: not a number: \"x\"\n"
+            "rimag-cli batch: row 1 (line 2), column V: not a number: \"x\"\n"
             "rimag-cli batch: 1 row read, 0 written, 1 skipped\n");
 
   const std::string clean = "V1,V2\n10,10\n";
@@ -125,15 +128,15 @@ TEST(Batch, FailuresOfTheCalculationNameTheirColumn) {
     const char* input;
     const char* message;
   } cases[] = {
-      {"V1,V2\n1E308,0\n", "rimag-cli batch: line 2, column star1_IcVI: overflow\n"},
-      {"V1,V2\n1000,1000\n", "rimag-cli batch: line 2, column combined_V: no logarithm\n"},
-      {"V 1 , BV2,V2\n1e400,0,1\n", "rimag-cli batch: line 2, column V 1 : overflow: \"1e400\"\n"},
-      {"V,B\n9,abc\n", "rimag-cli batch: line 2, column B: not a number: \"abc\"\n"},
+      {"V1,V2\n1E308,0\n", "rimag-cli batch: row 1 (line 2), column star1_IcVI: overflow\n"},
+      {"V1,V2\n1000,1000\n", "rimag-cli batch: row 1 (line 2), column combined_V: no logarithm\n"},
+      {"V 1 , BV2,V2\n1e400,0,1\n", "rimag-cli batch: row 1 (line 2), column V 1 : overflow: \"1e400\"\n"},
+      {"V,B\n9,abc\n", "rimag-cli batch: row 1 (line 2), column B: not a number: \"abc\"\n"},
       {"id,V1,V2\n\"two\nlines\",x,1\n",
-       "rimag-cli batch: line 2, column V1: not a number: \"x\"\n"},
+       "rimag-cli batch: row 1 (line 2), column V1: not a number: \"x\"\n"},
       {"id,V1,V2\n\"two\nlines\",1,1\n3,x,1\n",
-       "rimag-cli batch: line 4, column V1: not a number: \"x\"\n"},
-      {"V1,V2\n\n\n1,1\nx,1\n", "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
+       "rimag-cli batch: row 2 (line 4), column V1: not a number: \"x\"\n"},
+      {"V1,V2\n\n\n1,1\nx,1\n", "rimag-cli batch: row 2 (line 5), column V1: not a number: \"x\"\n"},
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(c.input, ColourlessAllowed(OnError::kStop));
@@ -147,17 +150,17 @@ TEST(Batch, RaggedRowsAreReportedAndNothingOfThemIsLost) {
   const BatchResult stop = RunInMemory(input, ColourlessAllowed(OnError::kStop));
   EXPECT_EQ(stop.status, kBatchExitStopped);
   EXPECT_EQ(WithoutWarnings(stop.messages),
-            "rimag-cli batch: line 2: ragged row: 2 cells where the header has 3\n");
+            "rimag-cli batch: row 1 (line 2): ragged row: 2 cells where the header has 3\n");
 
   const BatchResult mark = RunInMemory(input, ColourlessAllowed(OnError::kMark));
   const auto rows = ParseCsv(mark.out);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1][0], "short");
   EXPECT_EQ(rows[1][2], "");  // padded to the header's width
-  EXPECT_EQ(rows[1][3 + 23], "line 2: ragged row: 2 cells where the header has 3");
+  EXPECT_EQ(rows[1][3 + 23], "row 1 (line 2): ragged row: 2 cells where the header has 3");
   ASSERT_EQ(rows[2].size(), 3 + 23 + 2u);
   EXPECT_EQ(rows[2][3 + 23], "extra");  // kept after the result columns
-  EXPECT_EQ(rows[2].back(), "line 3: ragged row: 4 cells where the header has 3");  // still last
+  EXPECT_EQ(rows[2].back(), "row 2 (line 3): ragged row: 4 cells where the header has 3");  // still last
 }
 
 TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
@@ -223,16 +226,23 @@ TEST(Batch, SingleStarsRunOnlyTheStarPass) {
   const std::string input = "\xEF\xBB\xBFStar,V,BV\r\nA,10.5,0.3\r\nB,9,\r\n";
   const BatchResult no_colour = RunInMemory(input, OnError::kStop);
   EXPECT_EQ(no_colour.status, kBatchExitStopped);
-  EXPECT_NE(no_colour.messages.find("line 3: no colour: B and B-V are both empty"),
+  EXPECT_NE(no_colour.messages.find("row 2 (line 3): no colour: B and B-V are both empty"),
             std::string::npos)
       << no_colour.messages;
-  const BatchResult run =
-      RunInMemory(input, BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true});
+  // The output in the input's byte-order mark and line ends, or plain when asked for.
+  const BatchResult run = RunInMemory(
+      input, BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true, .plain_csv = true});
   EXPECT_EQ(run.status, kBatchExitDone);
   EXPECT_EQ(run.out,
             "Star,V,BV,B_out,BV_out,R,I,Rc,IcVI,U,Ic236\n"
             "A,10.5,0.3,10.8,0.3,10.3076,10.15164,10.35,10.2,10.862,10.092\n"
             "B,9,,9,,8.96,8.949,9,9,9.08,9\n");
+  const BatchResult kept =
+      RunInMemory(input, BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true});
+  EXPECT_EQ(kept.out,
+            "\xEF\xBB\xBFStar,V,BV,B_out,BV_out,R,I,Rc,IcVI,U,Ic236\r\n"
+            "A,10.5,0.3,10.8,0.3,10.3076,10.15164,10.35,10.2,10.862,10.092\r\n"
+            "B,9,,9,,8.96,8.949,9,9,9.08,9\r\n");
 }
 
 TEST(Batch, CellsPassThroughByteForByteInAnyEncoding) {
@@ -285,12 +295,12 @@ TEST(Batch, AQuotedCellLeftOpenAtTheEndIsReported) {
 TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
   const std::string input = "name,V\na,1\n\"b\" star,2\nc,3\nd,4\ne,5\nf \"x\",6\ng,7\n";
   const std::string after_quote =
-      "line 3, column name: text after the closing quote of a cell (a cell with quotes is "
+      "row 2 (line 3), column name: text after the closing quote of a cell (a cell with quotes is "
       "quoted whole, the quotes inside doubled)";
   const std::string messages =
       "rimag-cli batch: " + after_quote +
       "\n"
-      "rimag-cli batch: line 7, column name: a quote inside a cell that does not start with one "
+      "rimag-cli batch: row 6 (line 7), column name: a quote inside a cell that does not start with one "
       "(a cell with quotes is quoted whole, the quotes inside doubled)\n";
   for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
     std::string text = input;
@@ -343,18 +353,18 @@ TEST(Batch, CellsAndRowsLongerThanTheLimitAreBadRows) {
     std::string message;
   } cases[] = {
       {long_cell + ",1,1\n",
-       "rimag-cli batch: line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
+       "rimag-cli batch: row 2 (line 3), column name: a cell longer than 1 MiB (1048576 bytes)\n"},
       {"\"" + long_cell + "\n" + long_cell + "\",1,1\n",
-       "rimag-cli batch: line 3, column name: a cell longer than 1 MiB (1048576 bytes)\n"},
+       "rimag-cli batch: row 2 (line 3), column name: a cell longer than 1 MiB (1048576 bytes)\n"},
       {"a," + long_row + "1\n",
-       "rimag-cli batch: line 3: a row longer than 2 MiB (2097152 bytes)\n"},
+       "rimag-cli batch: row 2 (line 3): a row longer than 2 MiB (2097152 bytes)\n"},
       {"a," + std::string(kMaxRecordCells, ',') + "\n",
-       "rimag-cli batch: line 3: a row of more than 65536 cells\n"},
+       "rimag-cli batch: row 2 (line 3): a row of more than 65536 cells\n"},
       {"a," + std::string(kMaxRecordCells * 3, ',') + "\n",
-       "rimag-cli batch: line 3: a row of more than 65536 cells\n"},
+       "rimag-cli batch: row 2 (line 3): a row of more than 65536 cells\n"},
       // A quote left open takes in the rows after it, up to the limit.
       {"\"open,1,1\n" + swallowed,
-       "rimag-cli batch: line 3, column name: a cell longer than 1 MiB (1048576 bytes), running on "
+       "rimag-cli batch: row 2 (line 3), column name: a cell longer than 1 MiB (1048576 bytes), running on "
        "to line " +
            std::to_string(3 + kMaxCellBytes / 14) + " (a quote left open?)\n"},
   };
@@ -389,15 +399,15 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
     const char* input;
     const char* message;
   } cases[] = {
-      {"V1,V2\r1,1\r1,1\rx,1\r", "rimag-cli batch: line 4, column V1: not a number: \"x\"\n"},
-      {"V1,V2\r\n1,1\r\rx,1\r\n", "rimag-cli batch: line 4, column V1: not a number: \"x\"\n"},
-      {"V1,V2\n1,1\r\n\r1,1\rx,1", "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
+      {"V1,V2\r1,1\r1,1\rx,1\r", "rimag-cli batch: row 3 (line 4), column V1: not a number: \"x\"\n"},
+      {"V1,V2\r\n1,1\r\rx,1\r\n", "rimag-cli batch: row 2 (line 4), column V1: not a number: \"x\"\n"},
+      {"V1,V2\n1,1\r\n\r1,1\rx,1", "rimag-cli batch: row 3 (line 5), column V1: not a number: \"x\"\n"},
       {"id,V1,V2\r\"two\rlines\",x,1\r",
-       "rimag-cli batch: line 2, column V1: not a number: \"x\"\n"},
+       "rimag-cli batch: row 1 (line 2), column V1: not a number: \"x\"\n"},
       {"id,V1,V2\r\"a\r\nb\rc\",1,1\rd,x,1\r",
-       "rimag-cli batch: line 5, column V1: not a number: \"x\"\n"},
+       "rimag-cli batch: row 2 (line 5), column V1: not a number: \"x\"\n"},
       {"V1,V2\r1,1\r\"1\"x,1\r",
-       "rimag-cli batch: line 3, column V1: text after the closing quote"},
+       "rimag-cli batch: row 2 (line 3), column V1: text after the closing quote"},
       {"V1,V2\r1,1\r\"x\r\r", "rimag-cli batch: line 3: a quoted cell is not closed"},
   };
   for (const auto& c : cases) {
@@ -406,6 +416,169 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
       const BatchResult run = RunInMemory(c.input, ColourlessAllowed(OnError::kStop), chunk);
       EXPECT_EQ(run.status, kBatchExitStopped);
       EXPECT_TRUE(WithoutWarnings(run.messages).starts_with(c.message)) << run.messages;
+    }
+  }
+}
+
+// The last line of messages, with its line end.
+std::string LastLine(const std::string& text) {
+  const std::size_t last = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+  return text.substr(last == std::string::npos ? 0 : last + 1);
+}
+
+// A spreadsheet's CSV as Excel saves it in a decimal-comma locale: ';' between cells, 9,10, a
+// byte-order mark and CRLF. It is read by its header line and written back in the same form,
+// on one thread or several; --plain-csv writes RFC 4180's form, --delimiter forces the
+// separator.
+TEST(Batch, ASpreadsheetsDialectIsReadAndKept) {
+  const std::string with_points = "HIP,name,Vmag,B-V\n1,\"a;b\",9.10,0.482\n2,c,x,0.3\n";
+  const BatchResult plain = RunInMemory(with_points, OnError::kMark);
+  ASSERT_EQ(plain.status, kBatchExitRowsLeftOutOrMarked);
+  // The same table in the dialect: every cell's point a comma, ';' between them.
+  std::string expected = "\xEF\xBB\xBF";
+  for (const std::vector<std::string>& row : ParseCsv(plain.out)) {
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      std::string cell = row[k];
+      if (k != row.size() - 1) std::replace(cell.begin(), cell.end(), '.', ',');
+      std::string written;
+      for (const char c : cell) written += c == '"' ? std::string("\"\"") : std::string(1, c);
+      const bool quoted = cell.find_first_of(";\"") != std::string::npos;
+      expected += (k > 0 ? ";" : "") + (quoted ? "\"" + written + "\"" : cell);
+    }
+    expected += "\r\n";
+  }
+  const std::string spreadsheet =
+      "\xEF\xBB\xBFHIP;name;Vmag;B-V\r\n1;\"a;b\";9,10;0,482\r\n2;c;x;0,3\r\n";
+  for (const BatchSettings& settings :
+       {BatchSettings{.on_error = OnError::kMark},
+        BatchSettings{.on_error = OnError::kMark, .jobs = 3, .chunk_bytes = 1}}) {
+    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}}) {
+      SCOPED_TRACE(::testing::Message() << "jobs " << settings.jobs << ", chunk " << chunk);
+      const BatchResult run = RunInMemory(spreadsheet, settings, chunk);
+      EXPECT_EQ(run.status, kBatchExitRowsLeftOutOrMarked) << run.messages;
+      EXPECT_EQ(run.out, expected);
+    }
+  }
+  const BatchResult as_plain =
+      RunInMemory(spreadsheet, BatchSettings{.on_error = OnError::kMark, .plain_csv = true});
+  const auto plain_rows = ParseCsv(plain.out);
+  const auto rows = ParseCsv(as_plain.out);
+  ASSERT_EQ(rows.size(), plain_rows.size());
+  EXPECT_EQ(rows[1][2], "9,10");                           // the input's cells as they were
+  EXPECT_EQ(rows[1][4], plain_rows[1][4]);                 // the results with decimal points
+  EXPECT_EQ(rows[0], plain_rows[0]);
+
+  // A header whose first name holds a comma is told ';'-separated only when asked.
+  const std::string comma_in_name = "Star, name;V;B-V\nA;9,1;0,5\n";
+  const BatchResult told = RunInMemory(comma_in_name, OnError::kStop);
+  EXPECT_EQ(told.status, kExitCannotRun);
+  const BatchResult forced = RunInMemory(
+      comma_in_name, BatchSettings{.on_error = OnError::kStop, .delimiter = ';'});
+  EXPECT_EQ(forced.status, kBatchExitDone) << forced.messages;
+  EXPECT_TRUE(forced.out.starts_with("Star, name;V;B-V;B_out;BV_out;R;")) << forced.out;
+  EXPECT_NE(forced.out.find("\nA;9,1;0,5;9,6;0,5;"), std::string::npos) << forced.out;
+}
+
+// A header in which no V column is found is shown as it was read, escaped, with the separator
+// that it looks split by.
+TEST(Batch, AHeaderWithoutVIsShownAsReadWithTheSeparatorItLooksLike) {
+  const struct {
+    std::string header;
+    std::string shown;
+  } cases[] = {
+      {"name,mag,colour",
+       "; the header's 3 cells as read: \"name\", \"mag\", \"colour\"\n"},
+      {"Star, name;V;B-V",
+       "; the header's 2 cells as read: \"Star\", \" name;V;B-V\"; it looks ';'-separated: give "
+       "--delimiter ';'\n"},
+      {"name\tV\tB-V", "; the header's 1 cell as read: \"name\\tV\\tB-V\"; it looks "
+                       "tab-separated: give --from tsv\n"},
+  };
+  for (const auto& c : cases) {
+    const BatchResult run = RunInMemory(c.header + "\nA,1,2\n", OnError::kStop);
+    EXPECT_EQ(run.status, kExitCannotRun) << c.header;
+    EXPECT_TRUE(run.messages.starts_with("rimag-cli batch: line 1: the header has neither a V "))
+        << run.messages;
+    EXPECT_TRUE(run.messages.ends_with(c.shown)) << run.messages;
+  }
+}
+
+// The summary counts in words that agree with the count.
+TEST(Batch, TheSummarySaysRowForOneAndRowsForTheRest) {
+  const struct {
+    const char* rows;
+    const char* summary;
+  } cases[] = {
+      {"", "rimag-cli batch: 0 rows read, 0 written, 0 marked\n"},
+      {"x,0\n", "rimag-cli batch: 1 row read, 1 written, 1 marked\n"},
+      {"9,0\nx,0\n", "rimag-cli batch: 2 rows read, 2 written, 1 marked\n"},
+  };
+  for (const auto& c : cases) {
+    const BatchResult run = RunInMemory(std::string("V,B-V\n") + c.rows, OnError::kMark);
+    EXPECT_EQ(LastLine(run.messages), c.summary) << run.messages;
+  }
+}
+
+// Rows of empty cells only, as spreadsheets save the rows below a table, are blank lines: not
+// read, not written, not bad, on one thread or several.
+TEST(Batch, RowsOfEmptyCellsOnlyAreBlankLines) {
+  const std::string table = "V,B-V\r\n9.1,0.48\r\n10,0.5\r\n";
+  const struct {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"at the end", table + ",\r\n,\r\n,,,,\r\n"},
+      {"between rows", "V,B-V\r\n9.1,0.48\r\n,\r\n\r\n10,0.5\r\n"},
+      {"quoted empty cells", table + "\"\",\"\"\n\"\"\n"},
+  };
+  const BatchResult expected = RunInMemory(table, OnError::kMark);
+  ASSERT_EQ(expected.status, kBatchExitDone);
+  for (const auto& c : cases) {
+    for (const BatchSettings& settings :
+         {BatchSettings{.on_error = OnError::kMark},
+          BatchSettings{.on_error = OnError::kMark, .jobs = 2, .chunk_bytes = 1}}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", jobs " << settings.jobs);
+      const BatchResult run = RunInMemory(c.input, settings);
+      EXPECT_EQ(run.status, kBatchExitDone) << run.messages;
+      EXPECT_EQ(run.out, expected.out);
+      EXPECT_NE(run.messages.find("2 rows read, 2 written, 0 marked"), std::string::npos)
+          << run.messages;
+    }
+  }
+}
+
+// A bad row is named by its row in the table, as a table viewer or a data frame numbers them,
+// and by its line in the file; blank lines, rows of empty cells and the lines inside a quoted
+// cell are lines but no rows. The numbers are the same in the messages and the error cells,
+// on one thread or on several, whatever the output's text format.
+TEST(Batch, BadRowsAreNamedByRowAndLine) {
+  const std::string input =
+      "name,V,B-V\n"
+      "a,x,0\n"                  // row 1, line 2
+      "\n"                       // line 3
+      "\"two\nlines\",9,0.5\n"  // row 2, lines 4 and 5
+      ",,\n"                     // line 6
+      "c,9,y\n"                  // row 3, line 7
+      "d,9,\n";                  // row 4, line 8
+  const std::string expected_messages =
+      "rimag-cli batch: row 1 (line 2), column V: not a number: \"x\"\n"
+      "rimag-cli batch: row 3 (line 7), column B-V: not a number: \"y\"\n"
+      "rimag-cli batch: row 4 (line 8): no colour: B and B-V are both empty\n"
+      "rimag-cli batch: 4 rows read, 4 written, 3 marked\n";
+  for (const TableFormat to : {TableFormat::kCsv, TableFormat::kTsv, TableFormat::kEcsv}) {
+    for (const int jobs : {1, 3}) {
+      SCOPED_TRACE(::testing::Message() << TableFormatName(to) << ", jobs " << jobs);
+      const BatchResult run = RunInMemory(
+          input, BatchSettings{.on_error = OnError::kMark,
+                               .to = to,
+                               .jobs = jobs,
+                               .chunk_bytes = jobs > 1 ? std::size_t{1} : std::size_t{0}});
+      EXPECT_EQ(run.status, kBatchExitRowsLeftOutOrMarked);
+      EXPECT_EQ(WithoutWarnings(run.messages), expected_messages);
+      for (const char* cell : {"row 1 (line 2), column V", "row 3 (line 7), column B-V",
+                               "row 4 (line 8): no colour"}) {
+        EXPECT_NE(run.out.find(cell), std::string::npos) << cell << "\n" << run.out;
+      }
     }
   }
 }
@@ -463,7 +636,8 @@ TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
   std::string listed;
   for (int k = 0; k < 100; ++k) {
     listed +=
-        "rimag-cli batch: line " + std::to_string(k + 2) + ", column V1: not a number: \"x\"\n";
+        "rimag-cli batch: row " + std::to_string(k + 1) + " (line " + std::to_string(k + 2) +
+        "), column V1: not a number: \"x\"\n";
   }
   const BatchResult skip = RunInMemory(input, OnError::kSkip);
   EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
@@ -516,6 +690,35 @@ TEST_F(BatchFiles, OutputFileIsReplacedOnlyBySuccessfulRuns) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"out.csv", "pairs.csv"}));
 }
 
+// A run stopped by a bad row says where it stopped, what became of the output, and how to get
+// every row; a run that goes on to the end says none of it.
+TEST_F(BatchFiles, AStoppedRunSaysWhereWhatWasWrittenAndHowToGoOn) {
+  WriteFile(folder_ / "pairs.csv", kFixture);
+  const struct {
+    std::string output;
+    OnError on_error;
+    std::string last_line;
+  } cases[] = {
+      {(folder_ / "out.csv").string(), OnError::kStop,
+       "rimag-cli batch: stopped at row 4 (line 5): \"" + (folder_ / "out.csv").string() +
+           "\" was not written; --on-error=mark writes every row with its message, "
+           "--on-error=skip leaves the bad rows out\n"},
+      {"/dev/null", OnError::kStop,
+       "rimag-cli batch: stopped at row 4 (line 5): only the rows before it went to "
+       "\"/dev/null\"; --on-error=mark writes every row with its message, --on-error=skip "
+       "leaves the bad rows out\n"},
+      {(folder_ / "out.csv").string(), OnError::kSkip,
+       "rimag-cli batch: 5 rows read, 4 written, 1 skipped\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream messages;
+    BatchOptions options{(folder_ / "pairs.csv").string(), c.output, c.on_error, true};
+    EXPECT_EQ(RunBatchCommand(options, messages),
+              c.on_error == OnError::kStop ? kBatchExitStopped : kBatchExitRowsLeftOutOrMarked);
+    EXPECT_EQ(LastLine(messages.str()), c.last_line) << messages.str();
+  }
+}
+
 TEST_F(BatchFiles, AMissingInputOrAnUnwritableFolderFailsBeforeReading) {
   std::ostringstream messages;
   BatchOptions missing{(folder_ / "nowhere.csv").string(), std::nullopt, OnError::kStop, true};
@@ -530,6 +733,85 @@ TEST_F(BatchFiles, AMissingInputOrAnUnwritableFolderFailsBeforeReading) {
 
   BatchOptions folder_input{folder_.string(), std::nullopt, OnError::kStop, true};
   EXPECT_EQ(RunBatchCommand(folder_input, messages), kExitCannotRun);
+}
+
+// The output's format follows -o's name as the input's does; --to wins over an unknown ending
+// and standard output, and a --to that contradicts the name's ending writes nothing.
+TEST_F(BatchFiles, TheOutputFormatIsTakenFromItsNameUnlessToContradictsIt) {
+  WriteFile(folder_ / "pairs.csv", "V1,B-V1,V2,B-V2\n10,0.3,11,0.5\n");
+  const struct {
+    const char* name;
+    std::optional<TableFormat> to;
+    int status;
+    const char* starts_with;  // of the output; nullptr when none is written
+  } cases[] = {
+      {"r.fits", std::nullopt, kBatchExitDone, "SIMPLE  ="},
+      {"R.FIT", std::nullopt, kBatchExitDone, "SIMPLE  ="},
+      {"r.vot", std::nullopt, kBatchExitDone, "<?xml"},
+      {"r.xml", std::nullopt, kBatchExitDone, "<?xml"},
+      {"r.ecsv", std::nullopt, kBatchExitDone, "# %ECSV"},
+      {"r.tsv", std::nullopt, kBatchExitDone, "V1\tB-V1\t"},
+      {"r.txt", std::nullopt, kBatchExitDone, "V1,B-V1,"},
+      {"r.fits", TableFormat::kFits, kBatchExitDone, "SIMPLE  ="},
+      {"r.dat", TableFormat::kFits, kBatchExitDone, "SIMPLE  ="},
+      {"r.csv", TableFormat::kFits, kExitCannotRun, nullptr},
+      {"r.fits", TableFormat::kCsv, kExitCannotRun, nullptr},
+  };
+  for (const auto& c : cases) {
+    const fs::path output = folder_ / c.name;
+    std::ostringstream messages;
+    BatchOptions options{(folder_ / "pairs.csv").string(), output.string(), OnError::kStop, true};
+    if (c.to) options.to = *c.to;
+    EXPECT_EQ(RunBatchCommand(options, messages), c.status) << c.name << messages.str();
+    if (c.starts_with == nullptr) {
+      EXPECT_FALSE(fs::exists(output)) << c.name;
+      EXPECT_NE(messages.str().find("contradicts the output"), std::string::npos)
+          << messages.str();
+    } else {
+      EXPECT_TRUE(ReadFile(output).starts_with(c.starts_with)) << c.name;
+    }
+    fs::remove(output);
+  }
+}
+
+// A text longer than its FITS column widens the column, the rows before it kept, instead of
+// ending the run.
+TEST_F(BatchFiles, ALongTextWidensItsFitsColumn) {
+  const std::string eighty(80, 'A');
+  const std::string three_hundred(300, 'B');
+  WriteFile(folder_ / "stars.csv", "name,V,B,B-V\n" + eighty + ",9.1,,0.5\nshort,9.2,,0.5\n" +
+                                       three_hundred + ",9.3,,0.5\n");
+  std::ostringstream messages;
+  BatchOptions options{(folder_ / "stars.csv").string(), (folder_ / "out.fits").string(),
+                       OnError::kStop, true};
+  ASSERT_EQ(RunBatchCommand(options, messages), kBatchExitDone) << messages.str();
+  const std::string fits = ReadFile(folder_ / "out.fits");
+  EXPECT_NE(fits.find("TFORM1  = '300A"), std::string::npos);
+  EXPECT_NE(fits.find("NAXIS2  =                    3"), std::string::npos);
+  EXPECT_NE(fits.find(eighty), std::string::npos);
+  EXPECT_NE(fits.find(three_hundred), std::string::npos);
+  EXPECT_NE(fits.find("short"), std::string::npos);
+}
+
+// -o naming the input, by its path or through another name of the same file, is refused before
+// anything is written, and the input keeps every byte.
+TEST_F(BatchFiles, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
+  const std::string input = "\xEF\xBB\xBFV1,B-V1,V2,B-V2\r\n10,0.3,11,0.5\r\n";
+  WriteFile(folder_ / "same.csv", input);
+  fs::create_directories(folder_ / "sub");
+  fs::create_hard_link(folder_ / "same.csv", folder_ / "sub" / "linked.csv");
+  fs::create_symlink(folder_ / "same.csv", folder_ / "symbolic.csv");
+  const fs::path names[] = {folder_ / "same.csv", folder_ / "sub" / ".." / "same.csv",
+                            folder_ / "sub" / "linked.csv", folder_ / "symbolic.csv"};
+  for (const fs::path& name : names) {
+    std::ostringstream messages;
+    BatchOptions options{(folder_ / "same.csv").string(), name.string(), OnError::kStop, true};
+    EXPECT_EQ(RunBatchCommand(options, messages), kExitCannotRun) << name;
+    EXPECT_NE(messages.str().find("is the input: the run would replace it"), std::string::npos)
+        << messages.str();
+    EXPECT_EQ(ReadFile(folder_ / "same.csv"), input) << name;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"same.csv", "sub", "symbolic.csv"}));
 }
 
 TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
@@ -623,8 +905,37 @@ TEST_F(BatchFiles, TheProgramStreamsStandardInputToStandardOutput) {
   EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked);
   EXPECT_EQ(ReadFile(folder_ / "out.csv"), kFixtureMarked);
   EXPECT_EQ(ReadFile(folder_ / "err.txt"),
-            "rimag-cli batch: line 5, column B1: not a number: \"12,3\"\n"
+            "rimag-cli batch: row 4 (line 5), column B1: not a number: \"12,3\"\n"
             "rimag-cli batch: 5 rows read, 5 written, 1 marked\n");
+}
+
+// Standard output redirected to the input file: emptied by the shell before the run (">"), or
+// growing as it is read (">>"). Either is said as such, not as an empty input.
+TEST_F(BatchFiles, StandardOutputThatIsTheInputFileIsSaidSo) {
+  const std::string input = "V1,B-V1,V2,B-V2\n10,0.3,11,0.5\n";
+  const std::string same = "'" + (folder_ / "same.csv").string() + "'";
+  const std::string err = "'" + (folder_ / "err.txt").string() + "'";
+  const struct {
+    std::string redirections;
+    const char* message;
+  } cases[] = {
+      {same + " > " + same, "rimag-cli batch: standard output is the input file \""},
+      {same + " >> " + same, "rimag-cli batch: standard output is the input file \""},
+      {"< " + same + " >> " + same, "rimag-cli batch: standard output is the input file: "},
+  };
+  for (const auto& c : cases) {
+    WriteFile(folder_ / "same.csv", input);
+    const std::string command =
+        std::string(RIMAG_CLI_PATH) + " batch " + c.redirections + " 2> " + err;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitCannotRun) << c.redirections;
+    const std::string messages = ReadFile(folder_ / "err.txt");
+    EXPECT_TRUE(messages.starts_with(c.message)) << messages;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+  }
+  EXPECT_NE(ReadFile(folder_ / "err.txt").find("write the results to another file"),
+            std::string::npos);
 }
 
 // Endless input without a line end is refused once its first cell passes the limit, and an input
@@ -648,6 +959,127 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
     const std::string messages = ReadFile(err);
     EXPECT_TRUE(messages.starts_with(c.message)) << messages;
     EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+  }
+}
+
+// A pseudo-terminal: its controlling side, and in `side` the path of the side a program uses;
+// -1 when none can be had.
+int OpenTerminal(std::string& side) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return -1;
+  side = ptsname(terminal);
+  return terminal;
+}
+
+// Standard input that is a terminal: the run says once how to end it, then reads it as any
+// other input.
+TEST_F(BatchFiles, ATerminalAsInputIsToldHowToEnd) {
+  std::string side;
+  const int terminal = OpenTerminal(side);
+  ASSERT_GE(terminal, 0);
+  const fs::path err = folder_ / "err.txt";
+  const fs::path out = folder_ / "out.csv";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int input = open(side.c_str(), O_RDWR | O_NOCTTY);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(input, STDIN_FILENO);
+    dup2(err_fd, STDERR_FILENO);
+    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "-o", out.c_str(), nullptr);
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string typed = "V,B,B-V\n9.1,,0.48\n\x04";  // the last, Ctrl+D, ends the input
+  ASSERT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kBatchExitDone);
+  EXPECT_EQ(ReadFile(err),
+            "rimag-cli batch: reading the catalogue from standard input, a terminal: type or "
+            "paste it, then end it with Ctrl+D at the start of a line (to read a file: "
+            "rimag-cli batch FILE)\n");
+  EXPECT_TRUE(ReadFile(out).starts_with("V,B,B-V,B_out,")) << ReadFile(out);
+}
+
+// The progress line on a terminal counts the bad rows so far.
+TEST_F(BatchFiles, TheProgressLineCountsTheBadRows) {
+  std::string input = "V,B-V\n";
+  for (int k = 0; k < 200000; ++k) input += k % 1000 == 0 ? "x,0.5\n" : "10.25,0.5\n";
+  WriteFile(folder_ / "stars.csv", input);
+  std::string side;
+  const int terminal = OpenTerminal(side);
+  ASSERT_GE(terminal, 0);
+  const fs::path stars = folder_ / "stars.csv";
+  const fs::path out = folder_ / "out.csv";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err_fd = open(side.c_str(), O_RDWR | O_NOCTTY);
+    dup2(err_fd, STDERR_FILENO);
+    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", stars.c_str(), "-o", out.c_str(),
+          "--on-error=skip", "--jobs", "1", nullptr);
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  while (true) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the program has closed its side
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked);
+  const std::regex progress(R"(\r[0-9]+ rows, [0-9]+%, [0-9]+ rows/s, [1-9][0-9]* bad)");
+  EXPECT_TRUE(std::regex_search(shown, progress)) << EscapeControlCharacters(shown);
+}
+
+// Ctrl+C says what became of the output: a file left as it was, or, on standard output,
+// nothing written yet.
+TEST_F(BatchFiles, AnInterruptedRunSaysWhatBecameOfTheOutput) {
+  const fs::path output = folder_ / "out.csv";
+  const struct {
+    bool to_file;
+    std::string notice;
+  } cases[] = {
+      {true, "rimag-cli batch: interrupted; \"" + output.string() + "\" unchanged\n"},
+      {false, "rimag-cli batch: interrupted; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    int input_pipe[2];
+    ASSERT_EQ(pipe(input_pipe), 0);
+    const fs::path err = folder_ / "err.txt";
+    const fs::path out = folder_ / "stdout.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(input_pipe[0], STDIN_FILENO);
+      close(input_pipe[1]);
+      const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err_fd, STDERR_FILENO);
+      dup2(out_fd, STDOUT_FILENO);
+      if (c.to_file) {
+        execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "-o", output.c_str(), "--quiet", nullptr);
+      } else {
+        execl(RIMAG_CLI_PATH, "rimag-cli", "batch", "--quiet", nullptr);
+      }
+      _exit(127);
+    }
+    close(input_pipe[0]);
+    const std::string rows = "V1,B-V1,V2,B-V2\n10,0,11,0\n";
+    ASSERT_EQ(write(input_pipe[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    // The run is reading (its output file made, or its input taken) when it is interrupted.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(input_pipe[1]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(err), c.notice);
+    EXPECT_EQ(ReadFile(out), "");
   }
 }
 

@@ -380,6 +380,43 @@ InputResult RunInput(const std::string& bytes, InputSettings settings, std::size
   return {out, messages.str(), status};
 }
 
+// VizieR's "#Column" lines type the columns of the typed outputs; a number's padding is
+// trimmed and an empty one is null, on any chunking.
+TEST(TsvReader, TakesTypesFromVizieRsColumnLinesAndTrimsNumbers) {
+  const std::string tsv =
+      "#RESOURCE=yCat_1239\n"
+      "#Column\tHIP\t(I6)\tIdentifier (HIP number)\t[ucd=meta.id]\n"
+      "#Column\tName\t(A12)\tA name\n"
+      "#Column\tVmag\t(F5.2)\t? Magnitude in Johnson V\n"
+      "#Column\tB-V\t(F6.3)\t? Colour\n"
+      "HIP\tName\tVmag\tB-V\n"
+      "\t\tmag\tmag\n"
+      "------\t------------\t-----\t------\n"
+      "    32\t a star     \t 3.82\t 0.482\n"
+      "   100\t            \t     \t 1.000\n";
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(chunk);
+    const test::CollectedTable table = ReadTsv(tsv, chunk);
+    ASSERT_EQ(table.header.size(), 4u);
+    EXPECT_EQ(table.header[0].datatype, "int64");
+    EXPECT_EQ(table.header[1].datatype, "");
+    EXPECT_EQ(table.header[2].datatype, "float64");
+    EXPECT_EQ(table.header[3].datatype, "float64");
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0][0], "32");
+    EXPECT_EQ(table.rows[0][1], " a star     ");  // text is kept as it stands
+    EXPECT_EQ(table.rows[0][2], "3.82");
+    EXPECT_EQ(table.rows[1][2], "<null>");
+  }
+  // The typed output takes the types.
+  const InputResult ecsv = RunInput(tsv, {.from = TableFormat::kTsv, .name = ""}, 1 << 20,
+                                    {.on_error = OnError::kMark, .to = TableFormat::kEcsv});
+  EXPECT_NE(ecsv.out.find("# - {name: HIP, datatype: int64}"), std::string::npos) << ecsv.out;
+  EXPECT_NE(ecsv.out.find("name: Vmag, unit: mag, datatype: float64"), std::string::npos)
+      << ecsv.out;
+  EXPECT_NE(ecsv.out.find("\n32, a star     ,3.82,0.482,"), std::string::npos) << ecsv.out;
+}
+
 // The same table as CSV, TSV (VizieR's) and ECSV (astropy's, space and comma separated),
 // plain and gzipped, in any chunking: the same results, byte for byte.
 TEST(CatalogueInput, EveryTextFormatGivesTheResultsOfTheSameValuesAsCsv) {
@@ -406,10 +443,11 @@ TEST(CatalogueInput, EveryTextFormatGivesTheResultsOfTheSameValuesAsCsv) {
       }
     }
   }
-  // Bad rows are named by the file's own line.
-  EXPECT_NE(RunInput(ecsv_space, {}, 7).messages.find("line 10, column Vmag: V is empty"),
+  // Bad rows are named by their row in the table and the file's own line.
+  EXPECT_NE(RunInput(ecsv_space, {}, 7).messages.find("row 2 (line 10), column Vmag: V is empty"),
             std::string::npos);
-  EXPECT_NE(RunInput(tsv, {.from = TableFormat::kTsv, .name = ""}, 7).messages.find("line 6, column Vmag: V is empty"),
+  EXPECT_NE(RunInput(tsv, {.from = TableFormat::kTsv, .name = ""}, 7)
+                .messages.find("row 2 (line 6), column Vmag: V is empty"),
             std::string::npos);
 }
 

@@ -113,7 +113,7 @@ class Catalogues(unittest.TestCase):
                 expected = run_cli(path, *options)
                 table = read()
                 if name == "csv texts":
-                    # The CLI names a CSV's bad rows by line (the header being line 1).
+                    # The CLI names a CSV's bad rows by row and line; the module by row.
                     expected = _lines_as_rows(expected)
                 got = rimag.batch_csv(table, on_error="mark",
                                       empty_as_initial=empty_as_initial)
@@ -152,12 +152,10 @@ class Catalogues(unittest.TestCase):
 
 
 def _lines_as_rows(output):
-    """rimag-cli's output for a CSV with its messages' "line N" as "row N-1", as the module
-    names the same rows of a table."""
+    """rimag-cli's output for a CSV with its messages' "row N (line M)" as "row N", as the
+    module names the same rows of a table."""
     import re
-    return re.sub(rb'(,"?)line (\d+)([,:])',
-                  lambda match: b"%srow %d%s" % (match.group(1), int(match.group(2)) - 1,
-                                                 match.group(3)), output)
+    return re.sub(rb'(,"?row \d+) \(line \d+\)([,:])', rb"\1\2", output)
 
 
 class Cells(unittest.TestCase):
@@ -256,7 +254,7 @@ class BadRows(unittest.TestCase):
                         csv.writer(out, lineterminator="\n").writerows([cells, cells.values()])
                     done = subprocess.run([CLI, "batch", path], capture_output=True, text=True)
                 self.assertEqual(done.returncode, 1)
-                prefix = "rimag-cli batch: line 2"
+                prefix = "rimag-cli batch: row 1 (line 2)"
                 message = [line for line in done.stderr.splitlines()
                            if line.startswith(prefix)][0]
                 self.assertTrue(message.startswith(prefix), message)

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "tables/fits_column_names.h"
@@ -123,7 +125,6 @@ TEST_F(FitsWriterTest, ACellThatDoesNotFitItsColumnIsAnErrorNamingIt) {
       {{{"x", "", "", "1J"}, {}}, "2147483648", "out of the column's range"},
       {{{"x", "", "", "1B"}, {}}, "-1", "out of the column's range"},
       {{{"x", "", "", "1J"}, {"0.001", "", "", ""}}, "9.0005", "scaling"},
-      {{{"x", "", "", "3A"}, {}}, "abcd", "longer than the column's 3 characters"},
       {{{"x", "", "", "1L"}, {}}, "yes", "not T or F", "T"},
       {{{"x", "", "", "2D"}, {}}, "1", "fewer than 2 elements", "1 2"},
       {{{"x", "", "", "2D"}, {}}, "1 2 3", "more than 2 elements", "1 2"},
@@ -143,6 +144,22 @@ TEST_F(FitsWriterTest, ACellThatDoesNotFitItsColumnIsAnErrorNamingIt) {
   // The path must be new: an existing file is not overwritten.
   const auto path = folder_ / "bad0.fits";
   EXPECT_NE(Write(path, {cases[0].column}, {}).find("cannot create"), std::string::npos);
+}
+
+// A text longer than its column widens it, the rows written before moved with it, rather
+// than ending the writing (a run of a catalogue whose names are longer than 64A).
+TEST_F(FitsWriterTest, ATextLongerThanItsColumnWidensTheColumn) {
+  const auto path = folder_ / "wide.fits";
+  const std::string long_text(70, 'x');
+  const FitsOutputColumn column{{"x", "", "", "3A"}, {}};
+  EXPECT_EQ(Write(path, {column}, {{"{1}"}, {"abcd"}, {"ab"}, {long_text}}), "");
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_NE(bytes.find("TFORM1  = '70A"), std::string::npos);
+  EXPECT_NE(bytes.find("NAXIS2  =                    4"), std::string::npos);
+  for (const std::string& text : {std::string("{1}"), std::string("abcd"), long_text}) {
+    EXPECT_NE(bytes.find(text), std::string::npos) << text;
+  }
 }
 
 // Names FITS cannot hold as they are (beyond ASCII, control characters, bytes that are not
