@@ -64,8 +64,7 @@ class Progress {
 // ending, or standard output, takes --to as it is.
 std::optional<TableFormat> OutputFormat(const BatchOptions& options, std::string& error) {
   const std::optional<TableFormat> named =
-      options.output && *options.output != "-" ? TableFormatOfName(*options.output)
-                                               : std::nullopt;
+      options.output && *options.output != "-" ? TableFormatOfName(*options.output) : std::nullopt;
   if (options.to && named && *options.to != *named) {
     error = "--to " + std::string(TableFormatName(*options.to)) + " contradicts the output " +
             QuoteText(*options.output, kWholeText) + ", whose name is of " +
@@ -84,9 +83,9 @@ std::string OutputOntoInput(const BatchOptions& options, const DescriptorStatus&
   const std::string shown_input = QuoteText(options.input, kWholeText);
   if (options.output && *options.output != "-") {
     DescriptorStatus output;
-    const bool same = (!from_stdin && *options.output == options.input) ||
-                      (input.regular_file && QueryPath(*options.output, output) &&
-                       SameFile(input, output));
+    const bool same =
+        (!from_stdin && *options.output == options.input) ||
+        (input.regular_file && QueryPath(*options.output, output) && SameFile(input, output));
     if (!same) return {};
     return "the output " + QuoteText(*options.output, kWholeText) + " is the input" +
            (from_stdin ? std::string(" (standard input)") : std::string()) +
@@ -175,9 +174,9 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   std::ostringstream row_messages;
   // The progress line goes to a terminal, and never to the one the rows go to, where it would
   // be glued into them.
-  Progress progress(!options.quiet && IsTerminal(2) && !IsTerminal(output.fd()) &&
-                        input_status.regular_file,
-                    input_status.size);
+  Progress progress(
+      !options.quiet && IsTerminal(2) && !IsTerminal(output.fd()) && input_status.regular_file,
+      input_status.size);
   auto pass_on_messages = [&] {
     if (row_messages.tellp() <= 0) return;
     progress.Clear();
@@ -229,8 +228,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
       pass_on_messages();
       if (!going_on) break;
       raw_bytes += static_cast<std::size_t>(got);
-      progress.Update(run->counts().read, run->counts().skipped + run->counts().marked,
-                      raw_bytes);
+      progress.Update(run->counts().read, run->counts().skipped + run->counts().marked, raw_bytes);
     }
     progress.Clear();
     input->Finish(!read_failed);

@@ -233,14 +233,20 @@ std::string NotOneNumber(std::string_view type) {
   if (digits == type.size() || type[digits] < 'A' || type[digits] > 'Z') return {};
   const std::string_view count = type.substr(0, digits);
   switch (type[digits]) {
-    case 'A': return "a string";
-    case 'L': return "a logical";
-    case 'X': return "a bit field";
+    case 'A':
+      return "a string";
+    case 'L':
+      return "a logical";
+    case 'X':
+      return "a bit field";
     case 'C':
-    case 'M': return "complex";
+    case 'M':
+      return "complex";
     case 'P':
-    case 'Q': return "a variable-length array";
-    default: break;
+    case 'Q':
+      return "a variable-length array";
+    default:
+      break;
   }
   if (!count.empty() && count != "1") return "an array of " + std::string(count) + " elements";
   return {};
@@ -274,8 +280,7 @@ std::string ShownColumns(const std::vector<std::string>& header) {
   return text;
 }
 
-const char* const kFieldList =
-    "single stars: V, B, B-V; pairs: V1, B1, B-V1, V2, B2, B-V2";
+const char* const kFieldList = "single stars: V, B, B-V; pairs: V1, B1, B-V1, V2, B2, B-V2";
 
 }  // namespace
 
@@ -340,7 +345,8 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
                      ")");
     }
     if (mapped_kind && *mapped_kind != field->kind) {
-      return Refused(option + ": a catalogue holds single stars (V, B, B-V) or pairs (V1, B1, "
+      return Refused(option +
+                     ": a catalogue holds single stars (V, B, B-V) or pairs (V1, B1, "
                      "B-V1, V2, B2, B-V2), and the --column options name fields of both");
     }
     mapped_kind = field->kind;
@@ -484,21 +490,22 @@ LayoutOrError PlanBatchLayout(const std::vector<TableColumn>& columns,
           "the header has a V1 column but no V2 column; a catalogue of pairs needs both (V1, "
           "B1, B-V1, V2, B2, B-V2)");
     }
-    LayoutOrError refused = Refused("the header has no " + std::string(star.v_name) +
-                                    " column; name it with --column " +
-                                    std::string(star.v_name) + "=...");
+    LayoutOrError refused =
+        Refused("the header has no " + std::string(star.v_name) +
+                " column; name it with --column " + std::string(star.v_name) + "=...");
     refused.no_v_column = true;
     return refused;
   }
   for (const InputColumn& input : layout.inputs) {
     const TableColumn& column = columns[input.column];
-    const std::string why = input.column < not_a_number.size() && !not_a_number[input.column].empty()
-                                ? not_a_number[input.column]
-                                : NotOneNumber(column.datatype);
+    const std::string why =
+        input.column < not_a_number.size() && !not_a_number[input.column].empty()
+            ? not_a_number[input.column]
+            : NotOneNumber(column.datatype);
     if (!why.empty()) {
       return Refused("the column " + Quoted(column.name) + " of type " +
-                     EscapeControlCharacters(column.datatype) +
-                     " holds " + why + ", not one number a row: it cannot be a magnitude");
+                     EscapeControlCharacters(column.datatype) + " holds " + why +
+                     ", not one number a row: it cannot be a magnitude");
     }
   }
   auto add_results = [&](const auto& specs) {

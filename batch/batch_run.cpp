@@ -131,8 +131,8 @@ std::string BatchRun::RowPosition(long line) const {
 
 void BatchRun::NoteRowNumber(const char* cell, const char* reserved) {
   // The cell starts with "row ", after a quote when it is quoted.
-  const std::size_t at = pending_.size() + static_cast<std::size_t>(cell - reserved) +
-                         (*cell == '"' ? 1 : 0) + 4;
+  const std::size_t at =
+      pending_.size() + static_cast<std::size_t>(cell - reserved) + (*cell == '"' ? 1 : 0) + 4;
   row_numbers_->push_back({at, counts_.read});
 }
 
@@ -353,7 +353,8 @@ void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
     Stop(kExitCannotRun);
     return;
   }
-  for (const std::string& warning : plan.warnings) NewMessage() << header_place_ << ": " << warning << '\n';
+  for (const std::string& warning : plan.warnings)
+    NewMessage() << header_place_ << ": " << warning << '\n';
   layout_ = std::move(plan.layout);
   rules_ = RowRules(*layout_, settings_.empty_as_initial);
   WriteHeader();
@@ -412,9 +413,8 @@ void BatchRun::WriteHeader() {
     column.origin.format = input_format_;
   }
   for (const ResultColumn& result : layout_->results) {
-    columns.push_back({{std::string(result.name), "mag", std::string(result.ucd), "double"},
-                       {},
-                       true});
+    columns.push_back(
+        {{std::string(result.name), "mag", std::string(result.ucd), "double"}, {}, true});
   }
   if (layout_->error_column) {
     columns.push_back({{layout_->error_column_name, "", "", ""}, {}, false, true});
@@ -472,10 +472,9 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
       fields_.SetText(input.field, {});
     } else {
       empty_fields &= ~(1U << input.field);
-      fields_.SetText(input.field,
-                      dialect_.decimal_comma
-                          ? WithDecimalPoint(CellText(cell), decimal_point_text_)
-                          : std::string_view(CellText(cell)));
+      fields_.SetText(input.field, dialect_.decimal_comma
+                                       ? WithDecimalPoint(CellText(cell), decimal_point_text_)
+                                       : std::string_view(CellText(cell)));
     }
   }
   if (RowFault fault; !rules_.Run(*layout_, fields_, empty_fields, RowPosition(line), fault)) {
@@ -565,8 +564,8 @@ void BatchRun::AppendTsvRow(const std::vector<Cell>& cells, bool with_results,
   // tab-separated table has no place for.
   const std::size_t width = layout_->header.size();
   for (std::size_t column = 0; column < width; ++column) {
-    const std::string_view text = column < cells.size() ? std::string_view(CellText(cells[column]))
-                                                        : std::string_view();
+    const std::string_view text =
+        column < cells.size() ? std::string_view(CellText(cells[column])) : std::string_view();
     char* out = pending_.Reserve(CsvBuffer::CellRoom(text.size()) + 1);
     if (column > 0) *out++ = '\t';
     pending_.Commit(CsvBuffer::PutTsvCell(out, text));

@@ -55,8 +55,8 @@ struct BatchSettings {
   bool empty_as_initial = false;
   std::vector<ColumnMapping> columns = {};  // --column
   std::string results_prefix = {};          // --results-prefix
-  bool positions_are_rows = false;     // messages say "row N" (binary tables), not "line N"
-  TableFormat to = TableFormat::kCsv;  // --to
+  bool positions_are_rows = false;          // messages say "row N" (binary tables), not "line N"
+  TableFormat to = TableFormat::kCsv;       // --to
   // A CSV input's separator (--delimiter) and its decimal comma (--decimal-comma); without
   // them told from the header line (see DetectCsvDialect).
   std::optional<char> delimiter = std::nullopt;
@@ -197,11 +197,11 @@ class BatchRun {
   std::optional<std::vector<TableColumn>> expected_columns_;
   TableFormat input_format_ = TableFormat::kCsv;
   std::vector<ColumnOrigin> origins_;
-  RowRules rules_;  // made from the layout, once the header is read
-  std::unique_ptr<TypedOutput> typed_;  // the output in VOTable or FITS
-  std::vector<TableCell> typed_cells_;  // the row being written to it
+  RowRules rules_;                                 // made from the layout, once the header is read
+  std::unique_ptr<TypedOutput> typed_;             // the output in VOTable or FITS
+  std::vector<TableCell> typed_cells_;             // the row being written to it
   std::vector<std::size_t> ecsv_logical_columns_;  // the input columns an ECSV output types bool
-  std::string header_place_ = "line 1";  // where messages about the header say it is
+  std::string header_place_ = "line 1";            // where messages about the header say it is
   OutputSink output_;
   std::ostream& messages_;
   std::size_t listed_bad_rows_;
@@ -222,13 +222,13 @@ class BatchRun {
   std::string dialect_head_;
   CsvDialect dialect_;
   bool dialect_output_ = false;
-  std::string dialect_line_;       // the row being written in the dialect
+  std::string dialect_line_;        // the row being written in the dialect
   std::string decimal_point_text_;  // a cell's text with its decimal comma made a point
-  long first_line_ = 1;  // of the bytes Feed is given
+  long first_line_ = 1;             // of the bytes Feed is given
   // Reading on several threads: the bytes since the last cut, where the cutter stands, and
   // the workers over a copy of the run made once the header is read (declared before the pool,
   // which reads it until it is gone).
-  bool in_order_ = false;  // the input is read here, in order, from now on
+  bool in_order_ = false;    // the input is read here, in order, from now on
   bool no_workers_ = false;  // no thread could be started
   long failed_chunk_line_ = 0;
   std::string carry_;

@@ -156,9 +156,9 @@ void BatchRun::Merge(const RowChunk& chunk) {
     }
     // A worker numbers the rows from its chunk's first: "row N" is renumbered in the run.
     const std::size_t digits = std::to_string(note.row_in_chunk).size();
-    ListBadRow("row " + std::to_string(rows_before + note.row_in_chunk) +
-                   note.message.substr(4 + digits),
-               note.kind);
+    ListBadRow(
+        "row " + std::to_string(rows_before + note.row_in_chunk) + note.message.substr(4 + digits),
+        note.kind);
   }
   if (!chunk.end_message.empty()) NewMessage() << chunk.end_message << '\n';
   counts_.read += chunk.counts.read;

@@ -85,8 +85,8 @@ void CatalogueInput::Start() {
       on_header(columns);
     };
     run_.CountRows();
-    votable_ = std::make_unique<VotableReader>(std::move(handlers),
-                                               VotableReadOptions{settings_.table});
+    votable_ =
+        std::make_unique<VotableReader>(std::move(handlers), VotableReadOptions{settings_.table});
   }
   std::string held = std::move(head_);
   head_.clear();

@@ -78,8 +78,8 @@ bool RowRules::Run(const BatchLayout& layout, MemoryFieldStore& fields, unsigned
     const bool given_input =
         layout.IsInput(failure.field()) && (empty_fields & (1U << failure.field())) == 0;
     if (!missing || given_input) {
-      fault = {std::string(place) + ", column " +
-                   layout.ColumnName(failure.field()) + ": " + failure.what(),
+      fault = {std::string(place) + ", column " + layout.ColumnName(failure.field()) + ": " +
+                   failure.what(),
                KindName(failure.kind()), failure.field()};
       return false;
     }

@@ -141,8 +141,7 @@ class FitsOutput : public TypedOutput {
 
 }  // namespace
 
-std::unique_ptr<TypedOutput> MakeTypedOutput(TableFormat format,
-                                             std::vector<OutputColumn> columns,
+std::unique_ptr<TypedOutput> MakeTypedOutput(TableFormat format, std::vector<OutputColumn> columns,
                                              const std::string& shown_output,
                                              std::function<bool(std::string_view)> sink) {
   if (format == TableFormat::kFits) {

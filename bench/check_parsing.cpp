@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
     if (!CheckFile(argv[k], tally)) return 2;
   }
-  std::cout << tally.texts << " texts, " << tally.overflows << " of them beyond a double: "
-            << tally.disagreements << " read differently\n";
+  std::cout << tally.texts << " texts, " << tally.overflows
+            << " of them beyond a double: " << tally.disagreements << " read differently\n";
   return tally.disagreements == 0 && tally.texts > 0 ? 0 : 1;
 }

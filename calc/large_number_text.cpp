@@ -15,16 +15,16 @@ namespace {
 
 struct DoubleParts {
   bool negative;
-  int binary_exponent;         // of the significand's lowest bit: |x| = significand 2^exponent
-  std::uint64_t significand;   // with its implicit bit, for normal numbers
+  int binary_exponent;        // of the significand's lowest bit: |x| = significand 2^exponent
+  std::uint64_t significand;  // with its implicit bit, for normal numbers
 };
 
 // Only for finite x of at least 1 in magnitude, which are normal.
 DoubleParts Split(double x) {
   const auto bits = BitCast<std::uint64_t>(x);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  return {(bits >> 63) != 0, biased - 1075, (bits & ((std::uint64_t{1} << 52) - 1)) |
-                                                (std::uint64_t{1} << 52)};
+  return {(bits >> 63) != 0, biased - 1075,
+          (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)};
 }
 
 char* WriteNonFinite(double x, char* out) {

@@ -10,9 +10,9 @@
 namespace rimag {
 
 enum class FailureKind {
-  kNotANumber,          // a field's text holds no number the calculation can read
-  kOverflow,            // a number or a result beyond the range of a double
-  kNoLogarithm,         // the logarithm of a sum that has none (both powers of ten underflowed)
+  kNotANumber,   // a field's text holds no number the calculation can read
+  kOverflow,     // a number or a result beyond the range of a double
+  kNoLogarithm,  // the logarithm of a sum that has none (both powers of ten underflowed)
 };
 
 // "not a number", "overflow" or "no logarithm".

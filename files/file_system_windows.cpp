@@ -56,8 +56,9 @@ bool QueryPath(const std::string& path, DescriptorStatus& status) {
   if (GetFileInformationByHandle(handle, &information)) {
     status.folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status.regular_file = !status.folder;
-    status.size = static_cast<long long>((static_cast<unsigned long long>(information.nFileSizeHigh) << 32) |
-                                         information.nFileSizeLow);
+    status.size =
+        static_cast<long long>((static_cast<unsigned long long>(information.nFileSizeHigh) << 32) |
+                               information.nFileSizeLow);
   }
   TakeIdentity(handle, status);
   CloseHandle(handle);
@@ -96,8 +97,8 @@ namespace {
 int CreateUniqueFileWith(std::string& pattern, int flags) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = UniqueName(pattern);
-    const int fd = _wopen(Wide(name).c_str(), _O_CREAT | _O_EXCL | _O_BINARY | flags,
-                          _S_IREAD | _S_IWRITE);
+    const int fd =
+        _wopen(Wide(name).c_str(), _O_CREAT | _O_EXCL | _O_BINARY | flags, _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
       pattern = name;
       return fd;
@@ -141,12 +142,17 @@ std::wstring CurrentUserSid() {
 
 int ErrnoOf(DWORD code) {
   switch (code) {
-    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILE_NOT_FOUND: return ENOENT;
-    case ERROR_ACCESS_DENIED: return EACCES;
-    case ERROR_DISK_FULL: return ENOSPC;
-    default: return EIO;
+    case ERROR_FILE_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
   }
 }
 

@@ -56,8 +56,8 @@ CellSource CellSource::FromPython(const py::handle& column) {
     // (parts[2]), which gives its text or None. The texts are read in place, in the UTF-8
     // that each str object keeps, held alive by the source.
     source.cells_ = parts[1].cast<py::list>();
-    const py::object convert = parts.size() > 2 ? py::reinterpret_borrow<py::object>(parts[2])
-                                                : py::none();
+    const py::object convert =
+        parts.size() > 2 ? py::reinterpret_borrow<py::object>(parts[2]) : py::none();
     source.texts_.reserve(source.cells_.size());
     for (const py::handle cell : source.cells_) {
       py::handle text = cell;
@@ -70,8 +70,8 @@ CellSource CellSource::FromPython(const py::handle& column) {
         continue;
       }
       Py_ssize_t size = 0;
-      const char* utf8 = PyUnicode_Check(text.ptr()) ? PyUnicode_AsUTF8AndSize(text.ptr(), &size)
-                                                     : nullptr;
+      const char* utf8 =
+          PyUnicode_Check(text.ptr()) ? PyUnicode_AsUTF8AndSize(text.ptr(), &size) : nullptr;
       if (!utf8) throw py::type_error("a cell's converter must give a str or None");
       source.texts_.emplace_back(std::string_view(utf8, static_cast<std::size_t>(size)));
     }
@@ -138,17 +138,25 @@ void CellSource::ReadNumber(const unsigned char* at, Cell& cell) const {
     }
     case Kind::kSigned:
       switch (item_size_) {
-        case 1: return IntegerCell(LoadItem<std::int8_t>(at, swapped_), cell);
-        case 2: return IntegerCell(LoadItem<std::int16_t>(at, swapped_), cell);
-        case 4: return IntegerCell(LoadItem<std::int32_t>(at, swapped_), cell);
-        default: return IntegerCell(LoadItem<std::int64_t>(at, swapped_), cell);
+        case 1:
+          return IntegerCell(LoadItem<std::int8_t>(at, swapped_), cell);
+        case 2:
+          return IntegerCell(LoadItem<std::int16_t>(at, swapped_), cell);
+        case 4:
+          return IntegerCell(LoadItem<std::int32_t>(at, swapped_), cell);
+        default:
+          return IntegerCell(LoadItem<std::int64_t>(at, swapped_), cell);
       }
     case Kind::kUnsigned:
       switch (item_size_) {
-        case 1: return IntegerCell(LoadItem<std::uint8_t>(at, swapped_), cell);
-        case 2: return IntegerCell(LoadItem<std::uint16_t>(at, swapped_), cell);
-        case 4: return IntegerCell(LoadItem<std::uint32_t>(at, swapped_), cell);
-        default: return IntegerCell(LoadItem<std::uint64_t>(at, swapped_), cell);
+        case 1:
+          return IntegerCell(LoadItem<std::uint8_t>(at, swapped_), cell);
+        case 2:
+          return IntegerCell(LoadItem<std::uint16_t>(at, swapped_), cell);
+        case 4:
+          return IntegerCell(LoadItem<std::uint32_t>(at, swapped_), cell);
+        default:
+          return IntegerCell(LoadItem<std::uint64_t>(at, swapped_), cell);
       }
     case Kind::kTexts:
       return;

@@ -45,8 +45,9 @@ class Plan {
       columns_.push_back({names[k], "", k < ucds.size() ? ucds[k] : std::string(), ""});
     }
     for (const auto& [field, column] : mappings) mappings_.push_back({field, column});
-    cli::LayoutOrError plan = cli::PlanBatchLayout(columns_, mappings_, with_error_column, {},
-                                                   {.empty_as_initial = empty_as_initial, .results_prefix = ""});
+    cli::LayoutOrError plan =
+        cli::PlanBatchLayout(columns_, mappings_, with_error_column, {},
+                             {.empty_as_initial = empty_as_initial, .results_prefix = ""});
     error_ = plan.error;
     warnings_ = plan.warnings;
     layout_ = std::move(plan.layout);
@@ -164,8 +165,8 @@ py::tuple RunNumbers(const Plan& plan, const py::list& columns, std::size_t rows
       }
       if (good) continue;
       if (!mark) {
-        first_fault = Fault{row, FaultColumn(layout, fault.field), std::string(fault.kind),
-                            fault.message};
+        first_fault =
+            Fault{row, FaultColumn(layout, fault.field), std::string(fault.kind), fault.message};
         break;
       }
       errors[row] = std::move(fault.message);
@@ -208,10 +209,13 @@ py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, i
     settings.columns = plan.mappings();
     settings.positions_are_rows = true;
     std::ostringstream messages;  // its warnings are given by the plan
-    cli::BatchRun run(settings, [&bytes](std::string_view piece) {
-      bytes.append(piece);
-      return true;
-    }, messages);
+    cli::BatchRun run(
+        settings,
+        [&bytes](std::string_view piece) {
+          bytes.append(piece);
+          return true;
+        },
+        messages);
     cli::TableHandlers handlers = run.Handlers();
     handlers.on_header(plan.columns());
     std::vector<cli::TableCell> cells(sources.size());

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -63,7 +63,8 @@ std::string Float32Text(float x) {
   const auto decimal = jkj::dragonbox::to_decimal(x, jkj::dragonbox::policy::sign::ignore);
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, decimal.significand).ptr;
-  return ShortestLayout(std::signbit(x), std::string_view(digits, static_cast<std::size_t>(end - digits)),
+  return ShortestLayout(std::signbit(x),
+                        std::string_view(digits, static_cast<std::size_t>(end - digits)),
                         decimal.exponent);
 }
 
@@ -245,8 +246,7 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
     sum.negative_ = a.negative_;
   } else {
     // The difference of the magnitudes, the larger first; the sign is the larger's.
-    const bool x_larger =
-        !std::lexicographical_compare(x.rbegin(), x.rend(), y.rbegin(), y.rend());
+    const bool x_larger = !std::lexicographical_compare(x.rbegin(), x.rend(), y.rbegin(), y.rend());
     if (!x_larger) std::swap(x, y);
     int borrow = 0;
     for (std::size_t i = 0; i < size; ++i) {
@@ -256,7 +256,8 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
     }
     sum.negative_ = x_larger ? a.negative_ : b.negative_;
   }
-  for (auto it = x.rbegin(); it != x.rend(); ++it) sum.digits_.push_back(static_cast<char>('0' + *it));
+  for (auto it = x.rbegin(); it != x.rend(); ++it)
+    sum.digits_.push_back(static_cast<char>('0' + *it));
   sum.Normalise();
   return sum;
 }

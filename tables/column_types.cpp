@@ -17,7 +17,7 @@ struct TypeNames {
   ValueType type;
   std::string_view ecsv;
   std::string_view votable;
-  std::string_view fits;  // TFORM
+  std::string_view fits;   // TFORM
   std::string_view tnull;  // for an integer column that came from elsewhere: its null
 };
 
@@ -52,27 +52,43 @@ ValueType FromFits(const std::string& tform, const FitsColumnInfo& info) {
     return code == 'K' ? ValueType::kText : ValueType::kInt64;
   }
   switch (code) {
-    case 'B': return ValueType::kUint8;
-    case 'I': return ValueType::kInt16;
-    case 'J': return ValueType::kInt32;
-    case 'K': return ValueType::kInt64;
-    case 'E': return ValueType::kFloat32;
-    case 'D': return ValueType::kFloat64;
-    case 'L': return ValueType::kLogical;
-    default: return ValueType::kText;
+    case 'B':
+      return ValueType::kUint8;
+    case 'I':
+      return ValueType::kInt16;
+    case 'J':
+      return ValueType::kInt32;
+    case 'K':
+      return ValueType::kInt64;
+    case 'E':
+      return ValueType::kFloat32;
+    case 'D':
+      return ValueType::kFloat64;
+    case 'L':
+      return ValueType::kLogical;
+    default:
+      return ValueType::kText;
   }
 }
 
 ValueType FromNamed(const std::string& datatype) {
   static constexpr std::array<std::pair<std::string_view, ValueType>, 16> kNamed{{
-      {"float32", ValueType::kFloat32}, {"float", ValueType::kFloat32},
-      {"float64", ValueType::kFloat64}, {"double", ValueType::kFloat64},
-      {"uint8", ValueType::kUint8},     {"unsignedByte", ValueType::kUint8},
-      {"int8", ValueType::kInt16},      {"int16", ValueType::kInt16},
-      {"short", ValueType::kInt16},     {"uint16", ValueType::kInt32},
-      {"int32", ValueType::kInt32},     {"int", ValueType::kInt32},
-      {"uint32", ValueType::kInt64},    {"int64", ValueType::kInt64},
-      {"long", ValueType::kInt64},      {"bool", ValueType::kLogical},
+      {"float32", ValueType::kFloat32},
+      {"float", ValueType::kFloat32},
+      {"float64", ValueType::kFloat64},
+      {"double", ValueType::kFloat64},
+      {"uint8", ValueType::kUint8},
+      {"unsignedByte", ValueType::kUint8},
+      {"int8", ValueType::kInt16},
+      {"int16", ValueType::kInt16},
+      {"short", ValueType::kInt16},
+      {"uint16", ValueType::kInt32},
+      {"int32", ValueType::kInt32},
+      {"int", ValueType::kInt32},
+      {"uint32", ValueType::kInt64},
+      {"int64", ValueType::kInt64},
+      {"long", ValueType::kInt64},
+      {"bool", ValueType::kLogical},
   }};
   if (datatype == "boolean") return ValueType::kLogical;
   for (const auto& [name, type] : kNamed) {
@@ -160,8 +176,7 @@ FitsOutputColumn FitsColumn(const OutputColumn& output) {
   FitsOutputColumn fits{output.column, {}, output.origin.votable.description};
   const ValueType type = TypeOf(output);
   if (type == ValueType::kText) {
-    fits.column.datatype =
-        std::to_string(output.is_error ? kFitsErrorWidth : kFitsTextWidth) + "A";
+    fits.column.datatype = std::to_string(output.is_error ? kFitsErrorWidth : kFitsTextWidth) + "A";
   } else {
     fits.column.datatype = std::string(Names(type).fits);
     fits.keywords.tnull = std::string(Names(type).tnull);

@@ -19,8 +19,8 @@ namespace rimag::cli {
 // What the reader knew of a column beyond its TableColumn.
 struct ColumnOrigin {
   TableFormat format = TableFormat::kCsv;
-  std::string not_a_number;  // why its cells are not one number each, "" when they are
-  FitsColumnInfo fits;       // from FITS: TSCALn, TZEROn, TNULLn
+  std::string not_a_number;    // why its cells are not one number each, "" when they are
+  FitsColumnInfo fits;         // from FITS: TSCALn, TZEROn, TNULLn
   VotableOutputField votable;  // from VOTable: the FIELD as read, attributes and elements
 };
 

@@ -94,9 +94,9 @@ char32_t HexEscape(std::string_view digits) {
 // The character of a one-letter escape of a double-quoted scalar, 0 for a letter that is none.
 char32_t NamedEscape(char letter) {
   static constexpr std::pair<char, char32_t> kNamed[] = {
-      {'0', 0x00},  {'a', 0x07},  {'b', 0x08},  {'t', 0x09},   {'\t', 0x09},   {'n', 0x0A},
-      {'v', 0x0B},  {'f', 0x0C},  {'r', 0x0D},  {'e', 0x1B},   {' ', 0x20},     {'"', 0x22},
-      {'/', 0x2F},  {'\\', 0x5C}, {'N', 0x85},  {'_', 0xA0},   {'L', 0x2028},   {'P', 0x2029}};
+      {'0', 0x00}, {'a', 0x07},  {'b', 0x08}, {'t', 0x09}, {'\t', 0x09},  {'n', 0x0A},
+      {'v', 0x0B}, {'f', 0x0C},  {'r', 0x0D}, {'e', 0x1B}, {' ', 0x20},   {'"', 0x22},
+      {'/', 0x2F}, {'\\', 0x5C}, {'N', 0x85}, {'_', 0xA0}, {'L', 0x2028}, {'P', 0x2029}};
   for (const auto& [name, code] : kNamed) {
     if (name == letter) return code;
   }
@@ -298,9 +298,9 @@ class BlockParser {
     if (lines_.AtEnd()) return value;
     const std::string_view first = After(lines_.line(), indent);
     if (first.starts_with("- ") || first == "-") {
-      while (!lines_.AtEnd() && Indent(lines_.line()) == indent &&
-             (After(lines_.line(), indent).starts_with("- ") ||
-              After(lines_.line(), indent) == "-")) {
+      while (
+          !lines_.AtEnd() && Indent(lines_.line()) == indent &&
+          (After(lines_.line(), indent).starts_with("- ") || After(lines_.line(), indent) == "-")) {
         value->sequence.push_back(ParseItem(indent + 2));
         SkipEmpty();
       }
@@ -352,7 +352,8 @@ class BlockParser {
   void ParseEntry(std::string_view text, int indent, Value& into) {
     FlowParser flow(text, budget_);
     std::string key = flow.Scalar(false);
-    if (flow.Peek() != ':') throw SyntaxError("a line that is neither \"key: value\" nor \"- item\"");
+    if (flow.Peek() != ':')
+      throw SyntaxError("a line that is neither \"key: value\" nor \"- item\"");
     std::string_view rest = Strip(text.substr(flow.at() + 1));
     if (rest.starts_with("!!") && rest.find(' ') == std::string_view::npos) rest = {};
     if (rest.starts_with("|") || rest.starts_with(">")) {
@@ -367,8 +368,7 @@ class BlockParser {
     SkipEmpty();
     if (!lines_.AtEnd()) {
       const int next = Indent(lines_.line());
-      const bool sequence_here =
-          next == indent && After(lines_.line(), indent).starts_with("- ");
+      const bool sequence_here = next == indent && After(lines_.line(), indent).starts_with("- ");
       if (next > indent || sequence_here) {
         into.mapping.emplace_back(std::move(key), ParseNode(next));
         return;
@@ -413,8 +413,8 @@ bool ParseEcsvHeader(std::string_view text, long first_line, EcsvHeader& header,
     error = "line " + std::to_string(line) + ": the ECSV header does not start with \"# ---\"";
     return false;
   }
-  const std::size_t body = static_cast<std::size_t>(lines.line().data() - text.data()) +
-                           lines.line().size() + 1;
+  const std::size_t body =
+      static_cast<std::size_t>(lines.line().data() - text.data()) + lines.line().size() + 1;
   BlockParser parser(text.substr(std::min(body, text.size())), line + 1);
   std::unique_ptr<Value> root;
   try {

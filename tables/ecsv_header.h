@@ -4,8 +4,8 @@
 // multi-line scalars, a key with no value where a value is needed) is refused with the line.
 #pragma once
 
-#include <string>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 

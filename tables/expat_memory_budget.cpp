@@ -83,6 +83,8 @@ ExpatBudgetScope::ExpatBudgetScope(ExpatMemoryBudget& budget) : previous_(thread
   thread_budget = &budget;
 }
 
-ExpatBudgetScope::~ExpatBudgetScope() { thread_budget = previous_; }
+ExpatBudgetScope::~ExpatBudgetScope() {
+  thread_budget = previous_;
+}
 
 }  // namespace rimag::cli

@@ -12,9 +12,9 @@ namespace rimag::cli {
 
 struct ExpatMemoryBudget {
   std::size_t limit = 0;
-  std::size_t used = 0;   // bytes expat holds now
-  std::size_t peak = 0;   // the most it held at once
-  bool refused = false;   // an allocation was refused for the limit
+  std::size_t used = 0;  // bytes expat holds now
+  std::size_t peak = 0;  // the most it held at once
+  bool refused = false;  // an allocation was refused for the limit
 };
 
 // A parser (UTF-8, no namespace processing) whose memory is counted against `budget`, which

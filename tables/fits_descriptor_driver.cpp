@@ -32,8 +32,12 @@ std::map<int, OpenInput>& Inputs() {
 }
 int next_id = 0;
 
-int NoOperation() { return 0; }
-int NoOptions(int) { return 0; }
+int NoOperation() {
+  return 0;
+}
+int NoOptions(int) {
+  return 0;
+}
 int GiveOptions(int* options) {
   *options = 0;
   return 0;
@@ -42,7 +46,9 @@ int GiveVersion(int* version) {
   *version = 1;
   return 0;
 }
-int CheckNothing(char*, char*, char*) { return 0; }
+int CheckNothing(char*, char*, char*) {
+  return 0;
+}
 
 int Open(char* name, int mode, int* handle) {
   if (mode != READONLY) return READONLY_FILE;
@@ -57,11 +63,21 @@ int Open(char* name, int mode, int* handle) {
   return 0;
 }
 
-int NoCreation(char*, int*) { return FILE_NOT_CREATED; }
-int NoTruncation(int, LONGLONG) { return WRITE_ERROR; }
-int Close(int) { return 0; }
-int NoRemoval(char*) { return 0; }
-int Flush(int) { return 0; }
+int NoCreation(char*, int*) {
+  return FILE_NOT_CREATED;
+}
+int NoTruncation(int, LONGLONG) {
+  return WRITE_ERROR;
+}
+int Close(int) {
+  return 0;
+}
+int NoRemoval(char*) {
+  return 0;
+}
+int Flush(int) {
+  return 0;
+}
 
 int Size(int handle, LONGLONG* size) {
   const std::lock_guard lock(inputs_mutex);
@@ -88,13 +104,15 @@ int Read(int handle, void* buffer, long bytes) {
   return 0;
 }
 
-int NoWrite(int, void*, long) { return WRITE_ERROR; }
+int NoWrite(int, void*, long) {
+  return WRITE_ERROR;
+}
 
 bool Registered() {
   static const bool registered =
-      fits_register_driver(kPrefix, NoOperation, NoOperation, NoOptions, GiveOptions,
-                           GiveVersion, CheckNothing, Open, NoCreation, NoTruncation, Close,
-                           NoRemoval, Size, Flush, Seek, Read, NoWrite) == 0;
+      fits_register_driver(kPrefix, NoOperation, NoOperation, NoOptions, GiveOptions, GiveVersion,
+                           CheckNothing, Open, NoCreation, NoTruncation, Close, NoRemoval, Size,
+                           Flush, Seek, Read, NoWrite) == 0;
   return registered;
 }
 

@@ -51,7 +51,8 @@ std::optional<long long> CardInteger(std::string_view card, std::string_view nam
   const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
   if (result.ec != std::errc()) return std::nullopt;
   // Then only blanks, up to a comment or the card's end.
-  std::string_view rest(result.ptr, static_cast<std::size_t>(value.data() + value.size() - result.ptr));
+  std::string_view rest(result.ptr,
+                        static_cast<std::size_t>(value.data() + value.size() - result.ptr));
   rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
   if (!rest.empty() && rest[0] != '/') return std::nullopt;
   return number;
@@ -200,8 +201,9 @@ std::string CheckFitsHeaders(int fd, const std::string& name, int hdu) {
     if (!valid_bitpix || !naxis || *naxis < 0 || *naxis > 999 || pcount < 0 || gcount < 0 ||
         (table && (*bitpix != 8 || *naxis != 2 || gcount != 1 || !facts.tfields ||
                    *facts.tfields < 0 || *facts.tfields > 999))) {
-      return header + " has a BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS that is missing or out "
-                      "of the FITS standard's range";
+      return header +
+             " has a BITPIX, NAXIS, PCOUNT, GCOUNT or TFIELDS that is missing or out "
+             "of the FITS standard's range";
     }
     // Without them cfitsio goes on with a column count it never read.
     if (table && (!facts.pcount || !facts.gcount)) {

@@ -16,8 +16,8 @@ int OpenFitsInput(const std::string& utf8_path) {
 long long ReadFitsInputAt(int fd, long long offset, char* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(offset) +
-                                                                  static_cast<off_t>(done));
+    const ssize_t got = pread(fd, buffer + done, size - done,
+                              static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return -1;
     if (got == 0) break;

@@ -1,12 +1,12 @@
 #include "tables/fits_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
-#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -74,19 +74,23 @@ void AppendInteger(T value, std::string& out) {
   out.append(text, end);
 }
 
-
 // The bytes that a column of cfitsio's type `code` and `repeat` elements takes in a stored row.
 std::size_t StoredBytes(int code, LONGLONG repeat, const std::string& tform) {
   const auto count = static_cast<std::size_t>(std::max<LONGLONG>(repeat, 0));
   switch (code) {
-    case TBIT: return (count + 7) / 8;
-    case TSHORT: return 2 * count;
+    case TBIT:
+      return (count + 7) / 8;
+    case TSHORT:
+      return 2 * count;
     case TLONG:
-    case TFLOAT: return 4 * count;
+    case TFLOAT:
+      return 4 * count;
     case TLONGLONG:
     case TDOUBLE:
-    case TCOMPLEX: return 8 * count;
-    case TDBLCOMPLEX: return 16 * count;
+    case TCOMPLEX:
+      return 8 * count;
+    case TDBLCOMPLEX:
+      return 16 * count;
     default:
       // A variable-length array holds a descriptor: two 32-bit integers (P) or 64-bit ones (Q).
       if (code < 0) return tform.find('Q') != std::string::npos ? 16 : 8;
@@ -126,7 +130,7 @@ struct FitsReader::Column {
   std::optional<std::int64_t> null;  // TNULLn
   std::vector<unsigned char> buffer;
   std::vector<char> strings;  // a string column's bytes, `width` per row, as stored
-  std::vector<char> nulls;         // for logicals
+  std::vector<char> nulls;    // for logicals
 
   // One element's text, or false for a null.
   bool ElementText(const unsigned char* p, std::string& out) const {
@@ -134,10 +138,18 @@ struct FitsReader::Column {
       case Kind::kInteger: {
         std::int64_t raw = 0;
         switch (read_type) {
-          case TBYTE: raw = Load<unsigned char>(p); break;
-          case TSHORT: raw = Load<std::int16_t>(p); break;
-          case TINT: raw = Load<std::int32_t>(p); break;
-          default: raw = Load<std::int64_t>(p); break;
+          case TBYTE:
+            raw = Load<unsigned char>(p);
+            break;
+          case TSHORT:
+            raw = Load<std::int16_t>(p);
+            break;
+          case TINT:
+            raw = Load<std::int32_t>(p);
+            break;
+          default:
+            raw = Load<std::int64_t>(p);
+            break;
         }
         if (null && raw == *null) return false;
         if (!scaled) {
@@ -207,7 +219,8 @@ struct FitsReader::Column {
     const long count = (width + string_length - 1) / string_length;
     for (long k = 0; k < count; ++k) {
       const char* text = bytes + k * string_length;
-      const std::size_t room = static_cast<std::size_t>(std::min(string_length, width - k * string_length));
+      const std::size_t room =
+          static_cast<std::size_t>(std::min(string_length, width - k * string_length));
       std::size_t size = 0;
       while (size < room && text[size] != '\0') ++size;
       while (size > 0 && text[size - 1] == ' ') --size;
@@ -259,7 +272,8 @@ struct FitsReader::Column {
       default:
         break;
     }
-    const long elements = kind == Kind::kComplex || kind == Kind::kDoubleComplex ? 2 * repeat : repeat;
+    const long elements =
+        kind == Kind::kComplex || kind == Kind::kDoubleComplex ? 2 * repeat : repeat;
     const unsigned char* p = buffer.data() + static_cast<std::size_t>(row * elements) * element;
     if (elements == 1) {
       cell.is_null = !ElementText(p, cell.text);
@@ -321,8 +335,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     if (reason == END_OF_FILE) return at_end;
     const std::string where = ", at or before extension " + std::to_string(number);
     if (reason == BAD_ROW_WIDTH) {
-      return path_ + " has a table whose columns (TFORMn) are wider than its rows (NAXIS1)" +
-             where;
+      return path_ + " has a table whose columns (TFORMn) are wider than its rows (NAXIS1)" + where;
     }
     return FitsError(reason, "cannot read " + path_ + where);
   };
@@ -333,9 +346,9 @@ bool FitsReader::Read(const TableHandlers& handlers) {
       return false;
     }
     if (type != BINARY_TBL) {
-      handlers.on_fault("extension " + std::to_string(options_.hdu) + " of " + path_ +
-                            " is not a binary table",
-                        0);
+      handlers.on_fault(
+          "extension " + std::to_string(options_.hdu) + " of " + path_ + " is not a binary table",
+          0);
       return false;
     }
   } else {
@@ -419,7 +432,8 @@ bool FitsReader::Read(const TableHandlers& handlers) {
         column.width = static_cast<long>(repeat);
         column.string_length = StringLength(file.get(), n, repeat, width);
         column.repeat = 1;
-        info.not_a_number = column.string_length < column.width ? "an array of strings" : "a string";
+        info.not_a_number =
+            column.string_length < column.width ? "an array of strings" : "a string";
         continue;
       case TLOGICAL:
         column.kind = Column::Kind::kLogical;
@@ -432,14 +446,46 @@ bool FitsReader::Read(const TableHandlers& handlers) {
           info.not_a_number = "a logical";
         }
         continue;
-      case TBYTE: column.kind = Column::Kind::kInteger; column.read_type = TBYTE; column.element = 1; break;
-      case TSHORT: column.kind = Column::Kind::kInteger; column.read_type = TSHORT; column.element = 2; break;
-      case TLONG: column.kind = Column::Kind::kInteger; column.read_type = TINT; column.element = 4; break;
-      case TLONGLONG: column.kind = Column::Kind::kInteger; column.read_type = TLONGLONG; column.element = 8; break;
-      case TFLOAT: column.kind = Column::Kind::kFloat; column.read_type = TFLOAT; column.element = 4; break;
-      case TDOUBLE: column.kind = Column::Kind::kDouble; column.read_type = TDOUBLE; column.element = 8; break;
-      case TCOMPLEX: column.kind = Column::Kind::kComplex; column.read_type = TCOMPLEX; column.element = 4; break;
-      case TDBLCOMPLEX: column.kind = Column::Kind::kDoubleComplex; column.read_type = TDBLCOMPLEX; column.element = 8; break;
+      case TBYTE:
+        column.kind = Column::Kind::kInteger;
+        column.read_type = TBYTE;
+        column.element = 1;
+        break;
+      case TSHORT:
+        column.kind = Column::Kind::kInteger;
+        column.read_type = TSHORT;
+        column.element = 2;
+        break;
+      case TLONG:
+        column.kind = Column::Kind::kInteger;
+        column.read_type = TINT;
+        column.element = 4;
+        break;
+      case TLONGLONG:
+        column.kind = Column::Kind::kInteger;
+        column.read_type = TLONGLONG;
+        column.element = 8;
+        break;
+      case TFLOAT:
+        column.kind = Column::Kind::kFloat;
+        column.read_type = TFLOAT;
+        column.element = 4;
+        break;
+      case TDOUBLE:
+        column.kind = Column::Kind::kDouble;
+        column.read_type = TDOUBLE;
+        column.element = 8;
+        break;
+      case TCOMPLEX:
+        column.kind = Column::Kind::kComplex;
+        column.read_type = TCOMPLEX;
+        column.element = 4;
+        break;
+      case TDBLCOMPLEX:
+        column.kind = Column::Kind::kDoubleComplex;
+        column.read_type = TDBLCOMPLEX;
+        column.element = 8;
+        break;
       default:
         info.not_a_number = "of FITS type code " + std::to_string(code);
         continue;
@@ -454,10 +500,10 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     const auto scale = info.tscal.empty() ? Decimal::FromInteger(1) : Decimal::Parse(info.tscal);
     const auto zero = info.tzero.empty() ? Decimal() : Decimal::Parse(info.tzero);
     if (!scale || !zero) {
-      handlers.on_fault("column " + index + " (" + head.name + ") of " + path_ +
-                            " has a TSCAL or TZERO that is not a number: " +
-                            (scale ? info.tzero : info.tscal),
-                        0);
+      handlers.on_fault(
+          "column " + index + " (" + head.name + ") of " + path_ +
+              " has a TSCAL or TZERO that is not a number: " + (scale ? info.tzero : info.tscal),
+          0);
       return false;
     }
     column.scale = *scale;
@@ -489,12 +535,13 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     if (column.kind == Column::Kind::kString) {
       column.strings.resize(static_cast<std::size_t>(column.width * range));
     } else if (column.kind != Column::Kind::kNone) {
-      const long elements = column.kind == Column::Kind::kComplex ||
-                                    column.kind == Column::Kind::kDoubleComplex
-                                ? 2 * column.repeat
-                                : column.repeat;
+      const long elements =
+          column.kind == Column::Kind::kComplex || column.kind == Column::Kind::kDoubleComplex
+              ? 2 * column.repeat
+              : column.repeat;
       column.buffer.resize(column.element * static_cast<std::size_t>(elements * range));
-      if (column.kind == Column::Kind::kLogical) column.nulls.resize(static_cast<std::size_t>(range));
+      if (column.kind == Column::Kind::kLogical)
+        column.nulls.resize(static_cast<std::size_t>(range));
     }
   }
 
@@ -511,11 +558,10 @@ bool FitsReader::Read(const TableHandlers& handlers) {
           // Each row's own bytes: cfitsio reads several strings of a row as strings of
           // several rows.
           for (long r = 0; r < count && read_status == 0; ++r) {
-            fits_read_tblbytes(file.get(), first + r, static_cast<LONGLONG>(column.offset) + 1,
-                               column.width,
-                               reinterpret_cast<unsigned char*>(column.strings.data()) +
-                                   r * column.width,
-                               &read_status);
+            fits_read_tblbytes(
+                file.get(), first + r, static_cast<LONGLONG>(column.offset) + 1, column.width,
+                reinterpret_cast<unsigned char*>(column.strings.data()) + r * column.width,
+                &read_status);
           }
           break;
         case Column::Kind::kLogical:
@@ -524,8 +570,8 @@ bool FitsReader::Read(const TableHandlers& handlers) {
           break;
         default:
           // No null value: no null check, no change to any value (-0.0 stays).
-          fits_read_col(file.get(), column.read_type, n, first, 1, count * column.repeat,
-                        nullptr, column.buffer.data(), &any_null, &read_status);
+          fits_read_col(file.get(), column.read_type, n, first, 1, count * column.repeat, nullptr,
+                        column.buffer.data(), &any_null, &read_status);
           break;
       }
       if (read_status != 0) return read_status;
@@ -559,8 +605,8 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     std::vector<char> bytes(static_cast<std::size_t>(row_bytes));
     LONGLONG row = from;
     for (; row <= whole_rows; ++row) {
-      if (ReadFitsInputAt(fd, data_start + (row - 1) * row_bytes, bytes.data(),
-                          bytes.size()) != row_bytes) {
+      if (ReadFitsInputAt(fd, data_start + (row - 1) * row_bytes, bytes.data(), bytes.size()) !=
+          row_bytes) {
         break;
       }
       for (Column& column : columns) {
@@ -593,8 +639,8 @@ bool FitsReader::Read(const TableHandlers& handlers) {
         fits_clear_errmsg();
         const LONGLONG bad = layout_known ? read_stored_rows(first + r) : first + r;
         if (bad > whole_rows) return cut_short();
-        handlers.on_fault(FitsError(row_status, "cannot read row " + std::to_string(bad) +
-                                                    " of " + path_ + " (the file is cut short?)"),
+        handlers.on_fault(FitsError(row_status, "cannot read row " + std::to_string(bad) + " of " +
+                                                    path_ + " (the file is cut short?)"),
                           static_cast<long>(bad));
         return false;
       }

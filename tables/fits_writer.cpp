@@ -80,9 +80,7 @@ struct FitsWriter::Column {
 
   // A scaled floating column's stored value, in doubles: floating scaling is seldom used, and
   // no decimal text of the stored value is kept that could make it exact.
-  double Unscaled(double x) const {
-    return scaled ? (x - zero.ToDouble()) / scale.ToDouble() : x;
-  }
+  double Unscaled(double x) const { return scaled ? (x - zero.ToDouble()) / scale.ToDouble() : x; }
 
   // One number of a cell into place `at` of the range's buffer; "" on success, else why not.
   std::string Element(std::string_view text, bool is_null, std::size_t at) {
@@ -120,7 +118,8 @@ struct FitsWriter::Column {
             if (Decimal::FromInteger(candidate) * scale + zero == *value) raw = candidate;
           }
         }
-        if (!raw) return scaled ? "is not a value of the column's scaling" : "is not a whole number";
+        if (!raw)
+          return scaled ? "is not a value of the column's scaling" : "is not a whole number";
         if (*raw < low || *raw > high) return "is out of the column's range";
         integers[at] = *raw;
         return "";
@@ -131,8 +130,8 @@ struct FitsWriter::Column {
   }
 
   std::string Cell(const TableCell& cell, long row) {
-    const std::string_view text = kind == Kind::kString ? std::string_view(cell.text)
-                                                        : Trimmed(cell.text);
+    const std::string_view text =
+        kind == Kind::kString ? std::string_view(cell.text) : Trimmed(cell.text);
     const bool is_null = cell.is_null || (kind != Kind::kString && text.empty());
     const auto r = static_cast<std::size_t>(row);
     if (kind == Kind::kString) {
@@ -163,7 +162,8 @@ struct FitsWriter::Column {
       rest = start == std::string_view::npos ? std::string_view() : rest.substr(start);
       const std::string_view element = rest.substr(0, rest.find(' '));
       rest.remove_prefix(element.size());
-      if (!is_null && element.empty()) return "has fewer than " + std::to_string(elements) + " elements";
+      if (!is_null && element.empty())
+        return "has fewer than " + std::to_string(elements) + " elements";
       const bool element_null = is_null || EqualsIgnoringCase(element, "nan");
       auto problem = Element(element, element_null, first + static_cast<std::size_t>(k));
       if (!problem.empty()) return problem;
@@ -212,8 +212,8 @@ bool FitsWriter::Open(std::string& error) {
     units.push_back(fits_units[k].data());
   }
   fitsfile* file = file_->handle;
-  fits_create_tbl(file, BINARY_TBL, 0, static_cast<int>(spec_.size()), names.data(),
-                  forms.data(), units.data(), nullptr, &status);
+  fits_create_tbl(file, BINARY_TBL, 0, static_cast<int>(spec_.size()), names.data(), forms.data(),
+                  units.data(), nullptr, &status);
   if (status != 0) {
     error = "cannot write the table's header in " + shown_ + ": " + StatusText(status) +
             " (a column's TFORM may be wrong)";
@@ -237,9 +237,9 @@ bool FitsWriter::Open(std::string& error) {
       fits_write_key_str(file, ("TUCD" + index).c_str(), FitsPrintable(spec.column.ucd).c_str(),
                          nullptr, &status);
     }
-    const std::pair<const char*, const std::string*> keywords[] = {
-        {"TSCAL", &spec.keywords.tscal}, {"TZERO", &spec.keywords.tzero},
-        {"TNULL", &spec.keywords.tnull}};
+    const std::pair<const char*, const std::string*> keywords[] = {{"TSCAL", &spec.keywords.tscal},
+                                                                   {"TZERO", &spec.keywords.tzero},
+                                                                   {"TNULL", &spec.keywords.tnull}};
     for (const auto& [name, value] : keywords) {
       if (value->empty()) continue;
       std::string card = name + index;
@@ -257,16 +257,48 @@ bool FitsWriter::Open(std::string& error) {
     }
     column.elements = repeat;
     switch (code) {
-      case TBYTE: column.kind = Column::Kind::kInteger; column.low = 0; column.high = 255; break;
-      case TSHORT: column.kind = Column::Kind::kInteger; column.low = INT16_MIN; column.high = INT16_MAX; break;
-      case TLONG: column.kind = Column::Kind::kInteger; column.low = INT32_MIN; column.high = INT32_MAX; break;
-      case TLONGLONG: column.kind = Column::Kind::kInteger; column.low = INT64_MIN; column.high = INT64_MAX; break;
-      case TFLOAT: column.kind = Column::Kind::kFloat; break;
-      case TDOUBLE: column.kind = Column::Kind::kDouble; break;
-      case TCOMPLEX: column.kind = Column::Kind::kFloat; column.elements = 2 * repeat; break;
-      case TDBLCOMPLEX: column.kind = Column::Kind::kDouble; column.elements = 2 * repeat; break;
-      case TLOGICAL: column.kind = Column::Kind::kLogical; break;
-      case TSTRING: column.kind = Column::Kind::kString; column.width = repeat; column.elements = 1; break;
+      case TBYTE:
+        column.kind = Column::Kind::kInteger;
+        column.low = 0;
+        column.high = 255;
+        break;
+      case TSHORT:
+        column.kind = Column::Kind::kInteger;
+        column.low = INT16_MIN;
+        column.high = INT16_MAX;
+        break;
+      case TLONG:
+        column.kind = Column::Kind::kInteger;
+        column.low = INT32_MIN;
+        column.high = INT32_MAX;
+        break;
+      case TLONGLONG:
+        column.kind = Column::Kind::kInteger;
+        column.low = INT64_MIN;
+        column.high = INT64_MAX;
+        break;
+      case TFLOAT:
+        column.kind = Column::Kind::kFloat;
+        break;
+      case TDOUBLE:
+        column.kind = Column::Kind::kDouble;
+        break;
+      case TCOMPLEX:
+        column.kind = Column::Kind::kFloat;
+        column.elements = 2 * repeat;
+        break;
+      case TDBLCOMPLEX:
+        column.kind = Column::Kind::kDouble;
+        column.elements = 2 * repeat;
+        break;
+      case TLOGICAL:
+        column.kind = Column::Kind::kLogical;
+        break;
+      case TSTRING:
+        column.kind = Column::Kind::kString;
+        column.width = repeat;
+        column.elements = 1;
+        break;
       default:
         error = where + " has the TFORM " + spec.column.datatype + ", which is not written";
         return false;
@@ -309,10 +341,18 @@ bool FitsWriter::Open(std::string& error) {
     const auto cells = static_cast<std::size_t>(range_);
     const auto numbers = cells * static_cast<std::size_t>(column.elements);
     switch (column.kind) {
-      case Column::Kind::kInteger: column.integers.resize(numbers); break;
-      case Column::Kind::kFloat: column.floats.resize(numbers); break;
-      case Column::Kind::kDouble: column.doubles.resize(numbers); break;
-      case Column::Kind::kLogical: column.logicals.resize(cells); break;
+      case Column::Kind::kInteger:
+        column.integers.resize(numbers);
+        break;
+      case Column::Kind::kFloat:
+        column.floats.resize(numbers);
+        break;
+      case Column::Kind::kDouble:
+        column.doubles.resize(numbers);
+        break;
+      case Column::Kind::kLogical:
+        column.logicals.resize(cells);
+        break;
       case Column::Kind::kString:
         column.strings.resize(cells);
         column.string_pointers.resize(cells);
@@ -384,8 +424,8 @@ bool FitsWriter::Flush(std::string& error) {
   }
   buffered_ = 0;
   if (status != 0) {
-    error = "cannot write rows " + std::to_string(first) + " to " + std::to_string(rows_) +
-            " of " + shown_ + ": " + StatusText(status);
+    error = "cannot write rows " + std::to_string(first) + " to " + std::to_string(rows_) + " of " +
+            shown_ + ": " + StatusText(status);
     return false;
   }
   return true;

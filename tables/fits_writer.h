@@ -1,9 +1,10 @@
 // Writes a FITS binary table, row range by row range, from text cells (table_source.h).
 //
 // Each column is given as the reader describes one: TableColumn's name, unit and ucd become
-// TTYPEn (in printable ASCII and distinct, fits_column_names.h), TUNITn and TUCDn, its datatype is the column's TFORMn, and FitsColumnInfo's keywords
-// (TSCALn, TZEROn, TNULLn, as written) are written as they are. So a column read from FITS keeps
-// its type, unit, UCD and scaling, and a result column is {name, "mag", ucd, "1D"}.
+// TTYPEn (in printable ASCII and distinct, fits_column_names.h), TUNITn and TUCDn, its datatype is
+// the column's TFORMn, and FitsColumnInfo's keywords (TSCALn, TZEROn, TNULLn, as written) are
+// written as they are. So a column read from FITS keeps its type, unit, UCD and scaling, and a
+// result column is {name, "mag", ucd, "1D"}.
 //
 // Cells are read back into the column's type:
 // - D and E: the number the text shows (nearest double, or nearest float32: the shortest text
@@ -56,8 +57,7 @@ struct FitsOutputColumn {
 class FitsWriter {
  public:
   // Messages name the file `shown_name`, or `path` when it is empty.
-  FitsWriter(std::string path, std::vector<FitsOutputColumn> columns,
-             std::string shown_name = {});
+  FitsWriter(std::string path, std::vector<FitsOutputColumn> columns, std::string shown_name = {});
   ~FitsWriter();
   FitsWriter(const FitsWriter&) = delete;
   FitsWriter& operator=(const FitsWriter&) = delete;

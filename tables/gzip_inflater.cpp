@@ -40,7 +40,8 @@ bool GzipInflater::Feed(std::string_view bytes) {
     const int status = inflate(&z, Z_NO_FLUSH);
     if (status == Z_MEM_ERROR) throw std::bad_alloc();
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-      error_ = std::string("the gzip data are damaged: ") + (z.msg != nullptr ? z.msg : "unreadable");
+      error_ =
+          std::string("the gzip data are damaged: ") + (z.msg != nullptr ? z.msg : "unreadable");
       return false;
     }
     const std::size_t produced = stream_->out.size() - z.avail_out;

@@ -61,7 +61,8 @@ TableFormat DetectTableFormat(std::string_view head, std::string_view file_name)
   if (head.starts_with("SIMPLE  =")) return TableFormat::kFits;
   std::string_view text = head;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  while (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n')) {
+  while (!text.empty() &&
+         (text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n')) {
     text.remove_prefix(1);
   }
   if (text.starts_with("<?xml") || text.starts_with("<VOTABLE")) return TableFormat::kVotable;

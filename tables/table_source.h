@@ -15,7 +15,8 @@ struct TableColumn {
   std::string name;      // as the file gives it
   std::string unit;      // "" when none
   std::string ucd;       // "" when none
-  std::string datatype;  // the format's own type ("float", "double", "short", FITS TFORM like "1E", ECSV "float32"); "" for untyped text
+  std::string datatype;  // the format's own type ("float", "double", "short", FITS TFORM like "1E",
+                         // ECSV "float32"); "" for untyped text
 };
 
 // One cell: its text (a number from a binary format as its shortest text in its own precision, so

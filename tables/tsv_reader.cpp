@@ -87,7 +87,8 @@ void TsvReader::Fault(const std::string& message, long line) {
 void TsvReader::Feed(std::string_view bytes) {
   while (!bytes.empty() && !failed_) {
     const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
-    const std::size_t length = lf != nullptr ? static_cast<std::size_t>(lf - bytes.data()) : bytes.size();
+    const std::size_t length =
+        lf != nullptr ? static_cast<std::size_t>(lf - bytes.data()) : bytes.size();
     if (partial_.size() + length > kMaxTsvLineBytes) {
       Fault("a line longer than 2 MiB (2097152 bytes)", line_ + 1);
       return;

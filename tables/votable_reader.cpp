@@ -39,8 +39,19 @@ std::string_view TrimmedXml(std::string_view text) {
 }
 
 enum class Type {
-  kBoolean, kBit, kUnsignedByte, kShort, kInt, kLong, kChar, kUnicodeChar,
-  kFloat, kDouble, kFloatComplex, kDoubleComplex, kUnknown
+  kBoolean,
+  kBit,
+  kUnsignedByte,
+  kShort,
+  kInt,
+  kLong,
+  kChar,
+  kUnicodeChar,
+  kFloat,
+  kDouble,
+  kFloatComplex,
+  kDoubleComplex,
+  kUnknown
 };
 
 struct TypeName {
@@ -49,20 +60,26 @@ struct TypeName {
   std::size_t bytes;  // of one element in BINARY (0 for bits)
 };
 constexpr TypeName kTypes[] = {
-    {"boolean", Type::kBoolean, 1},        {"bit", Type::kBit, 0},
-    {"unsignedByte", Type::kUnsignedByte, 1}, {"short", Type::kShort, 2},
-    {"int", Type::kInt, 4},                {"long", Type::kLong, 8},
-    {"char", Type::kChar, 1},              {"unicodeChar", Type::kUnicodeChar, 2},
-    {"float", Type::kFloat, 4},            {"double", Type::kDouble, 8},
-    {"floatComplex", Type::kFloatComplex, 8}, {"doubleComplex", Type::kDoubleComplex, 16},
+    {"boolean", Type::kBoolean, 1},
+    {"bit", Type::kBit, 0},
+    {"unsignedByte", Type::kUnsignedByte, 1},
+    {"short", Type::kShort, 2},
+    {"int", Type::kInt, 4},
+    {"long", Type::kLong, 8},
+    {"char", Type::kChar, 1},
+    {"unicodeChar", Type::kUnicodeChar, 2},
+    {"float", Type::kFloat, 4},
+    {"double", Type::kDouble, 8},
+    {"floatComplex", Type::kFloatComplex, 8},
+    {"doubleComplex", Type::kDoubleComplex, 16},
 };
 
 // How one FIELD's cells are read.
 struct Field {
   Type type = Type::kUnknown;
   std::size_t bytes = 0;
-  std::size_t count = 1;   // elements of a fixed array; for a variable one, per unit of its count
-  bool variable = false;   // arraysize ends in '*'
+  std::size_t count = 1;  // elements of a fixed array; for a variable one, per unit of its count
+  bool variable = false;  // arraysize ends in '*'
   std::optional<std::int64_t> null_integer;
   std::string null_text;
   bool text() const { return type == Type::kChar || type == Type::kUnicodeChar; }
@@ -98,8 +115,7 @@ void AppendUtf8(std::uint32_t code, std::string& out) {
 
 // A unicodeChar cell's UTF-16 code units as UTF-8, up to the first NUL: a surrogate pair is one
 // character beyond U+FFFF. False, with `lone` the unit, for a surrogate without its pair.
-bool AppendUtf16(const unsigned char* p, std::size_t count, std::string& out,
-                 std::uint32_t& lone) {
+bool AppendUtf16(const unsigned char* p, std::size_t count, std::string& out, std::uint32_t& lone) {
   for (std::size_t k = 0; k < count; ++k) {
     std::uint32_t code = static_cast<std::uint32_t>(BigEndian(p + 2 * k, 2));
     if (code == 0) break;
@@ -125,7 +141,9 @@ std::string Hex4(std::uint32_t code) {
   return text;
 }
 
-std::string Mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string Mebibytes(std::size_t bytes) {
+  return std::to_string(bytes >> 20) + " MiB";
+}
 
 // What one kept attribute costs: its name, its value and the two strings that hold them.
 std::size_t KeptBytes(std::string_view name, std::string_view value) {
@@ -156,7 +174,7 @@ struct VotableReader::State {
   bool in_description = false;  // a FIELD's DESCRIPTION
   std::string description;
   bool header_sent = false;
-  bool done = false;     // the table has been read whole
+  bool done = false;  // the table has been read whole
   bool faulted = false;
   enum class Mode { kNone, kTableData, kBinary, kBinary2 } mode = Mode::kNone;
 
@@ -164,7 +182,7 @@ struct VotableReader::State {
   std::vector<VotableFieldInfo> info;
   std::vector<Field> fields;
   std::vector<TableCell> cells;
-  long rows = 0;  // rows handed on
+  long rows = 0;                    // rows handed on
   std::size_t attribute_bytes = 0;  // of the FIELD and VALUES attributes kept
 
   // The DTD
@@ -466,8 +484,8 @@ struct VotableReader::State {
       const int value = Base64Value(c);
       if (value < 0 || stream_ended) {
         BinaryRows();  // the rows whole before the fault are handed on
-        RowFault(std::string("the binary stream holds \"") + c +
-                 "\", which is not base64, at " + Where());
+        RowFault(std::string("the binary stream holds \"") + c + "\", which is not base64, at " +
+                 Where());
         return;
       }
       sextets = (sextets << 6) | static_cast<std::uint32_t>(value);
@@ -569,7 +587,8 @@ struct VotableReader::State {
     std::uint32_t lone = 0;
     if (AppendUtf16(p, count, cell.text, lone)) return true;
     RowFault("column " + columns[f].name + " (unicodeChar) holds the UTF-16 surrogate " +
-             Hex4(lone) + " without its other half, which is no character: the file's writer "
+             Hex4(lone) +
+             " without its other half, which is no character: the file's writer "
              "cut a character in two");
     return false;
   }
@@ -585,11 +604,21 @@ struct VotableReader::State {
     switch (field.type) {
       case Type::kBoolean:
         switch (*p) {
-          case 'T': case 't': case '1': out += 'T'; return true;
-          case 'F': case 'f': case '0': out += 'F'; return true;
-          default: return false;
+          case 'T':
+          case 't':
+          case '1':
+            out += 'T';
+            return true;
+          case 'F':
+          case 'f':
+          case '0':
+            out += 'F';
+            return true;
+          default:
+            return false;
         }
-      case Type::kUnsignedByte: return append_integer(*p);
+      case Type::kUnsignedByte:
+        return append_integer(*p);
       case Type::kShort:
         return append_integer(static_cast<std::int16_t>(BigEndian(p, 2)));
       case Type::kInt:
@@ -678,7 +707,8 @@ struct VotableReader::State {
     if (budget.refused) {
       XmlFault("reading the XML takes more than " + Mebibytes(kMaxVotableParserBytes) +
                ", the most the XML parser may hold (it keeps each distinct element and "
-               "attribute name, the open elements and the DTD), at " + Where());
+               "attribute name, the open elements and the DTD), at " +
+               Where());
       return;
     }
     XmlFault("the XML is not well-formed at " + Where() + ": " +
@@ -697,8 +727,7 @@ struct VotableReader::State {
           XmlFault("the document holds no XML element");
         } else {
           XmlFault("the document is cut short: it ends at " + Where() + " with " +
-                   std::to_string(depth) + (depth == 1 ? " element" : " elements") +
-                   " still open");
+                   std::to_string(depth) + (depth == 1 ? " element" : " elements") + " still open");
         }
         return;
       default:
@@ -729,7 +758,8 @@ struct VotableReader::State {
     if (text.empty() || text.front() != '&' || !(in_cell || in_stream)) return;
     RowFault("a cell refers to the entity " + std::string(text) +
              ", which is outside the document or not declared; rimag reads no entity from "
-             "outside the document, at " + Where());
+             "outside the document, at " +
+             Where());
   }
 
   static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -756,8 +786,7 @@ struct VotableReader::State {
     state->Note();
     state->Unexpanded(std::string_view(text, static_cast<std::size_t>(size)));
   }
-  static void OnDoctypeStart(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
-                             int) {
+  static void OnDoctypeStart(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     auto* state = static_cast<State*>(data);
     state->Note();
     state->in_doctype = true;
@@ -801,7 +830,9 @@ VotableReader::~VotableReader() {
   XML_ParserFree(state_->parser);
 }
 
-const std::vector<VotableFieldInfo>& VotableReader::field_info() const { return state_->info; }
+const std::vector<VotableFieldInfo>& VotableReader::field_info() const {
+  return state_->info;
+}
 
 void VotableReader::Feed(std::string_view bytes) {
   State& s = *state_;

@@ -63,7 +63,7 @@ inline constexpr std::size_t kMaxVotableParserBytes = std::size_t{64} << 20;
 
 struct VotableFieldInfo {
   std::vector<std::pair<std::string, std::string>> attributes;  // the FIELD's, as written
-  std::string null;  // VALUES null="...", "" when none
+  std::string null;                                             // VALUES null="...", "" when none
   std::string description;  // the DESCRIPTION's text, "" when none
   std::vector<std::vector<std::pair<std::string, std::string>>> links;  // each LINK's attributes
   // Why a cell of this field is not one number: "a logical", "complex", "an array", "a bit

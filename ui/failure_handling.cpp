@@ -39,8 +39,7 @@ void RunHandler(QWidget* window, const std::function<void()>& handler) {
   } catch (const RunTimeFailure& failure) {
     ShowFailure(window, failure);
   } catch (const std::exception& failure) {
-    ShowFailureText(window, FromUtf8(kOtherFailurePrefix) +
-                                QString::fromLocal8Bit(failure.what()));
+    ShowFailureText(window, FromUtf8(kOtherFailurePrefix) + QString::fromLocal8Bit(failure.what()));
   }
 }
 

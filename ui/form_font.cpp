@@ -43,9 +43,9 @@ namespace {
 constexpr int kSmallestPixelSize = 7;
 
 // The control that stops the larger sizes in the usual interface fonts: the two-line caption,
-// whose box must hold two lines. Testing it first ends a failing pass before any Japanese caption is measured,
-// so the sizes that do not fit never load the font engines for the Japanese text. The order
-// changes nothing else: a size fits when every control fits.
+// whose box must hold two lines. Testing it first ends a failing pass before any Japanese caption
+// is measured, so the sizes that do not fit never load the font engines for the Japanese text. The
+// order changes nothing else: a size fits when every control fits.
 constexpr ControlRole kLimitingControl = ControlRole::kReferenceCaption;
 
 bool EverythingFits(const QFont& font, const QStyle& style) {

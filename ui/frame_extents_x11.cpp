@@ -48,8 +48,8 @@ Atoms InternAtoms(xcb_connection_t* connection) {
       "_NET_FRAME_EXTENTS"};
   std::array<xcb_intern_atom_cookie_t, kAtomCount> cookies{};
   for (int k = 0; k < kAtomCount; ++k) {
-    cookies[k] = xcb_intern_atom(connection, 1, static_cast<uint16_t>(kNames[k].size()),
-                                 kNames[k].data());
+    cookies[k] =
+        xcb_intern_atom(connection, 1, static_cast<uint16_t>(kNames[k].size()), kNames[k].data());
   }
   Atoms atoms{};
   for (int k = 0; k < kAtomCount; ++k) {
@@ -63,8 +63,7 @@ Atoms InternAtoms(xcb_connection_t* connection) {
 std::vector<uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window,
                                  xcb_atom_t property, xcb_atom_t type, uint32_t max_values) {
   auto reply = Owned(xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, window, property, type, 0, max_values),
-      nullptr));
+      connection, xcb_get_property(connection, 0, window, property, type, 0, max_values), nullptr));
   if (!reply || reply->type != type || reply->format != 32) return {};
   const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
   return {values, values + reply->value_len};

@@ -20,8 +20,8 @@ struct WindowPosition {
 
 // left = (screen width - window width) / 2 and top = (screen height - window height) / 2, each
 // division followed by a test of the floating-point status (invalid, divide-by-zero, overflow),
-// which raises WindowGeometryFault. Nothing is rounded to whole twips and nothing is clamped: an odd
-// difference keeps its half twip, and a window larger than the screen gets a negative edge.
+// which raises WindowGeometryFault. Nothing is rounded to whole twips and nothing is clamped: an
+// odd difference keeps its half twip, and a window larger than the screen gets a negative edge.
 WindowPosition CentredPosition(float window_width, float window_height, float screen_width,
                                float screen_height);
 

@@ -22,9 +22,9 @@ void PutChunk(std::string& out, std::string_view type, std::string_view data) {
   PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
   const std::string typed = std::string(type) + std::string(data);
   out += typed;
-  PutBigEndian32(out, static_cast<std::uint32_t>(crc32(
-                          0, reinterpret_cast<const Bytef*>(typed.data()),
-                          static_cast<uInt>(typed.size()))));
+  PutBigEndian32(out,
+                 static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                                  static_cast<uInt>(typed.size()))));
 }
 
 // The image's rows, each after its filter byte (0, none), four bytes a pixel.
@@ -60,7 +60,8 @@ std::string IconPng(int scale) {
   std::string header;
   PutBigEndian32(header, side);
   PutBigEndian32(header, side);
-  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+  header +=
+      std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
   std::string png("\x89PNG\r\n\x1a\n", 8);
   PutChunk(png, "IHDR", header);
   PutChunk(png, "IDAT",

@@ -37,11 +37,20 @@ std::string Escaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -76,8 +85,7 @@ std::string ControlElement(const ControlSpec& control) {
              "\" inputmode=\"decimal\" autocomplete=\"off\" autocapitalize=\"off\" "
              "autocorrect=\"off\" spellcheck=\"false\">";
     case ControlKind::kPushButton:
-      return "<button type=\"button\" id=\"" + id + "\">" + Escaped(control.caption) +
-             "</button>";
+      return "<button type=\"button\" id=\"" + id + "\">" + Escaped(control.caption) + "</button>";
     case ControlKind::kLabel:
       break;
   }
@@ -85,9 +93,8 @@ std::string ControlElement(const ControlSpec& control) {
     // Two lines; the second is the full reference where it fits the label, else the journal
     // reference alone (the page's script decides once the font is known).
     return "<div class=\"label\" id=\"" + id + "\" title=\"" +
-           Escaped(rimag::ui::kLabel10FirstLine) + "&#10;" +
-           Escaped(rimag::ui::kLabel10Reference) + "\">" +
-           Escaped(rimag::ui::kLabel10FirstLine) + "<br><span data-full=\"" +
+           Escaped(rimag::ui::kLabel10FirstLine) + "&#10;" + Escaped(rimag::ui::kLabel10Reference) +
+           "\">" + Escaped(rimag::ui::kLabel10FirstLine) + "<br><span data-full=\"" +
            Escaped(rimag::ui::kLabel10Reference) + "\" data-short=\"" +
            Escaped(rimag::ui::kLabel10ShortReference) + "\">" +
            Escaped(rimag::ui::kLabel10Reference) + "</span></div>";
@@ -120,8 +127,8 @@ std::string Dialog(std::string_view id, std::string_view role, std::string_view 
   const std::string name(id);
   const std::string role_attribute = role.empty() ? "" : " role=\"" + std::string(role) + "\"";
   return "<dialog id=\"" + name + "\"" + role_attribute + " aria-labelledby=\"" + name +
-         "Title\" aria-describedby=\"" + name + "Text\"><div class=\"title\" id=\"" +
-         name + "Title\">" + Escaped(title) + "</div><div class=\"body\">" + std::string(icon) +
+         "Title\" aria-describedby=\"" + name + "Text\"><div class=\"title\" id=\"" + name +
+         "Title\">" + Escaped(title) + "</div><div class=\"body\">" + std::string(icon) +
          "<p class=\"text\" id=\"" + name + "Text\">" + body +
          "</p></div><div class=\"buttons\"><button type=\"button\" id=\"" + name +
          "Ok\">OK</button></div></dialog>";
@@ -202,8 +209,7 @@ int main(int argc, char** argv) {
   }
   const bool folder_form = !options.module_src.empty();
   if (folder_form && !rimag::web::WriteAppFiles(options.app_folder)) {
-    std::cerr << "rimag_web_page: cannot write the app's files into " << options.app_folder
-              << "\n";
+    std::cerr << "rimag_web_page: cannot write the app's files into " << options.app_folder << "\n";
     return 1;
   }
 
@@ -220,9 +226,9 @@ int main(int argc, char** argv) {
 
   std::ostringstream page;
   page << "<!DOCTYPE html>\n<html lang=\"ja\""
-       << (folder_form ? " data-service-worker=\"" + std::string(rimag::web::kServiceWorkerName) +
-                             "\""
-                       : "")
+       << (folder_form
+               ? " data-service-worker=\"" + std::string(rimag::web::kServiceWorkerName) + "\""
+               : "")
        << ">\n<head>\n<meta charset=\"utf-8\">\n"
        << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << policy << "\">\n"
        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -231,7 +237,8 @@ int main(int argc, char** argv) {
        << "<link rel=\"icon\" type=\"image/png\" sizes=\"32x32\" href=\"data:image/png;base64,"
        << rimag::web::Base64(rimag::web::IconPng(1)) << "\">\n";
   if (folder_form) page << rimag::web::AppLinks();
-  page << "<style>\n" << Style(style, narrow_style) << "</style>\n</head>\n<body>\n"
+  page << "<style>\n"
+       << Style(style, narrow_style) << "</style>\n</head>\n<body>\n"
        << "<h1 class=\"caption\">" << Escaped(rimag::ui::kWindowCaption) << "</h1>\n"
        << "<p id=\"LoadFailure\" class=\"load-failure\" role=\"alert\" hidden>"
        << Escaped(LoadFailureLine(folder_form)) << "</p>\n"

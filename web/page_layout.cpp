@@ -182,8 +182,8 @@ std::string RuleId(std::size_t index) {
 
 std::string WideLayoutStyle() {
   const std::string width = Pixels(ui::kClientWidthTwips);
-  std::string css = "body{padding:" + std::to_string(kPageMarginPixels) + "px}\nh1.caption{width:" +
-                    width + "}\n#Form1{width:" + width +
+  std::string css = "body{padding:" + std::to_string(kPageMarginPixels) +
+                    "px}\nh1.caption{width:" + width + "}\n#Form1{width:" + width +
                     ";height:" + Pixels(ui::kClientHeightTwips) + "}\n";
   for (const ControlSpec& control : kForm1Controls) {
     css += "#" + std::string(control.name) + "{left:" + Pixels(control.left) +
@@ -204,8 +204,7 @@ std::string NarrowLayoutStyle() {
   std::string css = "#Form1{grid-template-columns:max-content repeat(" +
                     std::to_string(layout.columns - 1) + ",minmax(0,1fr))}\n";
   for (std::size_t i = 0; i < kForm1Controls.size(); ++i) {
-    css += "#" + std::string(kForm1Controls[i].name) + "{" + CellStyle(layout.controls[i]) +
-           "}\n";
+    css += "#" + std::string(kForm1Controls[i].name) + "{" + CellStyle(layout.controls[i]) + "}\n";
   }
   for (std::size_t i = 0; i < kForm1Lines.size(); ++i) {
     css += "#" + RuleId(i) + "{grid-row:" + std::to_string(layout.rule_rows[i]) + "}\n";

@@ -24,9 +24,9 @@ void rimag_set_text(int field, const char* text, size_t size);
 const char* rimag_text(int field);
 size_t rimag_text_size(int field);
 
-// Runs Calculate over the fields (its road over the memory store). Returns 0 when it ran to the end; otherwise 1, the fields
-// written before the failure keeping their new texts and the others their old ones, and
-// rimag_failure_message tells what failed.
+// Runs Calculate over the fields (its road over the memory store). Returns 0 when it ran to the
+// end; otherwise 1, the fields written before the failure keeping their new texts and the others
+// their old ones, and rimag_failure_message tells what failed.
 int rimag_calculate(void);
 
 // The message about the last failure, as the window shows it (lines end in "\n"), or empty.

@@ -31,22 +31,30 @@ struct MarkerCase {
   bool ends_the_program;
 };
 
-void MakeEmptyFile(const fs::path& marker) { std::ofstream{marker}; }
-void MakeFileWithText(const fs::path& marker) { std::ofstream{marker} << "C:\\>\r\n"; }
-void MakeDirectory(const fs::path& marker) { fs::create_directory(marker); }
-void MakeDanglingLink(const fs::path& marker) { fs::create_symlink("/nowhere/ms_dos.txt", marker); }
+void MakeEmptyFile(const fs::path& marker) {
+  std::ofstream{marker};
+}
+void MakeFileWithText(const fs::path& marker) {
+  std::ofstream{marker} << "C:\\>\r\n";
+}
+void MakeDirectory(const fs::path& marker) {
+  fs::create_directory(marker);
+}
+void MakeDanglingLink(const fs::path& marker) {
+  fs::create_symlink("/nowhere/ms_dos.txt", marker);
+}
 void MakeLinkToFile(const fs::path& marker) {
   MakeEmptyFile(marker.parent_path() / "ms_dos_target.txt");
   fs::create_symlink("/ms_dos_target.txt", marker);  // as the program in the root sees it
 }
 
-void PrintTo(const MarkerCase& marker_case, std::ostream* out) { *out << marker_case.name; }
+void PrintTo(const MarkerCase& marker_case, std::ostream* out) {
+  *out << marker_case.name;
+}
 
 const MarkerCase kCases[] = {
-    {"EmptyFile", MakeEmptyFile, true},
-    {"FileWithText", MakeFileWithText, true},
-    {"LinkToAFile", MakeLinkToFile, true},
-    {"Directory", MakeDirectory, false},
+    {"EmptyFile", MakeEmptyFile, true},        {"FileWithText", MakeFileWithText, true},
+    {"LinkToAFile", MakeLinkToFile, true},     {"Directory", MakeDirectory, false},
     {"DanglingLink", MakeDanglingLink, false},
 };
 

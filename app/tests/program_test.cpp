@@ -277,8 +277,10 @@ TEST(Program, AWaylandDisplayThatIsGoneStillHasTheXDisplayAsked) {
       {server.display(), {}, silent.arg(server.display())},
       {QStringLiteral(":97"), {}, unreachable},
       {QStringLiteral(":97"), QStringLiteral("wayland;xcb"), unreachable},
-      {{}, {}, QStringLiteral("rimag: no display found: the Wayland display \"gone\" "
-                             "(WAYLAND_DISPLAY) does not answer and DISPLAY is unset")},
+      {{},
+       {},
+       QStringLiteral("rimag: no display found: the Wayland display \"gone\" "
+                      "(WAYLAND_DISPLAY) does not answer and DISPLAY is unset")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.display.toStdString() + " " + c.platform.toStdString());

@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
   }
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  if (Owned(xcb_request_check(connection, xcb_change_window_attributes_checked(
-                                              connection, screen->root, XCB_CW_EVENT_MASK, &mask)))) {
+  if (Owned(
+          xcb_request_check(connection, xcb_change_window_attributes_checked(
+                                            connection, screen->root, XCB_CW_EVENT_MASK, &mask)))) {
     std::fprintf(stderr, "silent_window_manager: another window manager is running\n");
     return 1;
   }
@@ -112,15 +113,15 @@ int main(int argc, char** argv) {
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
   const xcb_atom_t supporting = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
   for (const xcb_window_t window : {screen->root, check}) {
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, supporting, XCB_ATOM_WINDOW,
-                        32, 1, &check);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, supporting, XCB_ATOM_WINDOW, 32,
+                        1, &check);
   }
   const char name[] = "silent_window_manager";
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, check, Atom(connection, "_NET_WM_NAME"),
                       Atom(connection, "UTF8_STRING"), 8, sizeof name - 1, name);
-  const std::array<xcb_atom_t, 4> supported = {
-      Atom(connection, "_NET_SUPPORTED"), supporting, Atom(connection, "_NET_FRAME_EXTENTS"),
-      Atom(connection, "_NET_REQUEST_FRAME_EXTENTS")};
+  const std::array<xcb_atom_t, 4> supported = {Atom(connection, "_NET_SUPPORTED"), supporting,
+                                               Atom(connection, "_NET_FRAME_EXTENTS"),
+                                               Atom(connection, "_NET_REQUEST_FRAME_EXTENTS")};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root, supported[0], XCB_ATOM_ATOM,
                       32, offers_request ? supported.size() : supported.size() - 1,
                       supported.data());
@@ -138,10 +139,9 @@ int main(int argc, char** argv) {
       case XCB_CLIENT_MESSAGE: {
         const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
         if (behaviour->answer && message->type == supported[3]) {
-          xcb_change_property(connection, XCB_PROP_MODE_REPLACE, message->window, supported[2],
-                              XCB_ATOM_CARDINAL, 32,
-                              static_cast<uint32_t>(behaviour->answer->size()),
-                              behaviour->answer->data());
+          xcb_change_property(
+              connection, XCB_PROP_MODE_REPLACE, message->window, supported[2], XCB_ATOM_CARDINAL,
+              32, static_cast<uint32_t>(behaviour->answer->size()), behaviour->answer->data());
         }
         break;
       }

@@ -96,8 +96,8 @@ class UnderWindowManager : public ::testing::Test {
     }
     ASSERT_TRUE(home_.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                             "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                             "DBUS_SESSION_BUS_ADDRESS"}) {
       environment.remove(QString::fromLatin1(name));
     }
     environment.insert(QStringLiteral("HOME"), home_.path());
@@ -155,12 +155,13 @@ TEST_F(UnderWindowManager, TheOuterFrameIsCentredAtTheFirstMapAndNeverMoved) {
   // Twice the distance between the centres, so that half pixels count: at most one pixel.
   EXPECT_LE(std::abs(2 * frame.x() + frame.width() - screen.width()), 2);
   EXPECT_LE(std::abs(2 * frame.y() + frame.height() - screen.height()), 2);
-  std::printf("%s: outer frame %dx%d at %d,%d, client area %dx%d at %d,%d; the frame's centre is"
-              " off by %+.1f, %+.1f px\n",
-              chosen->name, frame.width(), frame.height(), frame.x(), frame.y(),
-              window->geometry.width(), window->geometry.height(), window->geometry.x(),
-              window->geometry.y(), frame.x() + frame.width() / 2.0 - screen.width() / 2.0,
-              frame.y() + frame.height() / 2.0 - screen.height() / 2.0);
+  std::printf(
+      "%s: outer frame %dx%d at %d,%d, client area %dx%d at %d,%d; the frame's centre is"
+      " off by %+.1f, %+.1f px\n",
+      chosen->name, frame.width(), frame.height(), frame.x(), frame.y(), window->geometry.width(),
+      window->geometry.height(), window->geometry.x(), window->geometry.y(),
+      frame.x() + frame.width() / 2.0 - screen.width() / 2.0,
+      frame.y() + frame.height() / 2.0 - screen.height() / 2.0);
 
   // The question about the frame, for the window that is then shown, before it is shown.
   const xcb_atom_t request = x_.Atom("_NET_REQUEST_FRAME_EXTENTS");

@@ -35,7 +35,9 @@ QRect OuterEdges(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t
 
 XConnection::XConnection() : connection_(xcb_connect(nullptr, nullptr)) {}
 
-XConnection::~XConnection() { xcb_disconnect(connection_); }
+XConnection::~XConnection() {
+  xcb_disconnect(connection_);
+}
 
 xcb_window_t XConnection::Root() const {
   return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
@@ -53,8 +55,8 @@ xcb_atom_t XConnection::Atom(const char* name) {
 }
 
 QString XConnection::Title(xcb_window_t window) {
-  auto cookie = xcb_get_property(connection_, 0, window, Atom("_NET_WM_NAME"),
-                                 Atom("UTF8_STRING"), 0, 1024);
+  auto cookie =
+      xcb_get_property(connection_, 0, window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 0, 1024);
   auto reply = Owned(xcb_get_property_reply(connection_, cookie, nullptr));
   if (!reply) return {};
   return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -72,12 +74,13 @@ std::vector<uint32_t> XConnection::Property32(xcb_window_t window, const char* n
 
 // A viewable window with the caption: `window` itself or one of its descendants.
 std::optional<xcb_window_t> XConnection::FindCaptionBelow(xcb_window_t window, int depth) {
-  auto attributes = Owned(
-      xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+  auto attributes = Owned(xcb_get_window_attributes_reply(
+      connection_, xcb_get_window_attributes(connection_, window), nullptr));
   if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
   if (Title(window) == kCaption) return window;
   if (depth == 0) return std::nullopt;
-  auto tree = Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+  auto tree =
+      Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
   if (!tree) return std::nullopt;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   for (int k = 0; k < xcb_query_tree_children_length(tree.get()); ++k) {
@@ -88,7 +91,8 @@ std::optional<xcb_window_t> XConnection::FindCaptionBelow(xcb_window_t window, i
 
 std::optional<xcb_window_t> XConnection::TopLevelOf(xcb_window_t window) {
   for (int depth = 0; depth <= kFrameDepth; ++depth) {
-    auto tree = Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    auto tree =
+        Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
     if (!tree) return std::nullopt;
     if (tree->parent == tree->root) return window;
     window = tree->parent;
@@ -97,7 +101,8 @@ std::optional<xcb_window_t> XConnection::TopLevelOf(xcb_window_t window) {
 }
 
 std::optional<FoundWindow> XConnection::FindMappedWindow() {
-  auto tree = Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, Root()), nullptr));
+  auto tree =
+      Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, Root()), nullptr));
   if (!tree) return std::nullopt;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   for (int k = 0; k < xcb_query_tree_children_length(tree.get()); ++k) {
@@ -109,15 +114,14 @@ std::optional<FoundWindow> XConnection::FindMappedWindow() {
     if (!frame) continue;
     auto outer =
         Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, *frame), nullptr));
-    auto size = Owned(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, *client), nullptr));
+    auto size =
+        Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, *client), nullptr));
     auto place = Owned(xcb_translate_coordinates_reply(
         connection_, xcb_translate_coordinates(connection_, *client, Root(), 0, 0), nullptr));
     if (!outer || !size || !place) continue;
-    return FoundWindow{*client, QRect(place->dst_x, place->dst_y, size->width, size->height),
-                       *frame,
-                       OuterEdges(outer->x, outer->y, outer->width, outer->height,
-                                  outer->border_width)};
+    return FoundWindow{
+        *client, QRect(place->dst_x, place->dst_y, size->width, size->height), *frame,
+        OuterEdges(outer->x, outer->y, outer->width, outer->height, outer->border_width)};
   }
   return std::nullopt;
 }
@@ -138,8 +142,8 @@ void XConnection::AskToClose(xcb_window_t window) {
 void XConnection::WatchTopLevelMaps() {
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   // Checked, so that the selection is in force before the caller starts the program.
-  Owned(xcb_request_check(
-      connection_, xcb_change_window_attributes_checked(connection_, Root(), XCB_CW_EVENT_MASK, &mask)));
+  Owned(xcb_request_check(connection_, xcb_change_window_attributes_checked(
+                                           connection_, Root(), XCB_CW_EVENT_MASK, &mask)));
   events_.clear();
 }
 

@@ -27,10 +27,10 @@ struct FoundWindow {
 // What happened to the root window's children, noted as it arrived: created, configured (moved,
 // resized, restacked), mapped; and the client messages sent to the root window.
 struct TopLevelEvent {
-  uint8_t type;            // XCB_CREATE_NOTIFY, XCB_CONFIGURE_NOTIFY, XCB_MAP_NOTIFY, ...
-  xcb_window_t window;     // for a client message, the window it names
-  QRect geometry;          // created and configured windows: outer edges, border included
-  xcb_atom_t message_type; // client messages
+  uint8_t type;             // XCB_CREATE_NOTIFY, XCB_CONFIGURE_NOTIFY, XCB_MAP_NOTIFY, ...
+  xcb_window_t window;      // for a client message, the window it names
+  QRect geometry;           // created and configured windows: outer edges, border included
+  xcb_atom_t message_type;  // client messages
   std::chrono::steady_clock::time_point received;
 };
 

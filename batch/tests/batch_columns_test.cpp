@@ -17,7 +17,8 @@ std::vector<TableColumn> Columns(const std::vector<std::string>& names,
                                  const std::vector<std::string>& units = {}) {
   std::vector<TableColumn> columns;
   for (std::size_t k = 0; k < names.size(); ++k) {
-    columns.push_back({names[k], k < units.size() ? units[k] : "", k < ucds.size() ? ucds[k] : "", ""});
+    columns.push_back(
+        {names[k], k < units.size() ? units[k] : "", k < ucds.size() ? ucds[k] : "", ""});
   }
   return columns;
 }
@@ -52,15 +53,24 @@ TEST(BatchColumns, AreFoundByNameByUcdOrByHand) {
   } cases[] = {
       {{"HIP", "Vmag", "B-V"}, {}, {}, "V=Vmag B-V=B-V"},
       {{"HIP", "Vmag", "e_Vmag", "Bmag"}, {}, {}, "V=Vmag B=Bmag"},
-      {{"n", "Vmag1", "Bmag_1", "B-V_1", "Vmag_2", "b-v2"}, {}, {}, "V1=Vmag1 B1=Bmag_1 B-V1=B-V_1 V2=Vmag_2 B-V2=b-v2"},
+      {{"n", "Vmag1", "Bmag_1", "B-V_1", "Vmag_2", "b-v2"},
+       {},
+       {},
+       "V1=Vmag1 B1=Bmag_1 B-V1=B-V_1 V2=Vmag_2 B-V2=b-v2"},
       // UCDs, upper or lower case, with a further word; an error's UCD is never a magnitude's.
-      {{"mag", "err", "col"}, {v, "stat.error;phot.mag;em.opt.V", "PHOT.COLOR;em.opt.B;em.opt.V"}, {}, "V=mag B-V=col"},
+      {{"mag", "err", "col"},
+       {v, "stat.error;phot.mag;em.opt.V", "PHOT.COLOR;em.opt.B;em.opt.V"},
+       {},
+       "V=mag B-V=col"},
       {{"e_mag", "m", "bm"}, {v, v + ";meta.main", b}, {}, "V=m B=bm"},
       // A name wins over a UCD (Hipparcos: Vmag and VTmag), a mapping over both.
       {{"Vmag", "VTmag", "BV"}, {v, v}, {}, "V=Vmag B-V=BV"},
       {{"Vmag", "Vmag_best", "B"}, {v, v}, {{"V", "Vmag_best"}}, "V=Vmag_best B=B"},
       {{"V", "B-V", "Vmag_best"}, {}, {{"v", "vmag_BEST"}}, "B-V=B-V V=Vmag_best"},
-      {{"wds", "mag1", "mag2"}, {}, {{"V1", "mag1"}, {"V2", "mag2"}, {"B-V1", "none"}, {"BV2", ""}}, "V1=mag1 V2=mag2"},
+      {{"wds", "mag1", "mag2"},
+       {},
+       {{"V1", "mag1"}, {"V2", "mag2"}, {"B-V1", "none"}, {"BV2", ""}},
+       "V1=mag1 V2=mag2"},
       {{"V1", "BV1", "x", "V2", "B2"}, {}, {{"B-V1", "x"}}, "V1=V1 B-V1=x V2=V2 B2=B2"},
       // The spellings of a colour, the minus sign U+2212 among them, and of a star's number.
       {{"V", "(B-V)"}, {}, {}, "V=V B-V=(B-V)"},
@@ -70,25 +80,62 @@ TEST(BatchColumns, AreFoundByNameByUcdOrByHand) {
       {{"Vmag_1", "(B-V)1", "Vmag2", "B-V-2"}, {}, {}, "V1=Vmag_1 B-V1=(B-V)1 V2=Vmag2 B-V2=B-V-2"},
       // The single letters match with their case: b is a latitude or an impact parameter.
       {{"V", "b", "B-V"}, {}, {}, "V=V B-V=B-V"},
-      {{"v", "B-V"}, {}, {}, "refused: the header has neither a V column (single stars: V, B, B-V) nor a V1 column (pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. --column V=mag"},
+      {{"v", "B-V"},
+       {},
+       {},
+       "refused: the header has neither a V column (single stars: V, B, B-V) nor a V1 column "
+       "(pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. --column V=mag"},
       {{"VMAG", "bmag"}, {}, {}, "V=VMAG B=bmag"},
       // --column B=none (or B=): the catalogue has no B column, whatever its names say.
       {{"V", "B", "B-V"}, {}, {{"B", "none"}}, "V=V B-V=B-V"},
       {{"V", "B", "BV"}, {}, {{"B", ""}}, "V=V B-V=BV"},
       {{"V", "B"}, {}, {{"B", "none"}, {"B-V", "none"}}, "V=V"},
-      {{"V", "B"}, {}, {{"V", "none"}}, "refused: --column V=none: every star needs its V column; only B and B-V may have none"},
+      {{"V", "B"},
+       {},
+       {{"V", "none"}},
+       "refused: --column V=none: every star needs its V column; only B and B-V may have none"},
       {{"V", "B"}, {}, {{"B", "none"}, {"B", "B"}}, "refused: --column B=B: B is mapped twice"},
       {{"V", "c"}, {}, {{"BV", "c"}}, "V=V B-V=c"},
       // Refusals name the columns and the --column that resolves them.
-      {{"V", "Vmag"}, {}, {}, "refused: the columns \"V\" and \"Vmag\" give the same input, V; choose one with --column V=V or --column V=Vmag"},
-      {{"m1", "m2"}, {v, v}, {}, "refused: the columns \"m1\" and \"m2\" give the same input, V (by their UCD); choose one with --column V=m1 or --column V=m2"},
-      {{"e_Vmag", "Bmag"}, {}, {}, "refused: the header has neither a V column (single stars: V, B, B-V) nor a V1 column (pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. --column V=mag"},
+      {{"V", "Vmag"},
+       {},
+       {},
+       "refused: the columns \"V\" and \"Vmag\" give the same input, V; choose one with --column "
+       "V=V or --column V=Vmag"},
+      {{"m1", "m2"},
+       {v, v},
+       {},
+       "refused: the columns \"m1\" and \"m2\" give the same input, V (by their UCD); choose one "
+       "with --column V=m1 or --column V=m2"},
+      {{"e_Vmag", "Bmag"},
+       {},
+       {},
+       "refused: the header has neither a V column (single stars: V, B, B-V) nor a V1 column "
+       "(pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. --column V=mag"},
       {{"V"}, {}, {{"V", "Vmag"}}, "refused: --column V=Vmag: the header has no column \"Vmag\""},
-      {{"V"}, {}, {{"R", "V"}}, "refused: --column R=V: \"R\" is no input field (single stars: V, B, B-V; pairs: V1, B1, B-V1, V2, B2, B-V2)"},
-      {{"a", "b"}, {}, {{"V", "a"}, {"V1", "b"}}, "refused: --column V1=b: a catalogue holds single stars (V, B, B-V) or pairs (V1, B1, B-V1, V2, B2, B-V2), and the --column options name fields of both"},
-      {{"a", "b"}, {}, {{"V1", "a"}, {"V2", "a"}}, "refused: --column V2=a: the column \"a\" is mapped to two fields"},
-      {{"a", "b"}, {}, {{"V1", "a"}}, "refused: the header has a V1 column but no V2 column; a catalogue of pairs needs both (V1, B1, B-V1, V2, B2, B-V2)"},
-      {{"a", "b"}, {}, {{"B2", "a"}}, "refused: the header has no V1 column; name it with --column V1=..."},
+      {{"V"},
+       {},
+       {{"R", "V"}},
+       "refused: --column R=V: \"R\" is no input field (single stars: V, B, B-V; pairs: V1, B1, "
+       "B-V1, V2, B2, B-V2)"},
+      {{"a", "b"},
+       {},
+       {{"V", "a"}, {"V1", "b"}},
+       "refused: --column V1=b: a catalogue holds single stars (V, B, B-V) or pairs (V1, B1, B-V1, "
+       "V2, B2, B-V2), and the --column options name fields of both"},
+      {{"a", "b"},
+       {},
+       {{"V1", "a"}, {"V2", "a"}},
+       "refused: --column V2=a: the column \"a\" is mapped to two fields"},
+      {{"a", "b"},
+       {},
+       {{"V1", "a"}},
+       "refused: the header has a V1 column but no V2 column; a catalogue of pairs needs both (V1, "
+       "B1, B-V1, V2, B2, B-V2)"},
+      {{"a", "b"},
+       {},
+       {{"B2", "a"}},
+       "refused: the header has no V1 column; name it with --column V1=..."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Inputs(PlanBatchLayout(Columns(c.names, c.ucds), c.mappings, false)), c.inputs)
@@ -116,32 +163,63 @@ TEST(BatchColumns, AColumnWhoseUnitOrUcdSaysOtherwiseIsNoMagnitude) {
        "V=phot_g_mean_mag B-V=parallax",
        "warning: the column \"B\" is not taken as B: its unit is \"deg\", not mag; if it is one, "
        "say so with --column B=B"},
-      {{"V", "B", "B-V"}, {"", "pos.eq.dec", ""}, {}, {}, "V=V B-V=B-V",
+      {{"V", "B", "B-V"},
+       {"", "pos.eq.dec", ""},
+       {},
+       {},
+       "V=V B-V=B-V",
        "warning: the column \"B\" is not taken as B: its UCD \"pos.eq.dec\" says it is a position "
        "or an angle; if it is one, say so with --column B=B"},
-      {{"V", "B", "B-V"}, {"", "POS_GAL_LAT", ""}, {}, {}, "V=V B-V=B-V",
+      {{"V", "B", "B-V"},
+       {"", "POS_GAL_LAT", ""},
+       {},
+       {},
+       "V=V B-V=B-V",
        "warning: the column \"B\" is not taken as B: its UCD \"POS_GAL_LAT\" says it is a position "
        "or an angle; if it is one, say so with --column B=B"},
-      {{"V", "B", "B-V"}, {"", "stat.error;phot.mag;em.opt.B", ""}, {}, {}, "V=V B-V=B-V",
+      {{"V", "B", "B-V"},
+       {"", "stat.error;phot.mag;em.opt.B", ""},
+       {},
+       {},
+       "V=V B-V=B-V",
        "warning: the column \"B\" is not taken as B: its UCD \"stat.error;phot.mag;em.opt.B\" says "
        "it is an error or other statistic; if it is one, say so with --column B=B"},
-      {{"V", "Bmag", "BV"}, {"", "phot.flux;em.opt.B", ""}, {"", "Jy", ""}, {}, "V=V B-V=BV",
+      {{"V", "Bmag", "BV"},
+       {"", "phot.flux;em.opt.B", ""},
+       {"", "Jy", ""},
+       {},
+       "V=V B-V=BV",
        "warning: the column \"Bmag\" is not taken as B: its unit is \"Jy\", not mag; if it is "
        "one, say so with --column B=Bmag"},
-      {{"V", "B", "B-V"}, {"", "phot.flux", ""}, {}, {}, "V=V B-V=B-V",
+      {{"V", "B", "B-V"},
+       {"", "phot.flux", ""},
+       {},
+       {},
+       "V=V B-V=B-V",
        "warning: the column \"B\" is not taken as B: its UCD \"phot.flux\" says it is a flux; if "
        "it is one, say so with --column B=B"},
       // What a magnitude's unit and UCD may be: mag, none, VizieR's "---", a mean.
-      {{"Vmag", "B", "B-V"}, {"phot.mag;stat.mean;em.opt.V"}, {"mag", "MAG", "---"}, {}, "V=Vmag B=B B-V=B-V", ""},
+      {{"Vmag", "B", "B-V"},
+       {"phot.mag;stat.mean;em.opt.V"},
+       {"mag", "MAG", "---"},
+       {},
+       "V=Vmag B=B B-V=B-V",
+       ""},
       // A UCD-found V with a unit of no magnitude is none.
-      {{"m", "c"}, {v, "phot.color;em.opt.B;em.opt.V"}, {"Jy", "mag"}, {}, "refused: the header has neither a V column (single stars: V, B, B-V) nor a V1 column (pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. --column V=mag",
+      {{"m", "c"},
+       {v, "phot.color;em.opt.B;em.opt.V"},
+       {"Jy", "mag"},
+       {},
+       "refused: the header has neither a V column (single stars: V, B, B-V) nor a V1 column "
+       "(pairs: V1, B1, B-V1, V2, B2, B-V2); name the columns with --column, e.g. --column V=mag",
        "warning: the column \"m\" is not taken as V: its unit is \"Jy\", not mag; if it is one, "
        "say so with --column V=m"},
       // A mapping by hand wins over any veto.
       {{"V", "B"}, {}, {"", "deg"}, {{"B", "B"}}, "V=V B=B", ""},
   };
   for (const auto& c : cases) {
-    const LayoutOrError plan = PlanBatchLayout(Columns(c.names, c.ucds, c.units), c.mappings, false);
+    const LayoutOrError plan =
+        PlanBatchLayout(Columns(c.names, c.ucds, c.units), c.mappings, false);
     EXPECT_EQ(Inputs(plan), c.inputs) << c.names[1];
     const std::vector<std::string> expected =
         c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning};
@@ -160,12 +238,13 @@ TEST(BatchColumns, AResultsPrefixResolvesAClashWithAnInputColumn) {
             "rimag-cli batch: line 1: the input column \"R\" has the name of the result column "
             "\"R\"; rename it, or put a prefix before the result columns' names with "
             "--results-prefix, e.g. --results-prefix rimag_\n");
-  const BatchResult prefixed = RunInMemory(
-      "V,B-V,R,error\n9.1,0.5,x,y\n",
-      BatchSettings{.on_error = OnError::kMark, .results_prefix = "rimag_"});
+  const BatchResult prefixed =
+      RunInMemory("V,B-V,R,error\n9.1,0.5,x,y\n",
+                  BatchSettings{.on_error = OnError::kMark, .results_prefix = "rimag_"});
   EXPECT_EQ(prefixed.status, kBatchExitDone) << prefixed.messages;
-  EXPECT_TRUE(prefixed.out.starts_with("V,B-V,R,error,rimag_B_out,rimag_BV_out,rimag_R,rimag_I,"
-                                       "rimag_Rc,rimag_IcVI,rimag_U,rimag_Ic236,rimag_error\n9.1,0.5,x,y,9.6,"))
+  EXPECT_TRUE(prefixed.out.starts_with(
+      "V,B-V,R,error,rimag_B_out,rimag_BV_out,rimag_R,rimag_I,"
+      "rimag_Rc,rimag_IcVI,rimag_U,rimag_Ic236,rimag_error\n9.1,0.5,x,y,9.6,"))
       << prefixed.out;
 }
 
@@ -203,15 +282,15 @@ TEST(BatchNulls, AMissingVOrColourIsABadRowUnlessAskedToReadItAsTheWindowDoes) {
     EXPECT_TRUE(run.out.ends_with("," + std::string(error.view()) + "\n")) << run.out;
   }
   // The colour from B: an empty B-V with B given is no fault; an empty B with B-V is completed.
-  const BatchResult from_b =
-      RunInMemory("V,B,B-V\n9.1,9.6,\n9.1,,0.5\n9.1,,\n", OnError::kMark);
+  const BatchResult from_b = RunInMemory("V,B,B-V\n9.1,9.6,\n9.1,,0.5\n9.1,,\n", OnError::kMark);
   EXPECT_NE(from_b.out.find("9.1,9.6,,9.6,0.5"), std::string::npos) << from_b.out;
   EXPECT_NE(from_b.out.find("9.1,,0.5,9.6,0.5"), std::string::npos) << from_b.out;
-  EXPECT_NE(from_b.out.find("9.1,,,,,,,,,,,row 3 (line 4): no colour"), std::string::npos) << from_b.out;
+  EXPECT_NE(from_b.out.find("9.1,,,,,,,,,,,row 3 (line 4): no colour"), std::string::npos)
+      << from_b.out;
 
   // Pairs: each star on its own; a cell that is given and wrong is told before a missing one.
-  const BatchResult pairs = RunInMemory(
-      "V1,B1,B-V1,V2,B2,B-V2\n9,,0.1,,,0.2\n9,,,9,,0.2\n9,,x,9,,\n", OnError::kSkip);
+  const BatchResult pairs =
+      RunInMemory("V1,B1,B-V1,V2,B2,B-V2\n9,,0.1,,,0.2\n9,,,9,,0.2\n9,,x,9,,\n", OnError::kSkip);
   EXPECT_EQ(pairs.messages,
             "rimag-cli batch: row 1 (line 2), column V2: V2 is empty\n"
             "rimag-cli batch: row 2 (line 3): no colour: B1 and B-V1 are both empty\n"

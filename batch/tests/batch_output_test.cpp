@@ -74,8 +74,7 @@ TEST(TemporaryName, FitsTheLongestNameAndCutsNoCharacterInTwo) {
 namespace fs = std::filesystem;
 
 // Every input column present, so that no warning about a missing one is written.
-const std::string kInput =
-    "name,V1,B1,B-V1,V2,B2,B-V2\nA,10,,0,11,,0\nB,9.5,,0,12,,0\n";
+const std::string kInput = "name,V1,B1,B-V1,V2,B2,B-V2\nA,10,,0,11,,0\nB,9.5,,0,12,,0\n";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -396,8 +395,7 @@ TEST_F(BatchOutputFiles, AFullDiskNamesTheOutputAndTheReason) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no writable /dev/full";
   const ProgramRun full = Run({"-o", "/dev/full"}, true);
   EXPECT_EQ(full.exit_code(), 2);
-  EXPECT_NE(full.err.find("cannot write \"/dev/full\": No space left on device"),
-            std::string::npos)
+  EXPECT_NE(full.err.find("cannot write \"/dev/full\": No space left on device"), std::string::npos)
       << full.err;
 }
 
@@ -463,14 +461,16 @@ TEST_F(BatchOutputFiles, RunningOutOfMemoryRemovesTheTemporaryFile) {
 TEST_F(BatchOutputFiles, AnEcsvHeaderNestedTooDeepStopsTheRunAndLeavesNothing) {
   const int levels = 100000;
   std::string block = "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: V}\n# meta:\n";
-  for (int k = 1; k <= 1000; ++k) block += "# " + std::string(static_cast<std::size_t>(k), ' ') + "a:\n";
+  for (int k = 1; k <= 1000; ++k)
+    block += "# " + std::string(static_cast<std::size_t>(k), ' ') + "a:\n";
   const struct {
     const char* shape;
     std::string header;
     const char* line;
   } cases[] = {
-      {"flow", "# %ECSV 1.0\n# ---\n# datatype: " + std::string(levels, '[') +
-                   std::string(levels, ']') + "\n",
+      {"flow",
+       "# %ECSV 1.0\n# ---\n# datatype: " + std::string(levels, '[') + std::string(levels, ']') +
+           "\n",
        "line 3"},
       {"block", block, "line 261"},
   };
@@ -779,9 +779,11 @@ TEST_F(BatchOutputFiles, AFitsOutputOfMoreThan999ColumnsIsRefusedBeforeWriting) 
       EXPECT_NE(written.find("TFIELDS =                  999"), std::string::npos);
     } else {
       EXPECT_EQ(run.exit_code(), 2);
-      EXPECT_EQ(run.err, "rimag-cli batch: cannot write \"out.fits\": a FITS table holds at most "
-                         "999 columns, and this one would have " + std::to_string(columns) +
-                         "; VOTable and ECSV have no such limit (--to votable, --to ecsv)\n");
+      EXPECT_EQ(run.err,
+                "rimag-cli batch: cannot write \"out.fits\": a FITS table holds at most "
+                "999 columns, and this one would have " +
+                    std::to_string(columns) +
+                    "; VOTable and ECSV have no such limit (--to votable, --to ecsv)\n");
       EXPECT_EQ(written, "an earlier result\n");
     }
     EXPECT_EQ(Entries(), std::vector<std::string>{"out.fits"});

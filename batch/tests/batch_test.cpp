@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "batch/batch_command.h"
-#include "calc/escaped_text.h"
 #include "batch/batch_run.h"
 #include "batch_in_memory.h"
-#include "tables/csv_reader.h"
-#include "tables/csv_writer.h"
+#include "calc/escaped_text.h"
 #include "csv_rows.h"
 #include "fits_fixture.h"
+#include "tables/csv_reader.h"
+#include "tables/csv_writer.h"
 #include "test_support/test_folder.h"
 
 namespace rimag::cli {
@@ -95,7 +95,8 @@ TEST(Batch, TheFixtureCatalogueGivesTheExpectedCellsWhateverTheChunking) {
 }
 
 TEST(Batch, StopSkipAndMarkOnABadRow) {
-  const std::string message = "rimag-cli batch: row 4 (line 5), column B1: not a number: \"12,3\"\n";
+  const std::string message =
+      "rimag-cli batch: row 4 (line 5), column B1: not a number: \"12,3\"\n";
   const std::string good_rows = WithoutBadRowAndErrorColumn(kFixtureMarked);
 
   const BatchResult stop = RunInMemory(kFixture, OnError::kStop);
@@ -130,13 +131,15 @@ TEST(Batch, FailuresOfTheCalculationNameTheirColumn) {
   } cases[] = {
       {"V1,V2\n1E308,0\n", "rimag-cli batch: row 1 (line 2), column star1_IcVI: overflow\n"},
       {"V1,V2\n1000,1000\n", "rimag-cli batch: row 1 (line 2), column combined_V: no logarithm\n"},
-      {"V 1 , BV2,V2\n1e400,0,1\n", "rimag-cli batch: row 1 (line 2), column V 1 : overflow: \"1e400\"\n"},
+      {"V 1 , BV2,V2\n1e400,0,1\n",
+       "rimag-cli batch: row 1 (line 2), column V 1 : overflow: \"1e400\"\n"},
       {"V,B\n9,abc\n", "rimag-cli batch: row 1 (line 2), column B: not a number: \"abc\"\n"},
       {"id,V1,V2\n\"two\nlines\",x,1\n",
        "rimag-cli batch: row 1 (line 2), column V1: not a number: \"x\"\n"},
       {"id,V1,V2\n\"two\nlines\",1,1\n3,x,1\n",
        "rimag-cli batch: row 2 (line 4), column V1: not a number: \"x\"\n"},
-      {"V1,V2\n\n\n1,1\nx,1\n", "rimag-cli batch: row 2 (line 5), column V1: not a number: \"x\"\n"},
+      {"V1,V2\n\n\n1,1\nx,1\n",
+       "rimag-cli batch: row 2 (line 5), column V1: not a number: \"x\"\n"},
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(c.input, ColourlessAllowed(OnError::kStop));
@@ -160,7 +163,8 @@ TEST(Batch, RaggedRowsAreReportedAndNothingOfThemIsLost) {
   EXPECT_EQ(rows[1][3 + 23], "row 1 (line 2): ragged row: 2 cells where the header has 3");
   ASSERT_EQ(rows[2].size(), 3 + 23 + 2u);
   EXPECT_EQ(rows[2][3 + 23], "extra");  // kept after the result columns
-  EXPECT_EQ(rows[2].back(), "row 2 (line 3): ragged row: 4 cells where the header has 3");  // still last
+  EXPECT_EQ(rows[2].back(),
+            "row 2 (line 3): ragged row: 4 cells where the header has 3");  // still last
 }
 
 TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
@@ -181,9 +185,11 @@ TEST(Batch, HeaderProblemsAreErrorsBeforeAnyOutput) {
     EXPECT_EQ(run.out, "") << c.input;
     EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
   }
-  const BatchResult error_column = RunInMemory("V1,V2,error\n1,2,3\n", ColourlessAllowed(OnError::kMark));
+  const BatchResult error_column =
+      RunInMemory("V1,V2,error\n1,2,3\n", ColourlessAllowed(OnError::kMark));
   EXPECT_EQ(error_column.status, kExitCannotRun);
-  EXPECT_EQ(RunInMemory("V1,V2,error\n1,2,3\n", ColourlessAllowed(OnError::kStop)).status, kBatchExitDone);
+  EXPECT_EQ(RunInMemory("V1,V2,error\n1,2,3\n", ColourlessAllowed(OnError::kStop)).status,
+            kBatchExitDone);
 }
 
 // A text in a message (a header name, a cell, a file name) can neither make a line of its own
@@ -198,7 +204,9 @@ void ExpectOneLineEach(const std::string& messages, std::size_t lines, const std
 }
 
 TEST(Batch, HeaderNamesAndCellsInMessagesAreEscaped) {
-  const std::string forged = "x\nrimag-cli batch: 0 rows read\x1b[2J\xC2\x9B" "31m";
+  const std::string forged =
+      "x\nrimag-cli batch: 0 rows read\x1b[2J\xC2\x9B"
+      "31m";
   const std::string shown = "x\\nrimag-cli batch: 0 rows read\\x1b[2J\\xc2\\x9b31m";
   const struct {
     std::string input;
@@ -231,7 +239,8 @@ TEST(Batch, SingleStarsRunOnlyTheStarPass) {
       << no_colour.messages;
   // The output in the input's byte-order mark and line ends, or plain when asked for.
   const BatchResult run = RunInMemory(
-      input, BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true, .plain_csv = true});
+      input,
+      BatchSettings{.on_error = OnError::kStop, .empty_as_initial = true, .plain_csv = true});
   EXPECT_EQ(run.status, kBatchExitDone);
   EXPECT_EQ(run.out,
             "Star,V,BV,B_out,BV_out,R,I,Rc,IcVI,U,Ic236\n"
@@ -285,7 +294,8 @@ TEST(CsvCell, IsQuotedWhereverItsSpecialCharacterStands) {
 }
 
 TEST(Batch, AQuotedCellLeftOpenAtTheEndIsReported) {
-  const BatchResult run = RunInMemory("name,V1,V2\nA,10,9\n\"B,10,9\n", ColourlessAllowed(OnError::kSkip));
+  const BatchResult run =
+      RunInMemory("name,V1,V2\nA,10,9\n\"B,10,9\n", ColourlessAllowed(OnError::kSkip));
   EXPECT_EQ(run.status, kBatchExitStopped);
   EXPECT_NE(run.messages.find("line 3: a quoted cell is not closed"), std::string::npos);
 }
@@ -297,11 +307,11 @@ TEST(Batch, StrayQuotesMakeABadRowAndTheOtherRowsAreStillWritten) {
   const std::string after_quote =
       "row 2 (line 3), column name: text after the closing quote of a cell (a cell with quotes is "
       "quoted whole, the quotes inside doubled)";
-  const std::string messages =
-      "rimag-cli batch: " + after_quote +
-      "\n"
-      "rimag-cli batch: row 6 (line 7), column name: a quote inside a cell that does not start with one "
-      "(a cell with quotes is quoted whole, the quotes inside doubled)\n";
+  const std::string messages = "rimag-cli batch: " + after_quote +
+                               "\n"
+                               "rimag-cli batch: row 6 (line 7), column name: a quote inside a "
+                               "cell that does not start with one "
+                               "(a cell with quotes is quoted whole, the quotes inside doubled)\n";
   for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
     std::string text = input;
     for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) {
@@ -364,7 +374,8 @@ TEST(Batch, CellsAndRowsLongerThanTheLimitAreBadRows) {
        "rimag-cli batch: row 2 (line 3): a row of more than 65536 cells\n"},
       // A quote left open takes in the rows after it, up to the limit.
       {"\"open,1,1\n" + swallowed,
-       "rimag-cli batch: row 2 (line 3), column name: a cell longer than 1 MiB (1048576 bytes), running on "
+       "rimag-cli batch: row 2 (line 3), column name: a cell longer than 1 MiB (1048576 bytes), "
+       "running on "
        "to line " +
            std::to_string(3 + kMaxCellBytes / 14) + " (a quote left open?)\n"},
   };
@@ -385,7 +396,8 @@ TEST(Batch, CellsAndRowsLongerThanTheLimitAreBadRows) {
   }
   // Up to the limit a cell is read as any other.
   const std::string longest(kMaxCellBytes - 16, 'y');
-  const BatchResult fits = RunInMemory("name,V1,V2\n\"" + longest + "\",1,1\n", ColourlessAllowed(OnError::kStop));
+  const BatchResult fits =
+      RunInMemory("name,V1,V2\n\"" + longest + "\",1,1\n", ColourlessAllowed(OnError::kStop));
   EXPECT_EQ(fits.status, kBatchExitDone);
   const auto fitting_rows = ParseCsv(fits.out);
   ASSERT_EQ(fitting_rows.size(), 2u);
@@ -399,9 +411,12 @@ TEST(Batch, LineNumbersCountEveryKindOfLineEnd) {
     const char* input;
     const char* message;
   } cases[] = {
-      {"V1,V2\r1,1\r1,1\rx,1\r", "rimag-cli batch: row 3 (line 4), column V1: not a number: \"x\"\n"},
-      {"V1,V2\r\n1,1\r\rx,1\r\n", "rimag-cli batch: row 2 (line 4), column V1: not a number: \"x\"\n"},
-      {"V1,V2\n1,1\r\n\r1,1\rx,1", "rimag-cli batch: row 3 (line 5), column V1: not a number: \"x\"\n"},
+      {"V1,V2\r1,1\r1,1\rx,1\r",
+       "rimag-cli batch: row 3 (line 4), column V1: not a number: \"x\"\n"},
+      {"V1,V2\r\n1,1\r\rx,1\r\n",
+       "rimag-cli batch: row 2 (line 4), column V1: not a number: \"x\"\n"},
+      {"V1,V2\n1,1\r\n\r1,1\rx,1",
+       "rimag-cli batch: row 3 (line 5), column V1: not a number: \"x\"\n"},
       {"id,V1,V2\r\"two\rlines\",x,1\r",
        "rimag-cli batch: row 1 (line 2), column V1: not a number: \"x\"\n"},
       {"id,V1,V2\r\"a\r\nb\rc\",1,1\rd,x,1\r",
@@ -464,16 +479,16 @@ TEST(Batch, ASpreadsheetsDialectIsReadAndKept) {
   const auto plain_rows = ParseCsv(plain.out);
   const auto rows = ParseCsv(as_plain.out);
   ASSERT_EQ(rows.size(), plain_rows.size());
-  EXPECT_EQ(rows[1][2], "9,10");                           // the input's cells as they were
-  EXPECT_EQ(rows[1][4], plain_rows[1][4]);                 // the results with decimal points
+  EXPECT_EQ(rows[1][2], "9,10");            // the input's cells as they were
+  EXPECT_EQ(rows[1][4], plain_rows[1][4]);  // the results with decimal points
   EXPECT_EQ(rows[0], plain_rows[0]);
 
   // A header whose first name holds a comma is told ';'-separated only when asked.
   const std::string comma_in_name = "Star, name;V;B-V\nA;9,1;0,5\n";
   const BatchResult told = RunInMemory(comma_in_name, OnError::kStop);
   EXPECT_EQ(told.status, kExitCannotRun);
-  const BatchResult forced = RunInMemory(
-      comma_in_name, BatchSettings{.on_error = OnError::kStop, .delimiter = ';'});
+  const BatchResult forced =
+      RunInMemory(comma_in_name, BatchSettings{.on_error = OnError::kStop, .delimiter = ';'});
   EXPECT_EQ(forced.status, kBatchExitDone) << forced.messages;
   EXPECT_TRUE(forced.out.starts_with("Star, name;V;B-V;B_out;BV_out;R;")) << forced.out;
   EXPECT_NE(forced.out.find("\nA;9,1;0,5;9,6;0,5;"), std::string::npos) << forced.out;
@@ -486,13 +501,13 @@ TEST(Batch, AHeaderWithoutVIsShownAsReadWithTheSeparatorItLooksLike) {
     std::string header;
     std::string shown;
   } cases[] = {
-      {"name,mag,colour",
-       "; the header's 3 cells as read: \"name\", \"mag\", \"colour\"\n"},
+      {"name,mag,colour", "; the header's 3 cells as read: \"name\", \"mag\", \"colour\"\n"},
       {"Star, name;V;B-V",
        "; the header's 2 cells as read: \"Star\", \" name;V;B-V\"; it looks ';'-separated: give "
        "--delimiter ';'\n"},
-      {"name\tV\tB-V", "; the header's 1 cell as read: \"name\\tV\\tB-V\"; it looks "
-                       "tab-separated: give --from tsv\n"},
+      {"name\tV\tB-V",
+       "; the header's 1 cell as read: \"name\\tV\\tB-V\"; it looks "
+       "tab-separated: give --from tsv\n"},
   };
   for (const auto& c : cases) {
     const BatchResult run = RunInMemory(c.header + "\nA,1,2\n", OnError::kStop);
@@ -554,12 +569,12 @@ TEST(Batch, RowsOfEmptyCellsOnlyAreBlankLines) {
 TEST(Batch, BadRowsAreNamedByRowAndLine) {
   const std::string input =
       "name,V,B-V\n"
-      "a,x,0\n"                  // row 1, line 2
-      "\n"                       // line 3
+      "a,x,0\n"                 // row 1, line 2
+      "\n"                      // line 3
       "\"two\nlines\",9,0.5\n"  // row 2, lines 4 and 5
-      ",,\n"                     // line 6
-      "c,9,y\n"                  // row 3, line 7
-      "d,9,\n";                  // row 4, line 8
+      ",,\n"                    // line 6
+      "c,9,y\n"                 // row 3, line 7
+      "d,9,\n";                 // row 4, line 8
   const std::string expected_messages =
       "rimag-cli batch: row 1 (line 2), column V: not a number: \"x\"\n"
       "rimag-cli batch: row 3 (line 7), column B-V: not a number: \"y\"\n"
@@ -618,9 +633,9 @@ TEST(Batch, MissingColumnsOfAPairOrAStar) {
        "text \"0\"\n"},
   };
   for (const auto& c : cases) {
-    const BatchResult run =
-        RunInMemory(std::string(c.header) + "\n",
-                    BatchSettings{.on_error = OnError::kStop, .empty_as_initial = c.empty_as_initial});
+    const BatchResult run = RunInMemory(
+        std::string(c.header) + "\n",
+        BatchSettings{.on_error = OnError::kStop, .empty_as_initial = c.empty_as_initial});
     EXPECT_EQ(run.status, c.status) << c.header;
     EXPECT_EQ(run.messages, c.messages) << c.header;
   }
@@ -635,9 +650,8 @@ TEST(Batch, MessagesAboutBadRowsStopAfterAHundred) {
   input += "1,,0,1,,0\n";
   std::string listed;
   for (int k = 0; k < 100; ++k) {
-    listed +=
-        "rimag-cli batch: row " + std::to_string(k + 1) + " (line " + std::to_string(k + 2) +
-        "), column V1: not a number: \"x\"\n";
+    listed += "rimag-cli batch: row " + std::to_string(k + 1) + " (line " + std::to_string(k + 2) +
+              "), column V1: not a number: \"x\"\n";
   }
   const BatchResult skip = RunInMemory(input, OnError::kSkip);
   EXPECT_EQ(skip.status, kBatchExitRowsLeftOutOrMarked);
@@ -765,8 +779,7 @@ TEST_F(BatchFiles, TheOutputFormatIsTakenFromItsNameUnlessToContradictsIt) {
     EXPECT_EQ(RunBatchCommand(options, messages), c.status) << c.name << messages.str();
     if (c.starts_with == nullptr) {
       EXPECT_FALSE(fs::exists(output)) << c.name;
-      EXPECT_NE(messages.str().find("contradicts the output"), std::string::npos)
-          << messages.str();
+      EXPECT_NE(messages.str().find("contradicts the output"), std::string::npos) << messages.str();
     } else {
       EXPECT_TRUE(ReadFile(output).starts_with(c.starts_with)) << c.name;
     }
@@ -859,7 +872,9 @@ TEST_F(BatchFiles, AnOutputInAFolderOfAnyScriptIsWritten) {
 // datatype, a delimiter): those texts are escaped as well.
 TEST_F(BatchFiles, FileTextsInTheOtherFormatsMessagesAreEscaped) {
   // XML allows the C1 controls, not the C0 ones but tab and line ends.
-  const std::string forged = "x\xC2\x9B" "31m";
+  const std::string forged =
+      "x\xC2\x9B"
+      "31m";
   const std::string shown = "x\\xc2\\x9b31m";
   const struct {
     const char* name;
@@ -867,8 +882,8 @@ TEST_F(BatchFiles, FileTextsInTheOtherFormatsMessagesAreEscaped) {
     std::string shown;
   } cases[] = {
       {"fields.vot",
-       "<?xml version=\"1.0\"?><VOTABLE><RESOURCE><TABLE><FIELD name=\"V\" datatype=\"" +
-           forged + "\"/><DATA><TABLEDATA><TR><TD>1</TD></TR></TABLEDATA></DATA></TABLE>"
+       "<?xml version=\"1.0\"?><VOTABLE><RESOURCE><TABLE><FIELD name=\"V\" datatype=\"" + forged +
+           "\"/><DATA><TABLEDATA><TR><TD>1</TD></TR></TABLEDATA></DATA></TABLE>"
            "</RESOURCE></VOTABLE>\n",
        shown},
       {"delimiter.ecsv",
@@ -1017,8 +1032,8 @@ TEST_F(BatchFiles, TheProgressLineCountsTheBadRows) {
   if (child == 0) {
     const int err_fd = open(side.c_str(), O_RDWR | O_NOCTTY);
     dup2(err_fd, STDERR_FILENO);
-    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", stars.c_str(), "-o", out.c_str(),
-          "--on-error=skip", "--jobs", "1", nullptr);
+    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", stars.c_str(), "-o", out.c_str(), "--on-error=skip",
+          "--jobs", "1", nullptr);
     _exit(127);
   }
   std::string shown;
@@ -1095,7 +1110,8 @@ pid_t StartBatch(const std::vector<std::string>& arguments, int& input,
     close(input_pipe[1]);
     if (!temporary_folder.empty()) setenv("TMPDIR", temporary_folder.c_str(), 1);
     std::vector<char*> argv = {const_cast<char*>("rimag-cli"), const_cast<char*>("batch")};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(RIMAG_CLI_PATH, argv.data());
     _exit(127);
@@ -1133,12 +1149,17 @@ TEST_F(BatchFiles, AnInterruptedRunLeavesTheEarlierOutputAndNoTemporaryFile) {
 
 // A FITS table of one row, V and a second column, both 1E, with `columns` cards added.
 void WriteOneRowFits(const fs::path& path, long row_bytes, std::vector<std::string> columns) {
-  std::vector<std::string> cards = {
-      "XTENSION= 'BINTABLE'", "BITPIX  =                    8", "NAXIS   =                    2",
-      "NAXIS1  =                    " + std::to_string(row_bytes), "NAXIS2  =                    1",
-      "PCOUNT  =                    0", "GCOUNT  =                    1",
-      "TFIELDS =                    2", "TTYPE1  = 'V       '", "TFORM1  = 'E       '",
-      "TFORM2  = 'E       '"};
+  std::vector<std::string> cards = {"XTENSION= 'BINTABLE'",
+                                    "BITPIX  =                    8",
+                                    "NAXIS   =                    2",
+                                    "NAXIS1  =                    " + std::to_string(row_bytes),
+                                    "NAXIS2  =                    1",
+                                    "PCOUNT  =                    0",
+                                    "GCOUNT  =                    1",
+                                    "TFIELDS =                    2",
+                                    "TTYPE1  = 'V       '",
+                                    "TFORM1  = 'E       '",
+                                    "TFORM2  = 'E       '"};
   cards.insert(cards.end(), columns.begin(), columns.end());
   test::WriteRawFits(path, cards, std::string("\x41\x10\0\0\x3f\0\0\0", 8));
 }
@@ -1161,7 +1182,8 @@ TEST_F(BatchFiles, FitsFaultsNameTheInputInOneLineAndLeaveNothing) {
       {"name.fits.gz", "header 1 of name.fits.gz has a TTYPE2 that is not a quoted text"},
       {"< name.fits", "header 1 of standard input has a TTYPE2 that is not a quoted text"},
       {"- < name.fits.gz", "header 1 of standard input has a TTYPE2 that is not a quoted text"},
-      {"wide.fits", "wide.fits has a table whose columns (TFORMn) are wider than its rows (NAXIS1)"},
+      {"wide.fits",
+       "wide.fits has a table whose columns (TFORMn) are wider than its rows (NAXIS1)"},
       {"--hdu 1 < wide.fits",
        "standard input has a table whose columns (TFORMn) are wider than its rows (NAXIS1)"},
       {"--hdu 99999999999 wide.fits", "--hdu \"99999999999\" is not a count"},
@@ -1194,8 +1216,7 @@ TEST_F(BatchFiles, TheCopyOfAStandardInputFitsTableNeverOutlivesASignal) {
     const pid_t child = StartBatch({"--quiet"}, input, spool_folder.string());
     ASSERT_GT(child, 0);
     // Half the file: the run copies it and waits for the rest.
-    ASSERT_EQ(write(input, table.data(), table.size() / 2),
-              static_cast<ssize_t>(table.size() / 2));
+    ASSERT_EQ(write(input, table.data(), table.size() / 2), static_cast<ssize_t>(table.size() / 2));
     const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
     auto holds_the_copy = [&] {
       std::error_code error;

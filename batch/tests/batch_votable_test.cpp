@@ -225,8 +225,8 @@ TEST_F(BatchVotable, ACharacterBeyondUFFFFReachesTheOutputWhole) {
     cell(bytes, units);
     return kDeclaration + "<VOTABLE><RESOURCE><TABLE>" + kFields +
            "<FIELD name=\"name\" datatype=\"unicodeChar\" arraysize=\"*\"/><DATA><BINARY2>"
-           "<STREAM encoding=\"base64\">" + test::Base64(bytes) +
-           "</STREAM></BINARY2></DATA></TABLE></RESOURCE></VOTABLE>\n";
+           "<STREAM encoding=\"base64\">" +
+           test::Base64(bytes) + "</STREAM></BINARY2></DATA></TABLE></RESOURCE></VOTABLE>\n";
   };
   std::string written;
   std::string messages;
@@ -234,7 +234,10 @@ TEST_F(BatchVotable, ACharacterBeyondUFFFFReachesTheOutputWhole) {
                     messages),
             0)
       << messages;
-  EXPECT_NE(written.find("<TD>a\xF0\x9F\x98\x80" "b</TD>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<TD>a\xF0\x9F\x98\x80"
+                         "b</TD>"),
+            std::string::npos)
+      << written;
   EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos) << written;  // no U+FFFD
 
   EXPECT_EQ(Messages(document({0x61, 0xDE00})),
@@ -331,8 +334,10 @@ TEST_F(BatchVotable, WhatIsNotRowsIsRefusedWithinBoundedMemory) {
          for (int k = 0; k < 100; ++k) text += "<RESOURCE>";
          text += "<TABLE>" + kFields;
          for (int k = 0; k < 100; ++k) {
-           text += "<FIELD name=\"c" + std::to_string(k) + "\" datatype=\"double\" "
-                   "description=\"" + std::string(10000, 'd') + "\"/>";
+           text += "<FIELD name=\"c" + std::to_string(k) +
+                   "\" datatype=\"double\" "
+                   "description=\"" +
+                   std::string(10000, 'd') + "\"/>";
          }
          text += "<DATA><TABLEDATA>";
          for (int row = 0; row < 1000; ++row) {

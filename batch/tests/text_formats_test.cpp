@@ -11,9 +11,9 @@
 #include "batch/catalogue_input.h"
 #include "csv_rows.h"
 #include "gzip_text.h"
-#include "tables/csv_writer.h"
 #include "table_test_support.h"
 #include "tables/csv_reader.h"
+#include "tables/csv_writer.h"
 #include "tables/ecsv_header.h"
 #include "tables/gzip_inflater.h"
 #include "tables/table_format.h"
@@ -50,10 +50,9 @@ TEST(TsvReader, ReadsVizieRsFormWithItsUnitsAndDashesWhateverTheChunking) {
     EXPECT_EQ(table.header[3].name, "Name");
     EXPECT_EQ(table.header[1].unit, "mag");
     EXPECT_EQ(table.header[0].unit, "");
-    EXPECT_EQ(table.rows, (std::vector<std::vector<std::string>>{
-                              {"1", "9.10", "0.482", "a \"b\""},
-                              {"2", "", "", "c", "d"},
-                              {"3", "9.3", "0.1", ""}}));
+    EXPECT_EQ(table.rows, (std::vector<std::vector<std::string>>{{"1", "9.10", "0.482", "a \"b\""},
+                                                                 {"2", "", "", "c", "d"},
+                                                                 {"3", "9.3", "0.1", ""}}));
     EXPECT_EQ(table.positions, (std::vector<long>{8, 11, 12}));
     EXPECT_EQ(table.fault, "");
   }
@@ -80,7 +79,8 @@ TEST(TsvReader, TakesDashesOrUnitsOnlyWhereTheyStand) {
     EXPECT_EQ(table.header[0].unit, c.first_unit) << c.text;
   }
   EXPECT_EQ(ReadTsv("", 1).fault, "the input is empty: there is no line of column names");
-  const test::CollectedTable too_long = ReadTsv("a\n1\n" + std::string(kMaxTsvLineBytes + 1, 'x'), 4096);
+  const test::CollectedTable too_long =
+      ReadTsv("a\n1\n" + std::string(kMaxTsvLineBytes + 1, 'x'), 4096);
   EXPECT_EQ(too_long.fault, "a line longer than 2 MiB (2097152 bytes)");
   EXPECT_EQ(too_long.fault_position, 3);
   EXPECT_EQ(too_long.rows.size(), 1u);
@@ -97,7 +97,8 @@ const char* const kAstropyHeader =
     "  meta: !!omap\n"
     "  - {ucd: phot.mag;em.opt.V}\n"
     "- {name: name, datatype: string}\n"
-    "- {name: B-V, unit: mag, datatype: float64, description: 'colour, B-V', meta: {ucd: 'phot.color;em.opt.B;em.opt.V'}}\n"
+    "- {name: B-V, unit: mag, datatype: float64, description: 'colour, B-V', meta: {ucd: "
+    "'phot.color;em.opt.B;em.opt.V'}}\n"
     "- {name: 'it''s', datatype: string}\n"
     "delimiter: ','\n"
     "meta: !!omap\n"
@@ -117,10 +118,8 @@ TEST(EcsvHeader, KeepsNamesUnitsTypesUcdsAndTheDelimiter) {
     const char* datatype;
     const char* ucd;
   } expected[] = {
-      {"HIP", "", "int32", ""},
-      {"Vmag", "mag", "float32", "phot.mag;em.opt.V"},
-      {"name", "", "string", ""},
-      {"B-V", "mag", "float64", "phot.color;em.opt.B;em.opt.V"},
+      {"HIP", "", "int32", ""},   {"Vmag", "mag", "float32", "phot.mag;em.opt.V"},
+      {"name", "", "string", ""}, {"B-V", "mag", "float64", "phot.color;em.opt.B;em.opt.V"},
       {"it's", "", "string", ""},
   };
   for (std::size_t k = 0; k < 5; ++k) {
@@ -138,11 +137,15 @@ TEST(EcsvHeader, RefusesWhatItCannotReadWithTheLine) {
   } cases[] = {
       {"datatype:\n- {name: a}\n", "line 2: the ECSV header does not start with \"# ---\""},
       {"---\nschema: astropy-2.0\n", "the ECSV header has no datatype list of columns"},
-      {"---\ndatatype:\n- {name: a, datatype: int32\n", "line 4: the ECSV header: a {...} mapping that is not closed"},
+      {"---\ndatatype:\n- {name: a, datatype: int32\n",
+       "line 4: the ECSV header: a {...} mapping that is not closed"},
       {"---\ndatatype:\n- {datatype: int32}\n", "a column of the ECSV header has no name"},
-      {"---\ndatatype:\n- {name: a}\ndelimiter: ';'\n", "the ECSV delimiter \";\" is neither a space nor a comma"},
-      {"---\ndatatype:\n- name: a\n  description: |\n    two\n", "line 5: the ECSV header: a multi-line text, which this reader does not read"},
-      {"---\ndatatype:\n- {name: 'a}\n", "line 4: the ECSV header: a quoted text that is not closed"},
+      {"---\ndatatype:\n- {name: a}\ndelimiter: ';'\n",
+       "the ECSV delimiter \";\" is neither a space nor a comma"},
+      {"---\ndatatype:\n- name: a\n  description: |\n    two\n",
+       "line 5: the ECSV header: a multi-line text, which this reader does not read"},
+      {"---\ndatatype:\n- {name: 'a}\n",
+       "line 4: the ECSV header: a quoted text that is not closed"},
   };
   for (const auto& c : cases) {
     EcsvHeader header;
@@ -176,13 +179,18 @@ TEST(EcsvHeader, NestingIsBoundedInFlowAndBlockStyle) {
     std::string (*header)(int levels);
     long fault_line;
   } shapes[] = {
-      {"flow sequences", [](int levels) {
+      {"flow sequences",
+       [](int levels) {
          return " " + Repeated("[", levels - 1) + Repeated("]", levels - 1) + "\n";
-       }, 5},
-      {"flow mappings", [](int levels) {
+       },
+       5},
+      {"flow mappings",
+       [](int levels) {
          return " " + Repeated("{a: ", levels - 1) + "1" + Repeated("}", levels - 1) + "\n";
-       }, 5},
-      {"flow sequences and mappings", [](int levels) {
+       },
+       5},
+      {"flow sequences and mappings",
+       [](int levels) {
          std::string open;
          std::string close;
          for (int k = 1; k < levels; ++k) {
@@ -190,29 +198,36 @@ TEST(EcsvHeader, NestingIsBoundedInFlowAndBlockStyle) {
            close.insert(0, k % 2 == 0 ? "]" : "}");
          }
          return " " + open + "1" + close + "\n";
-       }, 5},
-      {"block mappings", [](int levels) {
+       },
+       5},
+      {"block mappings",
+       [](int levels) {
          std::string text = "\n";
          for (int k = 1; k < levels; ++k) text += Indented(k, k + 1 == levels ? "a: 1" : "a:");
          return text;
-       }, 5 + kMaxEcsvNesting},
-      {"block sequences", [](int levels) {
+       },
+       5 + kMaxEcsvNesting},
+      {"block sequences",
+       [](int levels) {
          std::string text = "\n";
-         for (int k = 0; k + 1 < levels; ++k) text += Indented(2 * k + 1, k + 2 == levels ? "- 1" : "-");
+         for (int k = 0; k + 1 < levels; ++k)
+           text += Indented(2 * k + 1, k + 2 == levels ? "- 1" : "-");
          return text;
-       }, 5 + kMaxEcsvNesting},
-      {"block mappings, then flow in the last", [](int levels) {
+       },
+       5 + kMaxEcsvNesting},
+      {"block mappings, then flow in the last",
+       [](int levels) {
          std::string text = "\n";
          const int block = kMaxEcsvNesting / 2;
          for (int k = 1; k < block; ++k) text += Indented(k, "a:");
          const int flow = levels - block - 1;
          return text + Indented(block, "a: " + Repeated("[", flow) + Repeated("]", flow));
-       }, 5 + kMaxEcsvNesting / 2},
+       },
+       5 + kMaxEcsvNesting / 2},
   };
-  const std::string too_deep = "line " + std::string("%ld") +
-                               ": the ECSV header: mappings and sequences nested more than " +
-                               std::to_string(kMaxEcsvNesting) +
-                               " levels deep, the most this reader takes";
+  const std::string too_deep =
+      "line " + std::string("%ld") + ": the ECSV header: mappings and sequences nested more than " +
+      std::to_string(kMaxEcsvNesting) + " levels deep, the most this reader takes";
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.shape);
     EcsvHeader header;
@@ -224,8 +239,8 @@ TEST(EcsvHeader, NestingIsBoundedInFlowAndBlockStyle) {
     for (const int levels : {kMaxEcsvNesting + 1, kMaxEcsvNesting + 2, is_block ? 3000 : 100000}) {
       SCOPED_TRACE(levels);
       EXPECT_FALSE(ParseEcsvHeader(head + shape.header(levels), 2, header, error));
-      EXPECT_EQ(error, "line " + std::to_string(shape.fault_line) +
-                           too_deep.substr(too_deep.find(':')));
+      EXPECT_EQ(error,
+                "line " + std::to_string(shape.fault_line) + too_deep.substr(too_deep.find(':')));
     }
   }
 }
@@ -269,7 +284,12 @@ TEST(EcsvHeader, ReadsTheEscapesOfDoubleQuotedNames) {
       {R"("a\nb\rc\td\fe\vf\0g\ah\bi\ej\/k\\l\"m\ n")",
        std::string("a\nb\rc\td\fe\vf\0g\ah\bi\x1bj/k\\l\"m n", 27)},
       {R"("\x01\x7F\xE9\x85")", "\x01\x7F\xC3\xA9\xC2\x85"},
-      {R"("a\Nb\Lc\Pd\_e")", "a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d\xC2\xA0" "e"},
+      {R"("a\Nb\Lc\Pd\_e")",
+       "a\xC2\x85"
+       "b\xE2\x80\xA8"
+       "c\xE2\x80\xA9"
+       "d\xC2\xA0"
+       "e"},
       {R"("\u2028\uFEFF\U0001F600\u00e9")", "\xE2\x80\xA8\xEF\xBB\xBF\xF0\x9F\x98\x80\xC3\xA9"},
       {"\"tab\\\tx\"", "tab\tx"},
   };
@@ -277,7 +297,8 @@ TEST(EcsvHeader, ReadsTheEscapesOfDoubleQuotedNames) {
     EcsvHeader header;
     std::string error;
     ASSERT_TRUE(ParseEcsvHeader(std::string("---\ndatatype:\n- {name: ") + c.name + "}\n", 2,
-                                header, error)) << c.name << ": " << error;
+                                header, error))
+        << c.name << ": " << error;
     EXPECT_EQ(header.columns[0].name, c.text) << c.name;
   }
   const struct {
@@ -293,8 +314,8 @@ TEST(EcsvHeader, ReadsTheEscapesOfDoubleQuotedNames) {
   for (const auto& c : faults) {
     EcsvHeader header;
     std::string error;
-    EXPECT_FALSE(ParseEcsvHeader(std::string("---\ndatatype:\n- name: ") + c.name + "\n", 2,
-                                 header, error));
+    EXPECT_FALSE(
+        ParseEcsvHeader(std::string("---\ndatatype:\n- name: ") + c.name + "\n", 2, header, error));
     EXPECT_EQ(error, std::string("line 4: the ECSV header: ") + c.error) << c.name;
   }
 }
@@ -421,23 +442,25 @@ TEST(TsvReader, TakesTypesFromVizieRsColumnLinesAndTrimsNumbers) {
 // plain and gzipped, in any chunking: the same results, byte for byte.
 TEST(CatalogueInput, EveryTextFormatGivesTheResultsOfTheSameValuesAsCsv) {
   const std::string csv = "HIP,Vmag,B-V\n1,9.10,0.482\n2,,0.3\n3,8.5,\n";
-  const std::string tsv = "#VizieR\nHIP\tVmag\tB-V\n\tmag\tmag\n---\t----\t---\n1\t9.10\t0.482\n2\t\t0.3\n3\t8.5\t\n";
+  const std::string tsv =
+      "#VizieR\nHIP\tVmag\tB-V\n\tmag\tmag\n---\t----\t---\n1\t9.10\t0.482\n2\t\t0.3\n3\t8.5\t\n";
   const std::string ecsv_head =
       "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: HIP, datatype: int32}\n"
       "# - {name: Vmag, unit: mag, datatype: float64}\n# - {name: B-V, datatype: float64}\n";
-  const std::string ecsv_space = ecsv_head + "# schema: astropy-2.0\nHIP Vmag B-V\n1 9.10 0.482\n2 \"\" 0.3\n3 8.5 \"\"\n";
-  const std::string ecsv_comma = ecsv_head + "# delimiter: ','\nHIP,Vmag,B-V\n1,9.10,0.482\n2,,0.3\n3,8.5,\n";
+  const std::string ecsv_space =
+      ecsv_head + "# schema: astropy-2.0\nHIP Vmag B-V\n1 9.10 0.482\n2 \"\" 0.3\n3 8.5 \"\"\n";
+  const std::string ecsv_comma =
+      ecsv_head + "# delimiter: ','\nHIP,Vmag,B-V\n1,9.10,0.482\n2,,0.3\n3,8.5,\n";
   const InputResult expected = RunInput(csv, {}, 1 << 20);
   ASSERT_EQ(expected.status, kBatchExitRowsLeftOutOrMarked);
   for (const std::string* text : {&tsv, &ecsv_space, &ecsv_comma}) {
     for (const bool gzip : {false, true}) {
       for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
         SCOPED_TRACE(*text + (gzip ? " gzip " : " ") + std::to_string(chunk));
-        const InputResult run = RunInput(gzip ? Gzip(*text) : *text,
-                                         {.from = text == &tsv ? std::optional(TableFormat::kTsv)
-                                                               : std::nullopt,
-                                          .name = ""},
-                                         chunk);
+        const InputResult run = RunInput(
+            gzip ? Gzip(*text) : *text,
+            {.from = text == &tsv ? std::optional(TableFormat::kTsv) : std::nullopt, .name = ""},
+            chunk);
         EXPECT_EQ(run.status, expected.status);
         EXPECT_EQ(run.out, expected.out);
       }
@@ -512,7 +535,8 @@ TEST(CatalogueInput, WhatTheTextFormatsWriteReadsBackAsTheSameTable) {
       RunInput(csv, {}, 1 << 20, {.on_error = OnError::kSkip, .to = TableFormat::kTsv});
   const test::CollectedTable table = ReadTsv(tsv.out, 3);
   ASSERT_EQ(table.header.size(), expected[0].size());
-  for (std::size_t k = 0; k < expected[0].size(); ++k) EXPECT_EQ(table.header[k].name, expected[0][k]);
+  for (std::size_t k = 0; k < expected[0].size(); ++k)
+    EXPECT_EQ(table.header[k].name, expected[0][k]);
   ASSERT_FALSE(table.rows.empty());
   EXPECT_EQ(table.rows[0], expected[1]);
 }
@@ -522,11 +546,22 @@ TEST(CatalogueInput, WhatTheTextFormatsWriteReadsBackAsTheSameTable) {
 // one line of YAML, and read back as the same names, a first one that starts with '#' too;
 // a name that is not UTF-8 stops the run before anything is written, naming the column.
 TEST(CatalogueInput, EcsvHeadersHoldEveryNameThatIsUtf8) {
-  const std::vector<std::string> names = {
-      "#first", "line\nfeed", "carriage\rreturn", "form\ffeed", "start\x01of heading",
-      "tab\tx", "line\xE2\x80\xA8separator", "paragraph\xE2\x80\xA9separator",
-      "next\xC2\x85line", "c1\xC2\x9B", "bom\xEF\xBB\xBF", "del\x7F", "quote\"back\\slash",
-      "caf\xC3\xA9", "V", "B-V"};
+  const std::vector<std::string> names = {"#first",
+                                          "line\nfeed",
+                                          "carriage\rreturn",
+                                          "form\ffeed",
+                                          "start\x01of heading",
+                                          "tab\tx",
+                                          "line\xE2\x80\xA8separator",
+                                          "paragraph\xE2\x80\xA9separator",
+                                          "next\xC2\x85line",
+                                          "c1\xC2\x9B",
+                                          "bom\xEF\xBB\xBF",
+                                          "del\x7F",
+                                          "quote\"back\\slash",
+                                          "caf\xC3\xA9",
+                                          "V",
+                                          "B-V"};
   std::string csv;
   for (const std::string& name : names) {
     CsvBuffer cell;
@@ -544,7 +579,8 @@ TEST(CatalogueInput, EcsvHeadersHoldEveryNameThatIsUtf8) {
   std::istringstream lines{std::string(text.substr(0, header_size))};
   for (std::string line; std::getline(lines, line);) {
     EXPECT_TRUE(line.starts_with("# ")) << line;
-    for (const char c : {'\r', '\f', '\x01', '\x7F'}) EXPECT_EQ(line.find(c), std::string::npos) << line;
+    for (const char c : {'\r', '\f', '\x01', '\x7F'})
+      EXPECT_EQ(line.find(c), std::string::npos) << line;
     for (const char* c : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85", "\xC2\x9B", "\xEF\xBB\xBF"}) {
       EXPECT_EQ(line.find(c), std::string::npos) << line;
     }
@@ -563,9 +599,13 @@ TEST(CatalogueInput, EcsvHeadersHoldEveryNameThatIsUtf8) {
     std::string csv;
     const char* message;
   } not_utf8[] = {
-      {"V,B-V,a\xFF" "b\n9.1,0.5,x\n", "column 3, \"a\xFF" "b\": its name is not UTF-8 text (byte 2, 0xff)"},
+      {"V,B-V,a\xFF"
+       "b\n9.1,0.5,x\n",
+       "column 3, \"a\xFF"
+       "b\": its name is not UTF-8 text (byte 2, 0xff)"},
       {"\xC3,V,B-V\n9.1,0.5,x\n", "column 1, \"\xC3\": its name is not UTF-8 text (byte 1, 0xc3)"},
-      {"V,B-V,\xED\xA0\x80\n9.1,0.5,x\n", "column 3, \"\xED\xA0\x80\": its name is not UTF-8 text (byte 1, 0xed)"},
+      {"V,B-V,\xED\xA0\x80\n9.1,0.5,x\n",
+       "column 3, \"\xED\xA0\x80\": its name is not UTF-8 text (byte 1, 0xed)"},
   };
   for (const auto& c : not_utf8) {
     const InputResult run =

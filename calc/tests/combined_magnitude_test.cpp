@@ -101,7 +101,8 @@ TEST(CombinedMagnitude, IsTheRelationBitForBit) {
     if (expected.failure) ++failures;
     if ((actual.failure != expected.failure || !SameDouble(actual.value, expected.value)) &&
         ++wrong <= 10) {
-      ADD_FAILURE() << test_support::Digits(m1) << ", " << test_support::Digits(m2) << ": the relation gives "
+      ADD_FAILURE() << test_support::Digits(m1) << ", " << test_support::Digits(m2)
+                    << ": the relation gives "
                     << (expected.failure ? "a failure" : test_support::Digits(expected.value));
     }
   }
@@ -124,22 +125,22 @@ TEST(CombinedMagnitude, TiesAreDecidedByTheCorrectlyRoundedRelation) {
     double expected;
   } cases[] = {
       {44.818999999999996, -0.6465000000000001, -0.646},  // glibc 2.36 with FMA: -0.647
-      {43.839999999999996, -0.2545, -0.255},  // glibc 2.36 with FMA: -0.254
-      {65.61, 0.8614999999999999, 0.862},  // glibc 2.36 with FMA: 0.861
-      {94.939, 56.8735, 56.873},  // glibc 2.36 with FMA: 56.874
-      {20.1425, 76.96, 20.143},  // glibc 2.36 with FMA: 20.142
-      {-0.2545, 40.93, -0.255},  // glibc 2.36 with FMA: -0.254
-      {154.199, 117.0615, 117.062},  // glibc 2.36 with FMA: 117.061
-      {1.9645000000000001, 43.04, 1.964},  // glibc 2.36 with FMA: 1.965
-      {1.6025, 57.38, 1.603},  // glibc 2.36 with FMA: 1.602
-      {-0.6465000000000001, 45.94, -0.646},  // glibc 2.36 with FMA: -0.647
-      {-10.7905, 25.70, -10.791},  // glibc 2.36 with FMA: -10.79
-      {20.1425, 84.75, 20.143},  // glibc 2.36 with FMA: 20.142
+      {43.839999999999996, -0.2545, -0.255},              // glibc 2.36 with FMA: -0.254
+      {65.61, 0.8614999999999999, 0.862},                 // glibc 2.36 with FMA: 0.861
+      {94.939, 56.8735, 56.873},                          // glibc 2.36 with FMA: 56.874
+      {20.1425, 76.96, 20.143},                           // glibc 2.36 with FMA: 20.142
+      {-0.2545, 40.93, -0.255},                           // glibc 2.36 with FMA: -0.254
+      {154.199, 117.0615, 117.062},                       // glibc 2.36 with FMA: 117.061
+      {1.9645000000000001, 43.04, 1.964},                 // glibc 2.36 with FMA: 1.965
+      {1.6025, 57.38, 1.603},                             // glibc 2.36 with FMA: 1.602
+      {-0.6465000000000001, 45.94, -0.646},               // glibc 2.36 with FMA: -0.647
+      {-10.7905, 25.70, -10.791},                         // glibc 2.36 with FMA: -10.79
+      {20.1425, 84.75, 20.143},                           // glibc 2.36 with FMA: 20.142
       {-0.6465000000000001, 43.678999999999995, -0.646},  // glibc 2.36 with FMA: -0.647
-      {40.208999999999996, -0.2545, -0.255},  // glibc 2.36 with FMA: -0.254
-      {20.1425, 64.86, 20.143},  // glibc 2.36 with FMA: 20.142
-      {64.20, 1.9645, 1.964},  // glibc 2.36 with FMA: 1.965
-      {8.5405, 62.54, 8.541},  // glibc 2.36 with FMA: 8.54
+      {40.208999999999996, -0.2545, -0.255},              // glibc 2.36 with FMA: -0.254
+      {20.1425, 64.86, 20.143},                           // glibc 2.36 with FMA: 20.142
+      {64.20, 1.9645, 1.964},                             // glibc 2.36 with FMA: 1.965
+      {8.5405, 62.54, 8.541},                             // glibc 2.36 with FMA: 8.54
       {126.2365, 150.84, 126.236},
       {268.12, 214.1745, 214.174},
       {58.9035, 93.89, 58.903},

@@ -38,7 +38,7 @@ TEST(CorrectlyRounded, PowersOfTenAtTheEdgesOfTheRange) {
       {-307.9, 1.258925411794233e-308},  // a subnormal: 52 bits are kept, not 53
       {-320.5, 3.16e-321},
       {-323.306, 5e-324},  // the smallest subnormal
-      {-323.7, 0},                        // below half of it
+      {-323.7, 0},         // below half of it
       {-1e6, 0},
       {kInfinity, kInfinity},
       {-kInfinity, 0},

@@ -62,7 +62,8 @@ const RelationCase kRelationCases[] = {
 TEST(Relations, GiveTheDoublesOfTheirGrouping) {
   for (const RelationCase& c : kRelationCases) {
     EXPECT_TRUE(SameDouble(c.relation(c.first, c.second), c.expected))
-        << c.name << "(" << test_support::Digits(c.first) << ", " << test_support::Digits(c.second) << ")";
+        << c.name << "(" << test_support::Digits(c.first) << ", " << test_support::Digits(c.second)
+        << ")";
   }
 }
 

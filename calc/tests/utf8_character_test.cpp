@@ -39,7 +39,9 @@ TEST(DecodeUtf8, DecodesEveryValidLengthAndLetsNoMalformedSequenceThrough) {
       {"\xC3", 0xFFFD, 1, "two-byte sequence cut by the end"},
       {"\xE3\x80", 0xFFFD, 1, "three-byte sequence cut by the end"},
       {"\xF0\x9F\x98", 0xFFFD, 1, "four-byte sequence cut by the end"},
-      {"\xC3" "A", 0xFFFD, 1, "a second byte that does not continue"},
+      {"\xC3"
+       "A",
+       0xFFFD, 1, "a second byte that does not continue"},
       {"\xE3\x80\"", 0xFFFD, 1, "a quote where the third byte should be"},
       {"\xF0\x9F\x98\n", 0xFFFD, 1, "a line end where the fourth byte should be"},
   };

@@ -29,12 +29,16 @@ TEST(DisplayWidth, EmojiAreWideAndCombiningOrZeroWidthCharactersTakeNoColumn) {
     const char* what;
   } cases[] = {
       {"\xF0\x9F\x98\x80", 2, "U+1F600 grinning face"},
-      {"\xF0\x9F\x8C\x9F" "9", 3, "U+1F31F glowing star, then a digit"},
+      {"\xF0\x9F\x8C\x9F"
+       "9",
+       3, "U+1F31F glowing star, then a digit"},
       {"\xE2\x8C\x9A", 2, "U+231A watch, wide in the BMP"},
       {"\xF0\xA0\x80\x80", 2, "U+20000, a CJK ideograph beyond the BMP"},
       {"e\xCC\x81", 1, "e and U+0301 combining acute"},
       {"\xE3\x81\x8B\xE3\x82\x99", 2, "ka and U+3099 combining voiced mark"},
-      {"1\xE2\x80\x8B" "2", 2, "U+200B zero width space between digits"},
+      {"1\xE2\x80\x8B"
+       "2",
+       2, "U+200B zero width space between digits"},
       {"\xE2\x80\x8D\xEF\xBB\xBF", 0, "U+200D joiner and U+FEFF"},
       {"\xE2\x9D\xA4\xEF\xB8\x8F", 1, "U+2764 heart and U+FE0F variation selector"},
       {"\xE1\x84\x80\xE1\x85\xA1", 2, "Hangul initial and medial jamo"},

@@ -64,12 +64,15 @@ TEST(RimagCli, GridShowsTheWindowsRowsAlignedByDisplayWidth) {
 // Texts that are no numbers still show in the grid: emoji take two columns, combining and
 // zero-width characters none, so the columns after them stay in line.
 TEST(RimagCli, GridAlignsEmojiCombiningAndZeroWidthCharacters) {
-  const CliRun run = RunWith({"--v1", "\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F",
-                              "--v2", "e\xCC\x81\xE2\x80\x8B" "9"});
+  const CliRun run =
+      RunWith({"--v1", "\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F", "--v2",
+               "e\xCC\x81\xE2\x80\x8B"
+               "9"});
   EXPECT_EQ(run.status, kExitRunTimeFailure);
   EXPECT_EQ(run.out,
             "               Star 1    Star 2  合成等級\n"
-            "V              \xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F  e\xCC\x81\xE2\x80\x8B"
+            "V              \xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F\xF0\x9F\x8C\x9F  "
+            "e\xCC\x81\xE2\x80\x8B"
             "9\n"
             "B\n"
             "B-V            0         0\n"
@@ -91,8 +94,10 @@ TEST(RimagCli, ControlCharactersAreEscapedInFieldsAndGrid) {
       {"a\nText2=forged", "a\\nText2=forged"},
       {"1\r\t2", "1\\r\\t2"},  // line ends and tabs count as blanks only at the ends
       {"\x1B[2J\x7F\x01", "\\x1b[2J\\x7f\\x01"},
-      {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},  // U+009B, the one-byte CSI of C1
-      {"a\\nb", "a\\\\nb"},                 // a backslash already in the text is doubled
+      {"\xC2\x9B"
+       "31m",
+       "\\xc2\\x9b31m"},     // U+009B, the one-byte CSI of C1
+      {"a\\nb", "a\\\\nb"},  // a backslash already in the text is doubled
       {"\xC3\xA9\xC2\xA0\xFF", "\xC3\xA9\xC2\xA0\xFF"},  // é, U+00A0 and a stray byte unchanged
   };
   for (const auto& c : cases) {
@@ -112,7 +117,10 @@ TEST(RimagCli, ControlCharactersAreEscapedInFieldsAndGrid) {
 // The message about a text that is no number, and about an argument not expected, escape the
 // text as the fields output does: U+009B, the one-byte CSI, included.
 TEST(RimagCli, TextsInMessagesAreEscapedAsInTheFields) {
-  const CliRun csi = RunWith({"--v1", "\xC2\x9B" "2J", "--format", "fields"});
+  const CliRun csi = RunWith({"--v1",
+                              "\xC2\x9B"
+                              "2J",
+                              "--format", "fields"});
   EXPECT_EQ(csi.status, kExitRunTimeFailure);
   EXPECT_EQ(csi.err,
             "rimag-cli: not a number in Text1 (Star 1, V): \"\\xc2\\x9b2J\"; the fields written "

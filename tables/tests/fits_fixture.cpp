@@ -75,12 +75,12 @@ void WriteFitsFixture(const std::filesystem::path& path, long rows,
                            copy.data(), &status);
           } else if constexpr (std::is_same_v<T, float>) {
             auto copy = values;
-            fits_write_col(file, TFLOAT, n, 1, 1, static_cast<LONGLONG>(copy.size()),
-                           copy.data(), &status);
+            fits_write_col(file, TFLOAT, n, 1, 1, static_cast<LONGLONG>(copy.size()), copy.data(),
+                           &status);
           } else if constexpr (std::is_same_v<T, double>) {
             auto copy = values;
-            fits_write_col(file, TDOUBLE, n, 1, 1, static_cast<LONGLONG>(copy.size()),
-                           copy.data(), &status);
+            fits_write_col(file, TDOUBLE, n, 1, 1, static_cast<LONGLONG>(copy.size()), copy.data(),
+                           &status);
           } else if constexpr (std::is_same_v<T, char>) {
             // Logicals: 'T' and 'F' as true and false, 0 as null.
             for (std::size_t r = 0; r < values.size(); ++r) {

@@ -10,16 +10,17 @@
 
 namespace rimag::cli::test {
 
-using FitsValues = std::variant<std::vector<std::int64_t>, std::vector<float>,
-                                std::vector<double>, std::vector<std::string>,
+using FitsValues = std::variant<std::vector<std::int64_t>, std::vector<float>, std::vector<double>,
+                                std::vector<std::string>,
                                 std::vector<char>>;  // char: logicals, 'T', 'F' or 0
 
 struct FitsFixtureColumn {
   std::string name;
   std::string tform;
   std::string unit;
-  std::vector<std::string> cards;  // header cards with "#" for the column's number: "TSCAL# = 0.001"
-  FitsValues values;               // for arrays, all elements of all rows in order
+  std::vector<std::string>
+      cards;          // header cards with "#" for the column's number: "TSCAL# = 0.001"
+  FitsValues values;  // for arrays, all elements of all rows in order
 };
 
 // A table of `rows` rows in a new file at `path` (one more HDU after the ones already there

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <limits>
 
 #include <fitsio.h>
@@ -75,7 +75,10 @@ std::vector<CellCase> CellCases() {
       {{"f64", "1D", "", {}, std::vector<double>{9.34, -0.0, kNan, 0.1 + 0.2, -1e-300}},
        {"9.34", "-0", "<null>", "0.30000000000000004", "-1e-300"}},
       // Millimag with TNULL: the null is no number, the scaling exact in decimal.
-      {{"mmag", "1J", "", {"TSCAL# = 0.001", "TZERO# = 0", "TNULL# = -2147483648"},
+      {{"mmag",
+        "1J",
+        "",
+        {"TSCAL# = 0.001", "TZERO# = 0", "TNULL# = -2147483648"},
         I64{9100, 9008, kInt32Min, -260, 0}},
        {"9.1", "9.008", "<null>", "-0.26", "0"}},
       {{"u16", "1I", "", {"TZERO# = 32768"}, I64{-32768, 32767, 0, 1, -1}},
@@ -125,8 +128,7 @@ TEST_F(FitsReaderTest, CellsAreTheStoredValuesTexts) {
   EXPECT_EQ(info[2].tscal, "0.001");
   EXPECT_EQ(info[2].tnull, "-2147483648");
   const std::vector<std::string> not_a_number = {
-      "", "", "", "", "", "", "", "", "a string", "a logical", "an array of 2 elements",
-      "complex"};
+      "", "", "", "", "", "", "", "", "a string", "a logical", "an array of 2 elements", "complex"};
   for (std::size_t c = 0; c < cases.size(); ++c) {
     EXPECT_EQ(info[c].not_a_number, not_a_number[c]) << cases[c].column.name;
   }
@@ -134,11 +136,10 @@ TEST_F(FitsReaderTest, CellsAreTheStoredValuesTexts) {
 
 TEST_F(FitsReaderTest, UnitsAndUcdsComeFromTheHeader) {
   const auto path = folder_ / "ucd.fits";
-  test::WriteFitsFixture(path, 1,
-                         {{"Vmag", "1E", "mag", {"TUCD# = 'phot.mag;em.opt.V'"},
-                           std::vector<float>{9.1f}},
-                          {"B-V", "1D", "", {"TUCD# = 'phot.color;em.opt.B;em.opt.V'"},
-                           std::vector<double>{0.5}}});
+  test::WriteFitsFixture(
+      path, 1,
+      {{"Vmag", "1E", "mag", {"TUCD# = 'phot.mag;em.opt.V'"}, std::vector<float>{9.1f}},
+       {"B-V", "1D", "", {"TUCD# = 'phot.color;em.opt.B;em.opt.V'"}, std::vector<double>{0.5}}});
   const CollectedTable table = Read(path);
   ASSERT_EQ(table.header.size(), 2u);
   EXPECT_EQ(table.header_calls, 1);
@@ -179,12 +180,11 @@ TEST_F(FitsReaderTest, ATruncatedFileIsAFaultAtTheFirstMissingRow) {
   const auto path = folder_ / "cut.fits";
   test::WriteFitsFixture(path, kRows, {{"x", "1D", "", {}, values}});
   // The header is two 2880-byte blocks at most; cut the data after row 3001 and a half.
-  const auto data_start = std::filesystem::file_size(path) -
-                          ((kRows * 8 + 2879) / 2880) * 2880;
+  const auto data_start = std::filesystem::file_size(path) - ((kRows * 8 + 2879) / 2880) * 2880;
   std::filesystem::resize_file(path, data_start + 3001 * 8 + 4);
   const CollectedTable table = Read(path);
-  EXPECT_NE(table.fault.find("cut short: it holds 3001 whole rows of the 5000"),
-            std::string::npos) << table.fault;
+  EXPECT_NE(table.fault.find("cut short: it holds 3001 whole rows of the 5000"), std::string::npos)
+      << table.fault;
   ASSERT_FALSE(table.rows.empty());
   const auto kept = static_cast<long>(table.rows.size());
   // cfitsio reads whole 2880-byte blocks and fails at row 2881; the rest of the rows that the
@@ -223,8 +223,8 @@ TEST_F(FitsReaderTest, RowsReadFromACutFilesBytesAreTheSameCells) {
   std::filesystem::resize_file(
       path, static_cast<std::uintmax_t>(data_start + 3 * row_bytes + row_bytes / 2));
   const CollectedTable cut = Read(path);
-  EXPECT_EQ(cut.rows, std::vector<std::vector<std::string>>(whole.rows.begin(),
-                                                            whole.rows.begin() + 3));
+  EXPECT_EQ(cut.rows,
+            std::vector<std::vector<std::string>>(whole.rows.begin(), whole.rows.begin() + 3));
   EXPECT_EQ(cut.fault_position, 4);
   EXPECT_NE(cut.fault.find("row 4 is missing"), std::string::npos) << cut.fault;
 }
@@ -240,10 +240,7 @@ TEST_F(FitsReaderTest, TheTableIsTheFirstBinaryTableOrTheExtensionAsked) {
     std::string fault;       // a part of the fault's message
   };
   const Case cases[] = {
-      {-1, "first", ""},
-      {1, "first", ""},
-      {2, "second", ""},
-      {0, "", "not a binary table"},
+      {-1, "first", ""},         {1, "first", ""}, {2, "second", ""}, {0, "", "not a binary table"},
       {3, "", "no extension 3"},
   };
   for (const auto& c : cases) {
@@ -319,12 +316,18 @@ TEST_F(FitsReaderTest, WhatIsNoFitsTableIsAFaultBeforeAnyRow) {
 std::vector<std::string> TableCards(const std::string& text_form, long row_bytes,
                                     const std::vector<std::string>& extra) {
   std::vector<std::string> cards = {
-      "XTENSION= 'BINTABLE'", "BITPIX  =                    8", "NAXIS   =                    2",
+      "XTENSION= 'BINTABLE'",
+      "BITPIX  =                    8",
+      "NAXIS   =                    2",
       "NAXIS1  = " + std::string(20 - std::to_string(row_bytes).size(), ' ') +
           std::to_string(row_bytes),
-      "NAXIS2  =                    1", "PCOUNT  =                    0",
-      "GCOUNT  =                    1", "TFIELDS =                    2",
-      "TTYPE1  = 'V       '", "TFORM1  = 'E       '", "TFORM2  = '" + text_form + "'"};
+      "NAXIS2  =                    1",
+      "PCOUNT  =                    0",
+      "GCOUNT  =                    1",
+      "TFIELDS =                    2",
+      "TTYPE1  = 'V       '",
+      "TFORM1  = 'E       '",
+      "TFORM2  = '" + text_form + "'"};
   cards.insert(cards.end(), extra.begin(), extra.end());
   return cards;
 }
@@ -361,7 +364,8 @@ TEST_F(FitsReaderTest, AHeaderTextThatCfitsioWouldMisreadIsAFaultNamingTheKeywor
     EXPECT_NE(table.fault.find("header 1 of " + path.string() + " has a " + cases[k].keyword +
                                " that " + cases[k].rule),
               std::string::npos)
-        << cases[k].card << "\n" << table.fault;
+        << cases[k].card << "\n"
+        << table.fault;
     EXPECT_EQ(table.header_calls, 0);
   }
   // XTENSION itself, and an ASCII table's null text, which cfitsio cuts to 17 characters.
@@ -372,16 +376,17 @@ TEST_F(FitsReaderTest, AHeaderTextThatCfitsioWouldMisreadIsAFaultNamingTheKeywor
   EXPECT_NE(Read(unquoted_extension).fault.find("has a XTENSION that is not a quoted text"),
             std::string::npos);
   const auto ascii_null = folder_ / "ascii_null.fits";
-  test::WriteRawFits(ascii_null,
-                     {"XTENSION= 'TABLE   '", "BITPIX  =                    8",
-                      "NAXIS   =                    2", "NAXIS1  =                    4",
-                      "NAXIS2  =                    1", "PCOUNT  =                    0",
-                      "GCOUNT  =                    1", "TFIELDS =                    1",
-                      "TTYPE1  = 'V       '", "TFORM1  = 'F4.1    '", "TBCOL1  =                    1",
-                      "TNULL1  = '123456789012345678'"},
-                     "9.10");
-  EXPECT_NE(Read(ascii_null).fault.find("has a TNULL1 that is 18 characters long, more than the 17"),
-            std::string::npos)
+  test::WriteRawFits(
+      ascii_null,
+      {"XTENSION= 'TABLE   '", "BITPIX  =                    8", "NAXIS   =                    2",
+       "NAXIS1  =                    4", "NAXIS2  =                    1",
+       "PCOUNT  =                    0", "GCOUNT  =                    1",
+       "TFIELDS =                    1", "TTYPE1  = 'V       '", "TFORM1  = 'F4.1    '",
+       "TBCOL1  =                    1", "TNULL1  = '123456789012345678'"},
+      "9.10");
+  EXPECT_NE(
+      Read(ascii_null).fault.find("has a TNULL1 that is 18 characters long, more than the 17"),
+      std::string::npos)
       << Read(ascii_null).fault;
 }
 
@@ -409,13 +414,16 @@ TEST_F(FitsReaderTest, AColumnOfSeveralStringsARowKeepsEachRowsOwnStrings) {
     std::vector<std::string> extra;
     std::vector<std::string> texts;
   };
-  const std::string data = std::string("A\x20\0\0HD1 HIP1", 12) + std::string("A\x30\0\0HD2 HIP2", 12) +
+  const std::string data = std::string("A\x20\0\0HD1 HIP1", 12) +
+                           std::string("A\x30\0\0HD2 HIP2", 12) +
                            std::string("A\x40\0\0a\"\\\0x  y", 12);
   const StringCase cases[] = {
       {"8A4     ", {}, {"[\"HD1\",\"HIP1\"]", "[\"HD2\",\"HIP2\"]", "[\"a\\\"\\\\\",\"x  y\"]"}},
-      {"8A      ", {"TDIM2   = '(4,2)'"},
+      {"8A      ",
+       {"TDIM2   = '(4,2)'"},
        {"[\"HD1\",\"HIP1\"]", "[\"HD2\",\"HIP2\"]", "[\"a\\\"\\\\\",\"x  y\"]"}},
-      {"8A      ", {"TDIM2   = '(2,2,2)'"},
+      {"8A      ",
+       {"TDIM2   = '(2,2,2)'"},
        {"[\"HD\",\"1\",\"HI\",\"P1\"]", "[\"HD\",\"2\",\"HI\",\"P2\"]",
         "[\"a\\\"\",\"\\\\\",\"x\",\" y\"]"}},
       {"8A      ", {}, {"HD1 HIP1", "HD2 HIP2", "a\"\\"}},
@@ -431,7 +439,8 @@ TEST_F(FitsReaderTest, AColumnOfSeveralStringsARowKeepsEachRowsOwnStrings) {
     ASSERT_EQ(table.rows.size(), 3u) << c.tform << table.fault;
     EXPECT_EQ(table.Column(0), (std::vector<std::string>{"10", "11", "12"}));
     EXPECT_EQ(table.Column(1), c.texts) << c.tform;
-    EXPECT_EQ(info[1].not_a_number, c.texts[0].starts_with('[') ? "an array of strings" : "a string");
+    EXPECT_EQ(info[1].not_a_number,
+              c.texts[0].starts_with('[') ? "an array of strings" : "a string");
   }
 }
 
@@ -441,8 +450,8 @@ TEST_F(FitsReaderTest, EveryNameMeansTheFileItNames) {
   std::filesystem::create_directories(home);
   std::filesystem::create_directories(folder_ / "~");
   std::filesystem::create_directories(folder_ / "mem:");
-  std::vector<std::string> names = {"~/x.fits", " x.fits", "-",     "x.fits[1]", "y.fits(2)",
-                                    "z.fits+1", "stdin",    "a b.fits"};
+  std::vector<std::string> names = {"~/x.fits",  " x.fits",  "-",     "x.fits[1]",
+                                    "y.fits(2)", "z.fits+1", "stdin", "a b.fits"};
 #ifndef _WIN32
   names.push_back("mem://x.fits");  // a colon is no file name's on Windows
 #endif

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <set>
 
-#include "tables/fits_column_names.h"
 #include "table_test_support.h"
+#include "tables/fits_column_names.h"
 #include "tables/fits_reader.h"
 #include "test_support/test_folder.h"
 
@@ -57,8 +57,8 @@ class FitsWriterTest : public ::testing::Test {
 TEST_F(FitsWriterTest, ColumnsReadBackAsWritten) {
   struct Case {
     FitsOutputColumn column;
-    std::vector<std::string> texts;     // written
-    std::vector<std::string> read_back; // read; "" for the texts themselves
+    std::vector<std::string> texts;      // written
+    std::vector<std::string> read_back;  // read; "" for the texts themselves
   };
   const std::vector<Case> cases = {
       {{{"V", "mag", "phot.mag;em.opt.R", "1D"}, {}},
@@ -68,13 +68,13 @@ TEST_F(FitsWriterTest, ColumnsReadBackAsWritten) {
        {"9.1", "0.482", "<null>", "-0", "+3"},
        {"9.1", "0.482", "<null>", "-0", "3"}},
       {{{"mmag", "", "", "1J"}, {"0.001", "", "-2147483648", ""}},
-       {"9.1", "9.008", "<null>", "-0.26", "2147483.647"}, {}},
-      {{{"u16", "", "", "1I"}, {"", "32768", "", ""}},
-       {"0", "65535", "32768", "1", "12"}, {}},
+       {"9.1", "9.008", "<null>", "-0.26", "2147483.647"},
+       {}},
+      {{{"u16", "", "", "1I"}, {"", "32768", "", ""}}, {"0", "65535", "32768", "1", "12"}, {}},
       {{{"u64", "", "", "1K"}, {"", "9223372036854775808", "", ""}},
-       {"18446744073709551615", "0", "1", "9223372036854775807", "5"}, {}},
-      {{{"byte", "", "", "1B"}, {"", "", "255", ""}},
-       {"0", "<null>", "254", "7", "8"}, {}},
+       {"18446744073709551615", "0", "1", "9223372036854775807", "5"},
+       {}},
+      {{{"byte", "", "", "1B"}, {"", "", "255", ""}}, {"0", "<null>", "254", "7", "8"}, {}},
       {{{"name", "", "", "8A"}, {}},
        {"HIP 1", "", "<null>", "12345678", "a\"b,c"},
        {"HIP 1", "", "", "12345678", "a\"b,c"}},
@@ -114,7 +114,7 @@ TEST_F(FitsWriterTest, ACellThatDoesNotFitItsColumnIsAnErrorNamingIt) {
   struct Case {
     FitsOutputColumn column;
     std::string text;
-    std::string message;  // a part of the error
+    std::string message;     // a part of the error
     std::string good = "1";  // a cell that fits, for the first row
   };
   const std::vector<Case> cases = {
@@ -220,8 +220,8 @@ TEST_F(FitsWriterTest, EveryColumnGetsADistinctPrintableNameAndKeepsItsWholeName
     if (fits[k].changed && !c.escaped.empty()) {
       EXPECT_EQ(fits[k].escaped, c.escaped);
     }
-    EXPECT_TRUE(std::all_of(c.ttype.begin(), c.ttype.end(),
-                            [](char x) { return x >= 0x20 && x < 0x7f; }));
+    EXPECT_TRUE(
+        std::all_of(c.ttype.begin(), c.ttype.end(), [](char x) { return x >= 0x20 && x < 0x7f; }));
     EXPECT_LE(c.ttype.size() + std::count(c.ttype.begin(), c.ttype.end(), '\''), 68u);
     EXPECT_NE(c.ttype.back(), ' ');
     distinct.insert(c.ttype);
@@ -293,7 +293,7 @@ TEST_F(FitsWriterTest, StreamsManyRows) {
 // Paths are UTF-8 whatever they hold: on Windows, where cfitsio's fopen reads paths in the
 // ANSI code page, a Japanese folder and name are given to it in their short form.
 TEST_F(FitsWriterTest, AFolderAndNameOfAnyScriptAreWrittenAndRead) {
-  const std::u8string folder_name = u8"\u661f\u306e\u8868";  // 星の表
+  const std::u8string folder_name = u8"\u661f\u306e\u8868";     // 星の表
   const std::u8string file_name = u8"\u4e8c\u91cd\u661f.fits";  // 二重星.fits
   const auto folder = folder_ / std::filesystem::path(folder_name);
   std::filesystem::create_directory(folder);

@@ -18,21 +18,20 @@ struct CollectedTable {
   long fault_position = -1;
 
   TableHandlers Handlers() {
-    return {
-        [this](const std::vector<TableColumn>& columns) {
-          header = columns;
-          ++header_calls;
-        },
-        [this](const std::vector<TableCell>& cells, long position) {
-          std::vector<std::string> row;
-          for (const auto& cell : cells) row.push_back(cell.is_null ? "<null>" : cell.text);
-          rows.push_back(row);
-          positions.push_back(position);
-        },
-        [this](const std::string& message, long position) {
-          fault = message;
-          fault_position = position;
-        }};
+    return {[this](const std::vector<TableColumn>& columns) {
+              header = columns;
+              ++header_calls;
+            },
+            [this](const std::vector<TableCell>& cells, long position) {
+              std::vector<std::string> row;
+              for (const auto& cell : cells) row.push_back(cell.is_null ? "<null>" : cell.text);
+              rows.push_back(row);
+              positions.push_back(position);
+            },
+            [this](const std::string& message, long position) {
+              fault = message;
+              fault_position = position;
+            }};
   }
 
   // The texts of column `c`, row after row.

@@ -82,12 +82,12 @@ struct Printer {
 
   int Print(double seconds) {
     if (count_only) {
-      std::printf("%ld rows in %.3f s%s%s\n", rows, seconds, fault.empty() ? "" : "; fault: ",
-                  fault.c_str());
+      std::printf("%ld rows in %.3f s%s%s\n", rows, seconds,
+                  fault.empty() ? "" : "; fault: ", fault.c_str());
     } else {
       if (out.empty()) out = "{\"header\": [], \"rows\": [";
-      out += "],\n\"fault\": " + Json(fault) + ", \"fault_position\": " +
-             std::to_string(fault_position) + "}\n";
+      out += "],\n\"fault\": " + Json(fault) +
+             ", \"fault_position\": " + std::to_string(fault_position) + "}\n";
       std::fputs(out.c_str(), stdout);
     }
     return fault.empty() ? 0 : 1;
@@ -111,7 +111,8 @@ int Write(bool fits, const std::string& path) {
   for (const auto& spec : Split(line, '\t')) {
     auto parts = Split(spec, '|');
     parts.resize(8);
-    columns.push_back({{parts[0], parts[1], parts[2], parts[3]}, {parts[4], parts[5], parts[6], ""}});
+    columns.push_back(
+        {{parts[0], parts[1], parts[2], parts[3]}, {parts[4], parts[5], parts[6], ""}});
     fields.push_back(FieldFromColumn(columns.back().column));
     if (!parts[7].empty()) fields.back().attributes.emplace_back("arraysize", parts[7]);
   }
@@ -144,8 +145,9 @@ int Write(bool fits, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: table_tool read-fits|read-votable|count-fits|count-votable|"
-                         "write-fits|write-votable PATH [NUMBER]\n");
+    std::fprintf(stderr,
+                 "usage: table_tool read-fits|read-votable|count-fits|count-votable|"
+                 "write-fits|write-votable PATH [NUMBER]\n");
     return 2;
   }
   const std::string command = argv[1];

@@ -22,7 +22,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 // Reads `document` fed in pieces of `piece` bytes.
 CollectedTable Read(const std::string& document, std::size_t piece = 1 << 20,
-                    VotableReadOptions options = {}, std::vector<VotableFieldInfo>* info = nullptr) {
+                    VotableReadOptions options = {},
+                    std::vector<VotableFieldInfo>* info = nullptr) {
   CollectedTable table;
   VotableReader reader(table.Handlers(), options);
   for (std::size_t at = 0; at < document.size(); at += piece) {
@@ -38,8 +39,8 @@ std::string Document(const std::string& fields, const std::string& data,
                      const std::string& before = "") {
   return "<?xml version=\"1.0\"?>\n"
          "<VOTABLE version=\"1.4\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
-         "<RESOURCE>" + before + "<TABLE>\n" + fields + "<DATA>" + data +
-         "</DATA></TABLE></RESOURCE></VOTABLE>\n";
+         "<RESOURCE>" +
+         before + "<TABLE>\n" + fields + "<DATA>" + data + "</DATA></TABLE></RESOURCE></VOTABLE>\n";
 }
 
 // Big-endian bytes of binary cells.
@@ -94,22 +95,26 @@ TEST(VotableReader, TableDataCellsAreTheirTextsAndNullsAreNull) {
   EXPECT_EQ(info[0].null, "-1");
   EXPECT_EQ(info[3].not_a_number, "");  // a string may hold a number, read as text
   EXPECT_EQ(info[1].not_a_number, "");
-  EXPECT_EQ(info[3].attributes,
-            (std::vector<std::pair<std::string, std::string>>{
-                {"name", "Name"}, {"datatype", "char"}, {"arraysize", "*"}}));
+  EXPECT_EQ(info[3].attributes, (std::vector<std::pair<std::string, std::string>>{
+                                    {"name", "Name"}, {"datatype", "char"}, {"arraysize", "*"}}));
 }
 
 // The binary serialisations: numbers as their shortest texts in their own precision.
 TEST(VotableReader, BinaryCellsAreTheStoredValuesTexts) {
   const std::string fields = kFields +
-      "<FIELD name=\"flag\" datatype=\"boolean\"/>\n"
-      "<FIELD name=\"pair\" datatype=\"short\" arraysize=\"2\"/>\n"
-      "<FIELD name=\"u\" datatype=\"unicodeChar\" arraysize=\"3\"/>\n"
-      "<FIELD name=\"big\" datatype=\"long\"/>\n";
-  auto row = [](Bytes& b, std::int32_t hip, float v, double bv, const std::string& name,
-                char flag, std::int16_t p0, std::int16_t p1, std::uint16_t u0, std::int64_t big) {
+                             "<FIELD name=\"flag\" datatype=\"boolean\"/>\n"
+                             "<FIELD name=\"pair\" datatype=\"short\" arraysize=\"2\"/>\n"
+                             "<FIELD name=\"u\" datatype=\"unicodeChar\" arraysize=\"3\"/>\n"
+                             "<FIELD name=\"big\" datatype=\"long\"/>\n";
+  auto row = [](Bytes& b, std::int32_t hip, float v, double bv, const std::string& name, char flag,
+                std::int16_t p0, std::int16_t p1, std::uint16_t u0, std::int64_t big) {
     b.Put(hip).Put(v).Put(bv).Put(static_cast<std::int32_t>(name.size())).Text(name);
-    b.Text(std::string(1, flag)).Put(p0).Put(p1).Put(u0).Put(std::uint16_t{0x41}).Put(std::uint16_t{0});
+    b.Text(std::string(1, flag))
+        .Put(p0)
+        .Put(p1)
+        .Put(u0)
+        .Put(std::uint16_t{0x41})
+        .Put(std::uint16_t{0});
     b.Put(big);
   };
   const float nan_f = std::numeric_limits<float>::quiet_NaN();
@@ -120,10 +125,15 @@ TEST(VotableReader, BinaryCellsAreTheStoredValuesTexts) {
   row(binary, 1, 9.1f, 0.482, "HIP 1", 'T', 1, -2, 0x3B1, INT64_MIN);
   row(binary, -1, nan_f, nan_d, "", '?', 0, 0, 0x41, 0);
   row(binary, 3, -0.0f, -0.0, "x", 'F', 32767, -32768, 0x20AC, 1);
-  const Rows expected_binary = {
-      {"1", "9.1", "0.482", "HIP 1", "T", "1 -2", "\xCE\xB1" "A", "-9223372036854775808"},
-      {"<null>", "<null>", "<null>", "", "<null>", "0 0", "AA", "0"},
-      {"3", "-0", "-0", "x", "F", "32767 -32768", "\xE2\x82\xAC" "A", "1"}};
+  const Rows expected_binary = {{"1", "9.1", "0.482", "HIP 1", "T", "1 -2",
+                                 "\xCE\xB1"
+                                 "A",
+                                 "-9223372036854775808"},
+                                {"<null>", "<null>", "<null>", "", "<null>", "0 0", "AA", "0"},
+                                {"3", "-0", "-0", "x", "F", "32767 -32768",
+                                 "\xE2\x82\xAC"
+                                 "A",
+                                 "1"}};
   const std::string binary_data =
       "<BINARY><STREAM encoding=\"base64\">" + Base64(binary.bytes) + "</STREAM></BINARY>";
   for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
@@ -138,9 +148,11 @@ TEST(VotableReader, BinaryCellsAreTheStoredValuesTexts) {
   row(binary2, 1, 9.1f, 0.482, "HIP 1", 'T', 1, -2, 0x3B1, INT64_MIN);
   binary2.Text(std::string(1, '\x61'));  // Vmag, B-V and big
   row(binary2, 2, 1, 2, "y", 'T', 1, 1, 0x41, 5);
-  const Rows expected_binary2 = {
-      {"1", "9.1", "0.482", "HIP 1", "T", "1 -2", "\xCE\xB1" "A", "-9223372036854775808"},
-      {"2", "<null>", "<null>", "y", "T", "1 1", "AA", "<null>"}};
+  const Rows expected_binary2 = {{"1", "9.1", "0.482", "HIP 1", "T", "1 -2",
+                                  "\xCE\xB1"
+                                  "A",
+                                  "-9223372036854775808"},
+                                 {"2", "<null>", "<null>", "y", "T", "1 1", "AA", "<null>"}};
   const std::string binary2_data =
       "<BINARY2><STREAM encoding='base64'>" + Base64(binary2.bytes) + "</STREAM></BINARY2>";
   for (const std::size_t piece : {std::size_t{3}, std::size_t{1} << 20}) {
@@ -251,8 +263,9 @@ TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
        2, kDocument},
       {head + "<TABLEDATA>" + two_rows + "<TR><TD>" + std::string(kMaxVotableCellBytes + 1, 'x'),
        "longer than", 2, 3},
-      {head + "<BINARY><STREAM encoding=\"base64\">" + Base64(Bytes().Put(1).Put(2).Text("ab").bytes) +
-           "</STREAM></BINARY>", "ends inside row 3", 2, 3},
+      {head + "<BINARY><STREAM encoding=\"base64\">" +
+           Base64(Bytes().Put(1).Put(2).Text("ab").bytes) + "</STREAM></BINARY>",
+       "ends inside row 3", 2, 3},
       {head + "<BINARY><STREAM encoding=\"base64\">AAAAAQAA!!</STREAM></BINARY>", "not base64", 1,
        2},
       {head + "<BINARY><STREAM encoding=\"gzip\">AAAA</STREAM></BINARY>", "only base64", 0,
@@ -268,7 +281,8 @@ TEST(VotableReader, FaultsEndTheTableAndKeepTheRowsBefore) {
       {"<VOTABLE><RESOURCE><TABLE><DATA><BINARY2><STREAM encoding=\"base64\">AAAA</STREAM>",
        "hold no bytes", 0, kDocument},
       {"<VOTABLE><RESOURCE><TABLE><FIELD name=\"a\" datatype=\"int\" arraysize=\"0\"/><DATA>"
-       "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>", "hold no bytes", 0, kDocument},
+       "<BINARY><STREAM encoding=\"base64\">AAAA</STREAM>",
+       "hold no bytes", 0, kDocument},
       {head + "<TABLEDATA>" + two_rows + "</TABLEDATA></DATA>" + field, "a FIELD after", 2,
        kDocument},
       {"<VOTABLE><RESOURCE><TABLE>" + field + "</TABL>", "not well-formed", 0, kDocument},
@@ -297,7 +311,8 @@ std::string Repeated(std::string_view text, std::size_t times) {
 std::string NestedTable(std::size_t levels) {
   return "<VOTABLE>" + Repeated("<RESOURCE>", levels) +
          "<TABLE><FIELD name=\"V\" datatype=\"double\"/><DATA><TABLEDATA><TR><TD>9.1</TD></TR>"
-         "</TABLEDATA></DATA></TABLE>" + Repeated("</RESOURCE>", levels) + "</VOTABLE>";
+         "</TABLEDATA></DATA></TABLE>" +
+         Repeated("</RESOURCE>", levels) + "</VOTABLE>";
 }
 
 // `document` with `doctype` after its XML declaration.
@@ -310,8 +325,10 @@ std::string WithDoctype(const std::string& doctype, const std::string& document)
 std::string FieldsWithLongAttributes(std::size_t count, std::size_t bytes) {
   std::string fields;
   for (std::size_t k = 0; k < count; ++k) {
-    fields += "<FIELD name=\"c" + std::to_string(k) + "\" datatype=\"char\" arraysize=\"*\" "
-              "description=\"" + std::string(bytes, 'd') + "\"/>";
+    fields += "<FIELD name=\"c" + std::to_string(k) +
+              "\" datatype=\"char\" arraysize=\"*\" "
+              "description=\"" +
+              std::string(bytes, 'd') + "\"/>";
   }
   return Document(fields, "<TABLEDATA><TR>" + Repeated("<TD>x</TD>", count) + "</TR></TABLEDATA>");
 }
@@ -329,8 +346,9 @@ std::string WithDtd(std::size_t entities, std::size_t comment) {
 std::string DistinctNames(std::size_t count) {
   std::string names = "<VOTABLE>";
   for (std::size_t k = 0; k < count; ++k) names += "<e" + std::to_string(k) + "/>";
-  return names + "<RESOURCE><TABLE><FIELD name=\"V\" datatype=\"double\"/><DATA><TABLEDATA>"
-                 "<TR><TD>9.1</TD></TR></TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>";
+  return names +
+         "<RESOURCE><TABLE><FIELD name=\"V\" datatype=\"double\"/><DATA><TABLEDATA>"
+         "<TR><TD>9.1</TD></TR></TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>";
 }
 
 // What is not rows (nesting, attributes, the DTD, the names expat keeps) is bounded, each by a
@@ -339,8 +357,7 @@ std::string DistinctNames(std::size_t count) {
 TEST(VotableReader, WhatIsNotRowsIsBoundedAndEachLimitIsNamed) {
   const std::size_t mebibyte = std::size_t{1} << 20;
   const std::string attlist =
-      "<!DOCTYPE VOTABLE [<!ATTLIST FIELD note CDATA \"" + std::string(mebibyte / 2, 'd') +
-      "\">]>";
+      "<!DOCTYPE VOTABLE [<!ATTLIST FIELD note CDATA \"" + std::string(mebibyte / 2, 'd') + "\">]>";
   struct Case {
     const char* what;
     std::string inside;  // read
@@ -350,8 +367,8 @@ TEST(VotableReader, WhatIsNotRowsIsBoundedAndEachLimitIsNamed) {
   const Case cases[] = {
       {"nesting", NestedTable(kMaxVotableNesting - 6), NestedTable(kMaxVotableNesting - 5),
        "elements are nested more than 1024 deep"},
-      {"attributes", FieldsWithLongAttributes(15, mebibyte),
-       FieldsWithLongAttributes(17, mebibyte), "the FIELDs' attributes take more than 16 MiB"},
+      {"attributes", FieldsWithLongAttributes(15, mebibyte), FieldsWithLongAttributes(17, mebibyte),
+       "the FIELDs' attributes take more than 16 MiB"},
       // The DTD's default attributes are kept as the FIELD's own.
       {"DTD default attributes", WithDoctype(attlist, FieldsWithLongAttributes(30, 1)),
        WithDoctype(attlist, FieldsWithLongAttributes(33, 1)),
@@ -385,24 +402,30 @@ TEST(VotableReader, TheDocumentsEntitiesAreExpandedAndNoneOutsideIsRead) {
   const std::string dtd =
       "<!DOCTYPE VOTABLE [\n<!ENTITY v \"9.1\">\n<!ENTITY name \"HIP &amp; 1\">\n"
       "<!ENTITY row \"<TR><TD>3</TD><TD>z</TD></TR>\">\n"
-      "<!ENTITY outside SYSTEM \"file://" + secret + "\">\n"
-      "<!ENTITY % outside_dtd SYSTEM \"file://" + secret + "\">\n%outside_dtd;\n]>\n";
+      "<!ENTITY outside SYSTEM \"file://" +
+      secret +
+      "\">\n"
+      "<!ENTITY % outside_dtd SYSTEM \"file://" +
+      secret + "\">\n%outside_dtd;\n]>\n";
   const std::string fields =
       "<FIELD name=\"V\" datatype=\"double\"/>"
       "<FIELD name=\"s\" datatype=\"char\" arraysize=\"*\"/>";
-  const std::string read = WithDoctype(
-      dtd, Document(fields, "<TABLEDATA><TR><TD>&v;</TD><TD>x&v;y</TD></TR>"
-                            "<TR><TD> &v; </TD><TD>&name;</TD></TR>&row;</TABLEDATA>"));
+  const std::string read =
+      WithDoctype(dtd, Document(fields,
+                                "<TABLEDATA><TR><TD>&v;</TD><TD>x&v;y</TD></TR>"
+                                "<TR><TD> &v; </TD><TD>&name;</TD></TR>&row;</TABLEDATA>"));
   const Rows expected = {{"9.1", "x9.1y"}, {"9.1", "HIP & 1"}, {"3", "z"}};
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
     EXPECT_EQ(Read(read, piece).rows, expected) << piece;
   }
-  const CollectedTable outside = Read(WithDoctype(
-      dtd, Document(fields, "<TABLEDATA><TR><TD>1</TD><TD>a</TD></TR>"
-                            "<TR><TD>2</TD><TD>&outside;</TD></TR></TABLEDATA>")));
+  const CollectedTable outside =
+      Read(WithDoctype(dtd, Document(fields,
+                                     "<TABLEDATA><TR><TD>1</TD><TD>a</TD></TR>"
+                                     "<TR><TD>2</TD><TD>&outside;</TD></TR></TABLEDATA>")));
   EXPECT_EQ(outside.rows, (Rows{{"1", "a"}}));
   EXPECT_NE(outside.fault.find("refers to the entity &outside;, which is outside the document"),
-            std::string::npos) << outside.fault;
+            std::string::npos)
+      << outside.fault;
   EXPECT_EQ(outside.fault_position, 2);
   // In an attribute, expat itself refuses the reference.
   const CollectedTable in_attribute = Read(WithDoctype(
@@ -428,7 +451,9 @@ TEST(VotableReader, UnicodeCharSurrogatePairsAreOneCharacter) {
     units(b, {0x61, 0xD83D, 0xDE00, 0x62});
     units(b, {0xDBFF, 0xDFFF, 0xD800, 0xDC00});
   };
-  const std::string emoji = "a\xF0\x9F\x98\x80" "b";
+  const std::string emoji =
+      "a\xF0\x9F\x98\x80"
+      "b";
   const std::string highest_and_lowest = "\xF4\x8F\xBF\xBF\xF0\x90\x80\x80";
   struct Lone {
     const char* what;
@@ -469,7 +494,8 @@ TEST(VotableReader, UnicodeCharSurrogatePairsAreOneCharacter) {
       const std::string column = c.f.begin()[3] != 0 ? "column f" : "column u";
       EXPECT_NE(table.fault.find(column + " (unicodeChar) holds the UTF-16 surrogate " + c.unit +
                                  " without its other half"),
-                std::string::npos) << table.fault;
+                std::string::npos)
+          << table.fault;
     }
     if (binary2) {
       Bytes flagged = good;

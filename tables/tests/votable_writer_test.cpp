@@ -103,7 +103,9 @@ TEST(VotableWriter, WhatXmlCannotHoldIsTheReplacementCharacter) {
     std::string read_back;
   };
   const Case cases[] = {
-      {std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},
+      {std::string("a\0b", 3),
+       "a\xEF\xBF\xBD"
+       "b"},
       {"bell\x07", "bell\xEF\xBF\xBD"},
       {"latin1 \xE9t\xE9", "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD"},
       {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -112,8 +114,7 @@ TEST(VotableWriter, WhatXmlCannotHoldIsTheReplacementCharacter) {
       {"fine \x7F", "fine \x7F"},
   };
   for (const auto& c : cases) {
-    const CollectedTable table =
-        Read(Write({FieldFromColumn({"t", "", "", ""})}, {{c.text}}));
+    const CollectedTable table = Read(Write({FieldFromColumn({"t", "", "", ""})}, {{c.text}}));
     ASSERT_EQ(table.fault, "") << c.read_back;
     ASSERT_EQ(table.rows.size(), 1u);
     EXPECT_EQ(table.rows[0][0], c.read_back);
@@ -124,9 +125,9 @@ TEST(VotableWriter, StreamsInBoundedPieces) {
   Rows rows;
   for (int r = 0; r < 20000; ++r) rows.push_back({std::to_string(r), "9.1"});
   std::size_t largest = 0;
-  const std::string document = Write({FieldFromColumn({"n", "", "", "int"}),
-                                      FieldFromColumn({"V", "mag", "", "double"})},
-                                     rows, &largest);
+  const std::string document =
+      Write({FieldFromColumn({"n", "", "", "int"}), FieldFromColumn({"V", "mag", "", "double"})},
+            rows, &largest);
   EXPECT_GT(document.size(), 4 * kVotableWriterBuffer);
   EXPECT_LT(largest, kVotableWriterBuffer + 1024);
   EXPECT_EQ(Read(document).rows, rows);

@@ -6,11 +6,11 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
@@ -321,8 +321,8 @@ TEST_F(Form1Test, WrittenTextsShowTheirStartAndTypedTextsKeepTheirCaret) {
   EXPECT_EQ(form_.TextBox(8)->text(), QStringLiteral("-0.1999999999999993"));
   EXPECT_GT(form_.TextBox(4)->fontMetrics().horizontalAdvance(form_.TextBox(4)->text()),
             form_.TextBox(4)->width());
-  for (const int field : {2, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                          24, 25}) {
+  for (const int field :
+       {2, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}) {
     EXPECT_EQ(form_.TextBox(field)->cursorPosition(), 0)
         << "Text" << field << " \"" << form_.TextBox(field)->text().toStdString() << "\"";
   }
