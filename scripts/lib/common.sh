@@ -23,8 +23,9 @@ python_packages=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3
 # And for the tests: an X server without a screen, for the real window; groff and lexgrog for
 # the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
 # interoperation tests, fitsverify, which checks the FITS files rimag writes, and stilts, whose
-# votlint checks the VOTables; Debian's clang, the tree's second compiler.
-test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify stilts clang-14
+# votlint checks the VOTables; Debian's clang, the tree's second compiler, and clang-format,
+# which checks the house format.
+test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify stilts clang-14 clang-format
   "${python_packages[@]}")
 # And for the tests of the window under window managers that frame it differently: installed
 # without their recommended packages (terminals, screensavers, other toolkits), which would bring
