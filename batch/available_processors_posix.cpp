@@ -19,4 +19,8 @@ int AvailableProcessors() {
   return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
+int WorkersFor(int asked) {
+  return asked;
+}
+
 }  // namespace rimag::cli

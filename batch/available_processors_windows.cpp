@@ -16,4 +16,12 @@ int AvailableProcessors() {
   return 1;
 }
 
+// rimag-cli.exe reads in order: under Wine, a run that had started worker threads hung at its
+// end in about one run of three (the rows all written, the process never ending), and there is
+// no Windows machine here to show that Windows itself does not. The threads are used where
+// they are tested.
+int WorkersFor(int /*asked*/) {
+  return 1;
+}
+
 }  // namespace rimag::cli

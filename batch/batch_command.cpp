@@ -200,7 +200,7 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
                       .decimal_comma = options.decimal_comma,
                       .plain_csv = options.plain_csv,
                       .output_name = output.shown_name(),
-                      .jobs = options.jobs > 0 ? options.jobs : AvailableProcessors()},
+                      .jobs = WorkersFor(options.jobs > 0 ? options.jobs : AvailableProcessors())},
         [&output, &row_messages](std::string_view bytes) {
           if (output.Write(bytes)) return true;
           row_messages << kBatchMessagePrefix << output.error() << '\n';
