@@ -8,13 +8,13 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -1018,6 +1018,26 @@ TEST_F(BatchFiles, ATerminalAsInputIsToldHowToEnd) {
   EXPECT_TRUE(ReadFile(out).starts_with("V,B,B-V,B_out,")) << ReadFile(out);
 }
 
+// Whether one of the progress lines in `shown` ("\r200000 rows, 50%, 90000 rows/s, 100 bad")
+// counts bad rows, at least one. (By hand: GCC 12's <regex> warns of itself under -Werror.)
+bool ShowsBadRows(std::string_view shown) {
+  for (std::size_t at = shown.find('\r'); at != std::string_view::npos;
+       at = shown.find('\r', at + 1)) {
+    std::string_view line = shown.substr(at + 1);
+    line = line.substr(0, line.find_first_of("\r\n"));
+    const std::size_t rate = line.find(" rows/s, ");
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])) ||
+        line.find(" rows, ") == std::string_view::npos || rate == std::string_view::npos) {
+      continue;
+    }
+    const std::string_view bad = line.substr(rate + 9);
+    std::size_t digits = 0;
+    while (digits < bad.size() && std::isdigit(static_cast<unsigned char>(bad[digits]))) ++digits;
+    if (digits > 0 && bad[0] != '0' && bad.substr(digits).starts_with(" bad")) return true;
+  }
+  return false;
+}
+
 // The progress line on a terminal counts the bad rows so far.
 TEST_F(BatchFiles, TheProgressLineCountsTheBadRows) {
   std::string input = "V,B-V\n";
@@ -1048,8 +1068,7 @@ TEST_F(BatchFiles, TheProgressLineCountsTheBadRows) {
   close(terminal);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked);
-  const std::regex progress(R"(\r[0-9]+ rows, [0-9]+%, [0-9]+ rows/s, [1-9][0-9]* bad)");
-  EXPECT_TRUE(std::regex_search(shown, progress)) << EscapeControlCharacters(shown);
+  EXPECT_TRUE(ShowsBadRows(shown)) << EscapeControlCharacters(shown);
 }
 
 // Ctrl+C says what became of the output: a file left as it was, or, on standard output,
