@@ -708,13 +708,18 @@ TEST_F(BatchFiles, OutputFileIsReplacedOnlyBySuccessfulRuns) {
 // every row; a run that goes on to the end says none of it.
 TEST_F(BatchFiles, AStoppedRunSaysWhereWhatWasWrittenAndHowToGoOn) {
   WriteFile(folder_ / "pairs.csv", kFixture);
+  // Messages show a backslash of a name (Windows' folders) as "\\", as every text they quote.
+  std::string output_shown;
+  for (const char c : (folder_ / "out.csv").string()) {
+    output_shown += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  }
   const struct {
     std::string output;
     OnError on_error;
     std::string last_line;
   } cases[] = {
       {(folder_ / "out.csv").string(), OnError::kStop,
-       "rimag-cli batch: stopped at row 4 (line 5): \"" + (folder_ / "out.csv").string() +
+       "rimag-cli batch: stopped at row 4 (line 5): \"" + output_shown +
            "\" was not written; --on-error=mark writes every row with its message, "
            "--on-error=skip leaves the bad rows out\n"},
       {"/dev/null", OnError::kStop,
@@ -813,9 +818,17 @@ TEST_F(BatchFiles, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
   WriteFile(folder_ / "same.csv", input);
   fs::create_directories(folder_ / "sub");
   fs::create_hard_link(folder_ / "same.csv", folder_ / "sub" / "linked.csv");
-  fs::create_symlink(folder_ / "same.csv", folder_ / "symbolic.csv");
-  const fs::path names[] = {folder_ / "same.csv", folder_ / "sub" / ".." / "same.csv",
-                            folder_ / "sub" / "linked.csv", folder_ / "symbolic.csv"};
+  std::vector<fs::path> names = {folder_ / "same.csv", folder_ / "sub" / ".." / "same.csv",
+                                 folder_ / "sub" / "linked.csv"};
+  std::vector<std::string> entries = {"same.csv", "sub"};
+  // A symbolic link where the system lets a user make one (not under Wine, nor on Windows
+  // without the right to).
+  std::error_code no_link;
+  fs::create_symlink(folder_ / "same.csv", folder_ / "symbolic.csv", no_link);
+  if (!no_link) {
+    names.push_back(folder_ / "symbolic.csv");
+    entries.push_back("symbolic.csv");
+  }
   for (const fs::path& name : names) {
     std::ostringstream messages;
     BatchOptions options{(folder_ / "same.csv").string(), name.string(), OnError::kStop, true};
@@ -824,7 +837,7 @@ TEST_F(BatchFiles, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
         << messages.str();
     EXPECT_EQ(ReadFile(folder_ / "same.csv"), input) << name;
   }
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"same.csv", "sub", "symbolic.csv"}));
+  EXPECT_EQ(Entries(), entries);
 }
 
 TEST_F(BatchFiles, FileNamesInMessagesAreEscaped) {
