@@ -7,16 +7,18 @@
 function(rimag_add_fuzz_target name)
   set(libraries ${ARGN})
   if(RIMAG_FUZZ)
-    add_executable(fuzz_${name} fuzz_${name}.cpp)
-    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(fuzz_${name} PRIVATE ${libraries} rimag_warnings)
-    rimag_module_include_folder(fuzz_${name} PRIVATE fuzz)
+    rimag_executable(fuzz_${name}
+      FLOOR fuzz
+      DEPS ${libraries}
+      COPTS -fsanitize=fuzzer,address,undefined
+      LINKOPTS -fsanitize=fuzzer,address,undefined
+      SOURCES fuzz_${name}.cpp)
     set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   elseif(BUILD_TESTING)
-    add_executable(replay_fuzz_${name} fuzz_${name}.cpp ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
-    target_link_libraries(replay_fuzz_${name} PRIVATE ${libraries} rimag_warnings)
-    rimag_module_include_folder(replay_fuzz_${name} PRIVATE fuzz)
+    rimag_executable(replay_fuzz_${name}
+      FLOOR fuzz
+      DEPS ${libraries}
+      SOURCES fuzz_${name}.cpp ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     add_test(NAME fuzz_corpus_${name}
       COMMAND replay_fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
     set_tests_properties(fuzz_corpus_${name} PROPERTIES TIMEOUT 120)
