@@ -48,7 +48,8 @@ bool ColumnText(const YamlNode& column, std::size_t index, std::string_view key,
 // A column's UCD: "ucd" anywhere in its meta (astropy writes it as !!omap - {ucd: ...}). The
 // tree's nesting limit bounds the depth of this walk, aliases included.
 std::string FindUcd(const YamlNode& meta) {
-  if (const YamlNode* ucd = meta.Find("ucd"); ucd != nullptr && ucd->kind == YamlNode::Kind::kScalar) {
+  if (const YamlNode* ucd = meta.Find("ucd");
+      ucd != nullptr && ucd->kind == YamlNode::Kind::kScalar) {
     return ucd->scalar;
   }
   for (const auto& [key, value] : meta.mapping) {
@@ -80,8 +81,9 @@ bool ReadColumn(const YamlNode& item, std::size_t index, TableColumn& column, st
 bool ReadColumns(const YamlNode& root, EcsvHeader& header, std::string& error) {
   const YamlNode* datatype = root.Find("datatype");
   if (datatype == nullptr) {
-    error = "the ECSV header has no datatype list of columns (\"# datatype:\", then a "
-            "\"# - {name: ...}\" line for each column)";
+    error =
+        "the ECSV header has no datatype list of columns (\"# datatype:\", then a "
+        "\"# - {name: ...}\" line for each column)";
     return false;
   }
   if (datatype->kind != YamlNode::Kind::kSequence || datatype->sequence.empty()) {

@@ -26,8 +26,8 @@ class EventParser {
     if (!ready_) return;
     static constexpr unsigned char kEmpty[] = "";
     yaml_parser_set_input_string(
-        &parser_,
-        text.empty() ? kEmpty : reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        &parser_, text.empty() ? kEmpty : reinterpret_cast<const unsigned char*>(text.data()),
+        text.size());
     // ECSV is UTF-8: bytes that look like another encoding's mark are not taken for one.
     yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
   }
@@ -84,12 +84,15 @@ YamlFault ParserFault(const yaml_parser_t& parser, std::string_view text, long f
   }
   if (parser.error == YAML_READER_ERROR) {
     const std::size_t offset = std::min(parser.problem_offset, text.size());
-    fault.line = first_line + static_cast<long>(std::count(text.begin(), text.begin() + offset, '\n'));
+    fault.line =
+        first_line + static_cast<long>(std::count(text.begin(), text.begin() + offset, '\n'));
     static constexpr char kHex[] = "0123456789abcdef";
     const auto value = static_cast<unsigned>(parser.problem_value);
     std::string shown;
-    for (int shift = value > 0xFF ? 20 : 4; shift >= 0; shift -= 4) shown += kHex[(value >> shift) & 0xF];
-    fault.message = AsText(reinterpret_cast<const yaml_char_t*>(parser.problem)) + " (0x" + shown + ")";
+    for (int shift = value > 0xFF ? 20 : 4; shift >= 0; shift -= 4)
+      shown += kHex[(value >> shift) & 0xF];
+    fault.message =
+        AsText(reinterpret_cast<const yaml_char_t*>(parser.problem)) + " (0x" + shown + ")";
     fault.text_line = fault.line;
     return fault;
   }
@@ -226,10 +229,9 @@ bool TreeBuilder::TakeAlias(const yaml_event_t& event) {
                                       " stands inside the value it names, which would never end");
   }
   if (static_cast<int>(open_.size()) + target.height > limits_.nesting) {
-    return Fail(event.start_mark, "the alias *" + ShownAnchor(name) +
-                                      " nests mappings and sequences more than " +
-                                      std::to_string(limits_.nesting) +
-                                      " levels deep, the most this reader takes");
+    return Fail(event.start_mark,
+                "the alias *" + ShownAnchor(name) + " nests mappings and sequences more than " +
+                    std::to_string(limits_.nesting) + " levels deep, the most this reader takes");
   }
   if (values_ + target.values > limits_.values) {
     return Fail(event.start_mark,
@@ -257,8 +259,7 @@ bool TreeBuilder::Take(const yaml_event_t& event) {
       return true;
     case YAML_SCALAR_EVENT: {
       if (TooManyValues(event.start_mark, 1)) return false;
-      YamlNode& node = NewNode(YamlNode::Kind::kScalar, event.start_mark,
-                               event.data.scalar.anchor);
+      YamlNode& node = NewNode(YamlNode::Kind::kScalar, event.start_mark, event.data.scalar.anchor);
       node.scalar.assign(reinterpret_cast<const char*>(event.data.scalar.value),
                          event.data.scalar.length);
       node.complete = true;

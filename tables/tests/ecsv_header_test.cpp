@@ -91,7 +91,8 @@ TEST(EcsvHeader, ReadsAstropysOwnFilesInPlace) {
     EXPECT_EQ(header.delimiter, ' ');
     ASSERT_EQ(header.columns.size(), c.columns);
     std::string names;
-    for (const TableColumn& column : header.columns) names += (names.empty() ? "" : " ") + column.name;
+    for (const TableColumn& column : header.columns)
+      names += (names.empty() ? "" : " ") + column.name;
     EXPECT_EQ(table.substr(0, table.find('\n')), names);
     ExpectColumns(header, c.expected);
   }
