@@ -155,6 +155,11 @@ TEST(EcsvHeader, RefusesWhatItCannotReadWithTheLine) {
       {"---\ndatatype:\n- {name: 'a}\n",
        "line 4: the ECSV header: found unexpected end of stream, while scanning a quoted scalar "
        "that starts on line 4: \"- {name: 'a}\""},
+      {"---\ndatatype:\n- {name: V}\n- {name: 'a\x1b'}\n",
+       "line 5: the ECSV header: control characters are not allowed (0x1b): \"- {name: "
+       "'a\x1b'}\""},
+      {"---\ndatatype:\n- {name: a\xff}\n",
+       "line 4: the ECSV header: invalid leading UTF-8 octet (0xff): \"- {name: a\xff}\""},
       {"---\ndatatype:\n- {name: a}\n---\nmeta: {}\n",
        "line 5: the ECSV header: a second YAML document, where the header is one (\"# ---\" "
        "once)"},

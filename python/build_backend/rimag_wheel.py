@@ -1,6 +1,6 @@
 """The in-tree build backend of the rimag wheel: configures the project's CMake with
 -DRIMAG_BUILD_PYTHON=ON for the Python that runs it, builds the module, copies MPFR and GMP
-(and libcsv and libyaml) beside it with patchelf so that the wheel imports without them, and zips the
+(and libcsv) beside it with patchelf so that the wheel imports without them, and zips the
 package with its metadata. Only wheels are built; the sources are the project's tree."""
 import base64
 import hashlib
@@ -16,7 +16,7 @@ import zipfile
 PYTHON_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_DIR = os.path.dirname(PYTHON_DIR)
 # The libraries the wheel carries: those a machine without rimag's build packages lacks.
-VENDORED = ("libmpfr.so", "libgmp.so", "libcsv.so", "libyaml-0.so")
+VENDORED = ("libmpfr.so", "libgmp.so", "libcsv.so")
 LIBRARY_FOLDER = "rimag.libs"
 
 
