@@ -1,7 +1,8 @@
-// Reads the header of an ECSV file: the subset of YAML that astropy writes, and no more. The
-// columns' names, units, datatypes and UCDs (a column's meta: {ucd: ...}) and the delimiter
-// are kept; other keys are read and passed over. What this subset does not hold (anchors,
-// multi-line scalars, a key with no value where a value is needed) is refused with the line.
+// Reads the header of an ECSV file, which is YAML: read with libyaml (yaml_tree.h), so that all
+// astropy writes reads, block and flow styles, texts folded over lines, tags (!!omap,
+// !astropy.units.Quantity), anchors and aliases. The columns' names, units, datatypes and UCDs
+// (a column's meta: {ucd: ...}) and the delimiter are kept; other keys are read and passed
+// over. A header that is not YAML, or that passes a limit below, is refused with the line.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +17,15 @@ namespace rimag::cli {
 // The most bytes of header held, the '#' that starts each line and its line end counted.
 inline constexpr std::size_t kMaxEcsvHeaderBytes = std::size_t{1} << 22;
 // The most levels of mappings and sequences within one another, block and flow style alike,
-// the header's own mapping the first: far more than astropy writes, and few enough that the
-// reader, which goes one call deeper for each, stays well within a program's stack: at the
-// limit it needs under 128 KiB, and under 2 MiB with the sanitizers' larger frames.
+// the header's own mapping the first, an alias counted as the levels it stands for: far more
+// than astropy writes, and few enough that the search of a column's meta for its UCD, which
+// goes one call deeper for each, stays well within a program's stack.
 inline constexpr int kMaxEcsvNesting = 256;
-// The most values read from a header (each scalar, mapping and sequence, some 110 bytes each
-// when held): what a header of 4 MiB can hold of astropy's columns, where one of empty
-// sequences ("[],[],...") would otherwise make a third of its bytes into values.
+// The most values read from a header (each scalar, keys among them, mapping and sequence, some
+// 110 bytes each when held; an alias as all the values it stands for): what a header of 4 MiB
+// can hold of astropy's columns, where one of empty sequences ("[],[],...") would otherwise
+// make a third of its bytes into values, and aliases of aliases ("billion laughs") a
+// thousand million.
 inline constexpr std::size_t kMaxEcsvValues = std::size_t{1} << 19;
 
 struct EcsvHeader {

@@ -1,6 +1,5 @@
 // YAML scalars as ECSV's header holds them: written so that PyYAML (astropy's reader) and
-// rimag's own header reader give back the very text, and the escapes of double-quoted scalars
-// read back into UTF-8.
+// libyaml (rimag's own header reader) give back the very text.
 #pragma once
 
 #include <optional>
@@ -15,8 +14,5 @@ namespace rimag::cli {
 // printable for YAML (U+FEFF, U+FFFE, U+FFFF). Absent when `text` is not UTF-8, which YAML
 // cannot hold.
 [[nodiscard]] std::optional<std::string> YamlScalar(std::string_view text);
-
-// Appends the UTF-8 bytes of `code`, a code point that is not a surrogate, up to U+10FFFF.
-void AppendUtf8(char32_t code, std::string& out);
 
 }  // namespace rimag::cli

@@ -104,6 +104,26 @@ def astropy_table(with_b_as_float):
     return t
 
 
+def write_ecsv_with_yaml_of_every_form(table, path):
+    """The table as ECSV with the YAML astropy writes beyond one line a value: descriptions
+    longer than its width, folded over two lines; table meta holding Quantities of one unit
+    object, which PyYAML writes once with an anchor and then as aliases."""
+    t = table.copy()
+    for name in t.colnames:
+        t[name].description = (f"The column {name} of the catalogue, as its observers published "
+                               "it in the second paper of the series, with the corrections of "
+                               "the third")
+    from astropy import units
+    unit = units.Unit("mag")
+    t.meta["zero_points"] = [units.Quantity(0.03, unit), units.Quantity(-0.01, unit)]
+    t.write(path, format="ascii.ecsv")
+    with open(path) as f:
+        header = [line for line in f if line.startswith("#")]
+    check(any(line.startswith("#     ") for line in header), f"{path}: no folded line")
+    check(any("&id" in line for line in header) and any("*id" in line for line in header),
+          f"{path}: no anchor and alias: {header}")
+
+
 def write_fits(path):
     t = astropy_table(with_b_as_float=False)
     hdu = fits.table_to_hdu(t)
@@ -215,6 +235,9 @@ def reading_cases(folder):
     table.write(ecsv_comma, format="ascii.ecsv", delimiter=",")
     with open(ecsv_comma, "rb") as f:
         cases.append(("ECSV gzip on standard input", ["-"], gzip.compress(f.read())))
+    ecsv_yaml = os.path.join(folder, "astropy_yaml.ecsv")
+    write_ecsv_with_yaml_of_every_form(table, ecsv_yaml)
+    cases.append(("ECSV with folded texts, anchors and Quantities", [ecsv_yaml]))
     tsv_path = os.path.join(folder, "vizier.tsv")
     write_tsv(tsv_path)
     cases.append(("VizieR TSV", [tsv_path]))

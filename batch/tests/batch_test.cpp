@@ -920,6 +920,37 @@ TEST_F(BatchFiles, FileTextsInTheOtherFormatsMessagesAreEscaped) {
   }
 }
 
+// astropy's own ECSV files, read in place from Debian's python3-astropy (a test package): a
+// header of table meta holding Quantities, one of serialised columns with anchors and aliases.
+// Their columns mapped by hand, every row of the table is computed.
+TEST_F(BatchFiles, AstropysOwnEcsvFilesAreComputedRowByRow) {
+  const struct {
+    const char* file;
+    std::vector<ColumnMapping> columns;
+    std::size_t rows;
+    const char* first_cell;
+  } cases[] = {
+      {"cosmology/data/Planck18.ecsv", {{"V", "Om0"}, {"B-V", "Ob0"}}, 1, "Planck18"},
+      {"coordinates/tests/accuracy/data/rv.ecsv",
+       {{"V", "geocent"}, {"B-V", "heliocent"}},
+       50,
+       "334.66179341417325"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path input = fs::path(RIMAG_ASTROPY_DIR) / c.file;
+    if (!fs::exists(input)) GTEST_SKIP() << input << ": Debian's python3-astropy is not installed";
+    BatchOptions options{input.string(), (folder_ / "out.csv").string(), OnError::kStop, true};
+    options.columns = c.columns;
+    std::ostringstream messages;
+    ASSERT_EQ(RunBatchCommand(options, messages), kBatchExitDone) << messages.str();
+    const auto rows = ParseCsv(ReadFile(folder_ / "out.csv"));
+    ASSERT_EQ(rows.size(), c.rows + 1);
+    EXPECT_EQ(rows[1][0], c.first_cell);
+    EXPECT_EQ(rows[0].back(), "Ic236");  // the results follow the input's columns
+  }
+}
+
 #ifndef _WIN32
 // The real program: standard input to standard output, and an interrupted run.
 TEST_F(BatchFiles, TheProgramStreamsStandardInputToStandardOutput) {

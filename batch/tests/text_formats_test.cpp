@@ -136,16 +136,33 @@ TEST(EcsvHeader, RefusesWhatItCannotReadWithTheLine) {
     const char* error;
   } cases[] = {
       {"datatype:\n- {name: a}\n", "line 2: the ECSV header does not start with \"# ---\""},
-      {"---\nschema: astropy-2.0\n", "the ECSV header has no datatype list of columns"},
+      {"---\nschema: astropy-2.0\n",
+       "the ECSV header has no datatype list of columns (\"# datatype:\", then a "
+       "\"# - {name: ...}\" line for each column)"},
+      {"---\ndatatype: int32\n",
+       "line 3: the ECSV header's datatype is not a list of columns (a \"# - {name: ...}\" line "
+       "for each column)"},
       {"---\ndatatype:\n- {name: a, datatype: int32\n",
-       "line 4: the ECSV header: a {...} mapping that is not closed"},
-      {"---\ndatatype:\n- {datatype: int32}\n", "a column of the ECSV header has no name"},
+       "line 4: the ECSV header: did not find expected ',' or '}' by the end of the header, "
+       "while parsing a flow mapping that starts on line 4: \"- {name: a, datatype: int32\""},
+      {"---\ndatatype:\n- {datatype: int32}\n",
+       "line 4: column 1 of the ECSV header has no name: each item of the datatype list needs "
+       "one (- {name: ...})"},
+      {"---\ndatatype:\n- {name: a}\n- name: b\n  unit: {m: ag}\n",
+       "line 6: column 2 of the ECSV header has a unit that is a mapping, not a text"},
       {"---\ndatatype:\n- {name: a}\ndelimiter: ';'\n",
-       "the ECSV delimiter \";\" is neither a space nor a comma"},
-      {"---\ndatatype:\n- name: a\n  description: |\n    two\n",
-       "line 5: the ECSV header: a multi-line text, which this reader does not read"},
+       "line 5: the ECSV delimiter \";\" is neither a space nor a comma"},
       {"---\ndatatype:\n- {name: 'a}\n",
-       "line 4: the ECSV header: a quoted text that is not closed"},
+       "line 4: the ECSV header: found unexpected end of stream, while scanning a quoted scalar "
+       "that starts on line 4: \"- {name: 'a}\""},
+      {"---\ndatatype:\n- {name: V}\n- {name: 'a\x1b'}\n",
+       "line 5: the ECSV header: control characters are not allowed (0x1b): \"- {name: "
+       "'a\x1b'}\""},
+      {"---\ndatatype:\n- {name: a\xff}\n",
+       "line 4: the ECSV header: invalid leading UTF-8 octet (0xff): \"- {name: a\xff}\""},
+      {"---\ndatatype:\n- {name: a}\n---\nmeta: {}\n",
+       "line 5: the ECSV header: a second YAML document, where the header is one (\"# ---\" "
+       "once)"},
   };
   for (const auto& c : cases) {
     EcsvHeader header;
@@ -249,8 +266,8 @@ TEST(EcsvHeader, NestingIsBoundedInFlowAndBlockStyle) {
 // sequences would be over a million values, more columns than a row of the table may hold
 // would be read for nothing. At the limit it reads; one more is refused.
 TEST(EcsvHeader, ValuesAndColumnsAreBounded) {
-  // The header's mapping, the datatype list, its column's mapping and name, and meta's list:
-  // five values besides the empty sequences inside it.
+  // The header's mapping, the datatype key and list, its column's mapping, name key and name,
+  // and meta's key and list: eight values besides the empty sequences inside it.
   const auto empty_sequences = [](std::size_t count) {
     std::string text = "---\ndatatype:\n- {name: a}\nmeta: [";
     for (std::size_t k = 0; k < count; ++k) text += k == 0 ? "[]" : ",[]";
@@ -263,8 +280,8 @@ TEST(EcsvHeader, ValuesAndColumnsAreBounded) {
   };
   EcsvHeader header;
   std::string error;
-  EXPECT_TRUE(ParseEcsvHeader(empty_sequences(kMaxEcsvValues - 5), 2, header, error)) << error;
-  EXPECT_FALSE(ParseEcsvHeader(empty_sequences(kMaxEcsvValues - 4), 2, header, error));
+  EXPECT_TRUE(ParseEcsvHeader(empty_sequences(kMaxEcsvValues - 8), 2, header, error)) << error;
+  EXPECT_FALSE(ParseEcsvHeader(empty_sequences(kMaxEcsvValues - 7), 2, header, error));
   EXPECT_EQ(error, "line 5: the ECSV header: more than " + std::to_string(kMaxEcsvValues) +
                        " values (names, texts, mappings, sequences), the most this reader takes");
   header = {};
@@ -275,7 +292,7 @@ TEST(EcsvHeader, ValuesAndColumnsAreBounded) {
 }
 
 // A double-quoted scalar's escapes, astropy's among them ("\xE9" for é, "\L" for U+2028), read
-// back as UTF-8; an escape that is none is refused with the line.
+// back as UTF-8; an escape that is none is refused with the line and its text.
 TEST(EcsvHeader, ReadsTheEscapesOfDoubleQuotedNames) {
   const struct {
     const char* name;
@@ -305,18 +322,21 @@ TEST(EcsvHeader, ReadsTheEscapesOfDoubleQuotedNames) {
     const char* name;
     const char* error;
   } faults[] = {
-      {R"("a\qb")", "an escape \\q this reader does not know"},
-      {R"("a\xZ1")", "an escape with a character that is not a hexadecimal digit"},
-      {R"("a\x4)", "an escape cut short"},
-      {R"("\uD800")", "an escape for a code point that is no character"},
-      {R"("\U00110000")", "an escape for a code point that is no character"},
+      {R"("a\qb")", "found unknown escape character"},
+      {R"("a\xZ1")", "did not find expected hexdecimal number"},
+      {R"("a\x4)", "did not find expected hexdecimal number"},
+      {R"("\uD800")", "found invalid Unicode character escape code"},
+      {R"("\U00110000")", "found invalid Unicode character escape code"},
   };
   for (const auto& c : faults) {
     EcsvHeader header;
     std::string error;
     EXPECT_FALSE(
         ParseEcsvHeader(std::string("---\ndatatype:\n- name: ") + c.name + "\n", 2, header, error));
-    EXPECT_EQ(error, std::string("line 4: the ECSV header: ") + c.error) << c.name;
+    EXPECT_EQ(error, std::string("line 4: the ECSV header: ") + c.error +
+                         ", while parsing a quoted scalar that starts on line 4: \"- name: " +
+                         c.name + "\"")
+        << c.name;
   }
 }
 
@@ -482,7 +502,8 @@ TEST(CatalogueInput, ABrokenHeaderOrGzipEndsTheRunWithTheReason) {
       {"# %ECSV 1.0\n# ---\n# datatype:\n# - {name: V}\nW\n1\n",
        "line 5: the line of column names does not match the names of the header above it"},
       {"# %ECSV 1.0\n# ---\n# datatype:\n# - {name: V\nV\n1\n",
-       "line 4: the ECSV header: a {...} mapping that is not closed"},
+       "line 4: the ECSV header: did not find expected ',' or '}' by the end of the header, "
+       "while parsing a flow mapping that starts on line 4: \"- {name: V\""},
       {Gzip("V,B-V\n9,0.5\n").substr(0, 15), "the gzip data end before their end"},
   };
   for (const auto& c : cases) {

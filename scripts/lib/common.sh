@@ -8,10 +8,11 @@ build_dir="$repo_root/build"
 rimag_cache_dir="${XDG_CACHE_HOME:-$HOME/.cache}/rimag"
 
 # Packages every build needs: the compiler and libraries (libacl for the output file's access
-# ACL, cfitsio and expat for the FITS and VOTable catalogues), Qt 6 Widgets and a Japanese font.
+# ACL, cfitsio and expat for the FITS and VOTable catalogues, libyaml for the ECSV header), Qt 6
+# Widgets and a Japanese font.
 build_packages=(cmake g++ make pkg-config libgtest-dev libcli11-dev libcsv-dev libdragonbox-dev
-                libacl1-dev libmpfr-dev libfast-float-dev libcfitsio-dev libexpat1-dev zlib1g-dev
-                qt6-base-dev libxcb1-dev fonts-noto-cjk)
+                libacl1-dev libmpfr-dev libfast-float-dev libcfitsio-dev libexpat1-dev libyaml-dev
+                zlib1g-dev qt6-base-dev libxcb1-dev fonts-noto-cjk)
 # And for the benchmarks (-DRIMAG_BUILD_BENCH=ON): Google Benchmark, X-Resource for the timer.
 bench_packages=(libbenchmark-dev libxcb-res0-dev)
 # And for the Python module (-DRIMAG_BUILD_PYTHON=ON): pybind11 and the headers of Debian's

@@ -1,23 +1,27 @@
-# cfitsio and expat for Windows, which read and write the FITS and VOTable catalogues: cross-
-# built with MinGW-w64 from Debian's source packages of the host's versions, static, zlib
-# from Debian's libz-mingw-w64-dev. Sourced after common.sh and windows-qt.sh, not run.
+# cfitsio, expat and libyaml for Windows, which read and write the FITS and VOTable catalogues
+# and read the ECSV header: cross-built with MinGW-w64 from Debian's source packages of the
+# host's versions, static, zlib from Debian's libz-mingw-w64-dev. Sourced after common.sh and
+# windows-qt.sh, not run.
 #
 # Kept, like the Qt for Windows, outside the work tree in a folder named by a key over all that
 # decides its contents, built in a folder of its own and moved into place once complete.
 
 windows_cfitsio_version=$(dpkg-query -W -f='${Version}' libcfitsio-dev 2>/dev/null || true)
 windows_expat_version=$(dpkg-query -W -f='${Version}' libexpat1-dev 2>/dev/null || true)
+windows_yaml_version=$(dpkg-query -W -f='${Version}' libyaml-dev 2>/dev/null || true)
 windows_zlib=/usr/x86_64-w64-mingw32/lib/libz.a
 windows_cfitsio_options=(-DBUILD_SHARED_LIBS=OFF -DUSE_CURL=OFF -DUSE_PTHREADS=OFF -DTESTS=OFF
                          -DUTILS=OFF -DZLIB_LIBRARY="$windows_zlib"
                          -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include)
 windows_expat_options=(-DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF
                        -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF)
+windows_yaml_options=(-DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF)
 
 windows_catalogue_key() {
   {
     echo "cfitsio $windows_cfitsio_version ${windows_cfitsio_options[*]}"
     echo "expat $windows_expat_version ${windows_expat_options[*]}"
+    echo "libyaml $windows_yaml_version ${windows_yaml_options[*]}"
     dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
       libz-mingw-w64-dev
     cat "$windows_toolchain"
@@ -43,25 +47,29 @@ fetch_debian_upstream() {
   echo "${orig##*/}" >> "$dest/../sources.txt"
 }
 
-# Sets windows_catalogue_dir to the cached cfitsio and expat for Windows (include/, lib/),
-# building them first when they are not there.
+# Sets windows_catalogue_dir to the cached cfitsio, expat and libyaml for Windows (include/,
+# lib/), building them first when they are not there.
 ensure_windows_catalogue_libraries() {
   windows_catalogue_dir="$rimag_cache_dir/catalogue-libraries-windows-$(windows_catalogue_key)"
-  ensure_cached_build "$windows_catalogue_dir" "cfitsio and expat for Windows" \
-    build_windows_catalogue_libraries lib/libcfitsio.a lib/libexpat.a
+  ensure_cached_build "$windows_catalogue_dir" "cfitsio, expat and libyaml for Windows" \
+    build_windows_catalogue_libraries lib/libcfitsio.a lib/libexpat.a lib/libyaml.a
 }
 
-# Builds cfitsio and expat for Windows in the work folder $1, installed into $1/stage$2.
+# Builds cfitsio, expat and libyaml for Windows in the work folder $1, installed into
+# $1/stage$2.
 build_windows_catalogue_libraries() {
   local work=$1 prefix=$2 library
   fetch_debian_upstream "cfitsio=$windows_cfitsio_version" "$work/cfitsio-source" "$work/cfitsio"
   fetch_debian_upstream "expat=$windows_expat_version" "$work/expat-source" "$work/expat"
-  for library in cfitsio expat; do
+  fetch_debian_upstream "libyaml=$windows_yaml_version" "$work/libyaml-source" "$work/libyaml"
+  for library in cfitsio expat libyaml; do
     local source_dir="$work/$library" options=("${windows_cfitsio_options[@]}")
     if [ "$library" = expat ]; then
       source_dir="$work/expat/expat"
       [ -f "$source_dir/CMakeLists.txt" ] || source_dir="$work/expat"
       options=("${windows_expat_options[@]}")
+    elif [ "$library" = libyaml ]; then
+      options=("${windows_yaml_options[@]}")
     fi
     cmake -S "$source_dir" -B "$work/$library-build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_BUILD_TYPE=Release \
