@@ -368,11 +368,11 @@ void BatchRun::WriteHeader() {
     if (dialect_.byte_order_mark) line += "\xEF\xBB\xBF";
     for (std::size_t column = 0; column < layout_->header.size(); ++column) {
       if (column > 0) line += dialect_.delimiter;
-      AppendDialectCell(line, layout_->header[column], dialect_.delimiter);
+      AppendDialectHeaderCell(line, layout_->header[column], dialect_.delimiter);
     }
     for (const ResultColumn& result : layout_->results) {
       line += dialect_.delimiter;
-      AppendDialectCell(line, result.name, dialect_.delimiter);
+      AppendDialectHeaderCell(line, result.name, dialect_.delimiter);
     }
     if (layout_->error_column) {
       line += dialect_.delimiter;
@@ -678,8 +678,7 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
 }
 
 void BatchRun::AppendDialectLineEnd(std::string& line) const {
-  if (dialect_.crlf) line += '\r';
-  line += '\n';
+  line += dialect_.line_end_text();
 }
 
 template <typename Cell>

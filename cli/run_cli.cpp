@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   BatchOptions batch_options;
   CLI::App* batch = app.add_subcommand("batch", kBatchDescription);
   batch->set_help_flag("-h,--help", "Print the options of batch and exit");
+  batch->set_version_flag("--version", "rimag-cli " RIMAG_VERSION, "Print the version and exit");
   batch->footer(kBatchFooter);
   batch->add_option("INPUT", batch_options.input, "The catalogue; standard input when absent or -")
       ->type_name("FILE");
@@ -243,6 +245,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } else {
       arguments.emplace_back(argument);
     }
+  }
+  if (const std::optional<std::string> message =
+          SingleDashLongOptionMessage(arguments, OptionNames(app), OptionNames(*batch))) {
+    err << *message;
+    return kExitCannotRun;
   }
   std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
 

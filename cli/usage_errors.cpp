@@ -40,6 +40,17 @@ std::string_view OptionName(std::string_view argument) {
   return argument.substr(0, argument.find('='));
 }
 
+// The option of `options` that `name` was most likely meant to be: with one dash, the long
+// option it spells before any other near it ("-bv2" is --bv2, not --v2).
+std::optional<std::string> MeantOption(std::string_view name,
+                                       std::span<const std::string> options) {
+  if (name.size() > 2 && name[0] == '-' && name[1] != '-') {
+    const std::string long_name = "-" + std::string(name);
+    if (std::find(options.begin(), options.end(), long_name) != options.end()) return long_name;
+  }
+  return NearestName(name, options);
+}
+
 std::string UnknownOptionMessage(const UsageContext& context, std::string_view argument) {
   const std::string_view name = OptionName(argument);
   const bool batchs_own =
@@ -48,7 +59,7 @@ std::string UnknownOptionMessage(const UsageContext& context, std::string_view a
   std::string message = batchs_own
                             ? "rimag-cli: " + QuoteText(name, kWholeText) + " is an option of batch"
                             : "rimag-cli: unknown option " + QuoteText(name, kWholeText);
-  if (const std::optional<std::string> meant = NearestName(name, context.options)) {
+  if (const std::optional<std::string> meant = MeantOption(name, context.options)) {
     message += "; did you mean " + *meant + "?";
   } else if (!context.in_batch) {
     if (const std::optional<std::string> batch_option = NearestName(name, context.batch_options)) {
@@ -85,7 +96,32 @@ std::string NotExpectedMessage(const UsageContext& context,
   return message + '\n' + HelpPointer(context.in_batch);
 }
 
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace
+
+std::optional<std::string> SingleDashLongOptionMessage(std::span<const std::string> arguments,
+                                                       std::span<const std::string> options,
+                                                       std::span<const std::string> batch_options) {
+  bool in_batch = false;
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;  // the rest are names, whatever they start with
+    if (!in_batch && argument == kBatchCommand) {
+      in_batch = true;
+      continue;
+    }
+    const std::string_view name = OptionName(argument);
+    if (name.size() < 3 || name[0] != '-' || !IsAsciiLetter(name[1])) continue;
+    const UsageContext context{.in_batch = in_batch,
+                               .options = in_batch ? batch_options : options,
+                               .batch_options = batch_options};
+    const std::optional<std::string> meant = MeantOption(name, context.options);
+    if (meant && meant->starts_with("--")) return UnknownOptionMessage(context, argument);
+  }
+  return std::nullopt;
+}
 
 bool LooksLikeACatalogue(std::string_view argument) {
   if (argument == "-") return true;

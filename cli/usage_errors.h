@@ -2,6 +2,7 @@
 // where one is near, what was most likely meant, then where the options are listed.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,15 @@ std::string UnexpectedArgumentsMessage(const UsageContext& context,
 
 // The message for any other usage error, whose reason is `reason`.
 std::string UsageErrorMessage(const UsageContext& context, std::string_view reason);
+
+// The message for the first of `arguments` (the command line after the program's name) that has
+// one dash but reads as a long option of the command it is given to, exactly or within a slip
+// ("-on-error=mark", "-quiet", "-jobs"), or nothing. CLI11 would read it as short options with
+// their value glued on: "-on-error=mark" as -o with the value "n-error=mark", a file of that
+// name. An argument of one dash and one letter, or a dash before a digit, is not one.
+std::optional<std::string> SingleDashLongOptionMessage(std::span<const std::string> arguments,
+                                                       std::span<const std::string> options,
+                                                       std::span<const std::string> batch_options);
 
 // Whether an argument given to the one pair looks like a catalogue meant for batch: "-"
 // (standard input), or a name ending in an extension of letters (".csv", ".fits.gz").

@@ -8,6 +8,20 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+void AppendQuotedCell(std::string& out, std::string_view cell) {
+  out += '"';
+  for (const char c : cell) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+bool NeedsQuotes(std::string_view cell, char delimiter) {
+  return cell.find_first_of("\"\r\n") != std::string_view::npos ||
+         cell.find(delimiter) != std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<CsvDialect> DetectCsvDialect(std::string_view head, bool at_end) {
@@ -37,7 +51,7 @@ std::optional<CsvDialect> DetectCsvDialect(std::string_view head, bool at_end) {
   if (at == head.size() && !at_end && head.size() < kDialectHeadBytes) return std::nullopt;
   if (at < head.size() && head[at] == '\r') {
     if (at + 1 == head.size() && !at_end) return std::nullopt;  // is an LF next?
-    dialect.crlf = at + 1 < head.size() && head[at + 1] == '\n';
+    dialect.line_end = at + 1 < head.size() && head[at + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kCr;
   }
   if (semicolon && !comma) {
     dialect.delimiter = ';';
@@ -64,18 +78,19 @@ std::string WithDecimalComma(std::string_view text) {
 }
 
 void AppendDialectCell(std::string& out, std::string_view cell, char delimiter) {
-  const bool quoted = cell.find_first_of("\"\r\n") != std::string_view::npos ||
-                      cell.find(delimiter) != std::string_view::npos;
-  if (!quoted) {
+  if (NeedsQuotes(cell, delimiter)) {
+    AppendQuotedCell(out, cell);
+  } else {
     out.append(cell);
-    return;
   }
-  out += '"';
-  for (const char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
+}
+
+void AppendDialectHeaderCell(std::string& out, std::string_view cell, char delimiter) {
+  if (NeedsQuotes(cell, delimiter) || cell.find(',') != std::string_view::npos) {
+    AppendQuotedCell(out, cell);
+  } else {
+    out.append(cell);
   }
-  out += '"';
 }
 
 }  // namespace rimag::cli

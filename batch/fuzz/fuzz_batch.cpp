@@ -1,5 +1,8 @@
 // The bytes as a CSV catalogue through the batch code with --on-error=mark: it never crashes,
-// and every data row read comes out as one row.
+// every data row read comes out as one row, and the output, read in the dialect told from its
+// own header line, is in the input's dialect (separator, byte-order mark, line end) with the
+// input's header cells first.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +13,34 @@
 
 #include "batch/batch_run.h"
 #include "fuzz/two_pieces.h"
+#include "tables/csv_dialect.h"
 #include "tables/csv_reader.h"
+
+namespace {
+
+// The first record of `text`, read in `dialect`.
+std::vector<std::string> HeaderCells(std::string_view text, const rimag::cli::CsvDialect& dialect) {
+  std::vector<std::string> header;
+  bool seen = false;
+  rimag::cli::CsvReader reader(
+      [&header, &seen](const std::vector<std::string>& cells, long) {
+        if (!seen) header = cells;
+        seen = true;
+      },
+      [](rimag::cli::CsvFault, long, long, std::size_t) {});
+  reader.SetDelimiter(dialect.delimiter);
+  reader.Feed(text);
+  long unclosed = 0;
+  static_cast<void>(reader.Finish(unclosed));
+  return header;
+}
+
+bool SameDialect(const rimag::cli::CsvDialect& a, const rimag::cli::CsvDialect& b) {
+  return a.delimiter == b.delimiter && a.byte_order_mark == b.byte_order_mark &&
+         a.line_end == b.line_end;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const rimag::fuzz::TwoPieces input = rimag::fuzz::CutWhereTheFirstByteSays(data, size);
@@ -28,10 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static_cast<void>(run.Feed(input.second));
   const int status = run.Finish();
 
+  // The output's dialect, as a run reading it would tell it.
+  const rimag::cli::CsvDialect written = *rimag::cli::DetectCsvDialect(out, true);
   long output_records = 0;
   rimag::cli::CsvReader reader(
       [&output_records](const std::vector<std::string>&, long) { ++output_records; },
       [](rimag::cli::CsvFault, long, long, std::size_t) { std::abort(); });
+  reader.SetDelimiter(written.delimiter);
   reader.Feed(out);
   long unclosed = 0;
   if (!reader.Finish(unclosed)) std::abort();  // the output is always well-formed CSV
@@ -49,5 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (header_written && output_records != counts.read + 1) std::abort();
+  if (header_written) {
+    // The output opens back as its input did: in its dialect, the input's header cells first.
+    const rimag::cli::CsvDialect read = *rimag::cli::DetectCsvDialect(input.whole, true);
+    if (!SameDialect(written, read)) std::abort();
+    const std::vector<std::string> input_header = HeaderCells(input.whole, read);
+    const std::vector<std::string> output_header = HeaderCells(out, written);
+    if (output_header.size() < input_header.size() ||
+        !std::equal(input_header.begin(), input_header.end(), output_header.begin())) {
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -490,8 +490,89 @@ TEST(Batch, ASpreadsheetsDialectIsReadAndKept) {
   const BatchResult forced =
       RunInMemory(comma_in_name, BatchSettings{.on_error = OnError::kStop, .delimiter = ';'});
   EXPECT_EQ(forced.status, kBatchExitDone) << forced.messages;
-  EXPECT_TRUE(forced.out.starts_with("Star, name;V;B-V;B_out;BV_out;R;")) << forced.out;
+  // Its output quotes that name, so that it reads back as ';'-separated without being asked.
+  EXPECT_TRUE(forced.out.starts_with("\"Star, name\";V;B-V;B_out;BV_out;R;")) << forced.out;
   EXPECT_NE(forced.out.find("\nA;9,1;0,5;9,6;0,5;"), std::string::npos) << forced.out;
+}
+
+// The line ends of a CSV text, those inside quoted cells left out.
+std::vector<std::string> LineEndsOutsideQuotes(std::string_view text) {
+  std::vector<std::string> ends;
+  bool quoted = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '"') {
+      quoted = !quoted;
+    } else if (!quoted && text[at] == '\n') {
+      ends.emplace_back("\n");
+    } else if (!quoted && text[at] == '\r') {
+      const bool crlf = at + 1 < text.size() && text[at + 1] == '\n';
+      ends.emplace_back(crlf ? "\r\n" : "\r");
+      at += crlf ? 1 : 0;
+    }
+  }
+  return ends;
+}
+
+// A ';'-separated spreadsheet's output reads back in its own dialect, told from its header line
+// as any input's is, with every cell as it was: control bytes, either dialect's separator,
+// quotes and line breaks, in the header and in the rows (a computed one and a marked one), with
+// the input's byte-order mark and each of the three line ends, on one thread or several.
+TEST(Batch, ADialectsOutputReadsBackWithTheSameCells) {
+  const std::string cells[] = {
+      std::string("nul\0byte", 8),
+      "\x01\x1a\x7f\x1b[0m",
+      "a,b",
+      "a;b",
+      "say \"hi\"",
+      "two\nlines",
+      "two\rlines",
+      "two\r\nlines",
+      " blank ",
+      "\xEF\xBB\xBF"
+      "mark",
+      "",
+      "9,10",
+  };
+  auto quoted = [](std::string_view cell) {
+    std::string text = "\"";
+    for (const char c : cell) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return text + '"';
+  };
+  for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
+    for (const std::string_view mark : {"", "\xEF\xBB\xBF"}) {
+      for (const std::string& cell : cells) {
+        const std::string name = "x" + cell;
+        const std::string input =
+            std::string(mark) + quoted(name) + ";V;B-V" + std::string(line_end) + quoted(cell) +
+            ";9,1;0,5" + std::string(line_end) + quoted(cell) + ";x;0,5" + std::string(line_end);
+        for (const BatchSettings& settings :
+             {BatchSettings{.on_error = OnError::kMark},
+              BatchSettings{.on_error = OnError::kMark, .jobs = 3, .chunk_bytes = 1}}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "cell " << QuoteText(cell) << ", line end " << QuoteText(line_end)
+                       << ", mark " << !mark.empty() << ", jobs " << settings.jobs);
+          const BatchResult run = RunInMemory(input, settings);
+          ASSERT_EQ(run.status, kBatchExitRowsLeftOutOrMarked) << run.messages;
+          EXPECT_EQ(run.out.starts_with("\xEF\xBB\xBF"), !mark.empty());
+          EXPECT_EQ(DetectCsvDialect(run.out, true)->delimiter, ';') << run.out;
+          EXPECT_EQ(LineEndsOutsideQuotes(run.out),
+                    std::vector<std::string>(3, std::string(line_end)))
+              << run.out;
+          const auto rows = ParseCsv(run.out, ';');
+          ASSERT_EQ(rows.size(), 3u) << run.out;
+          EXPECT_EQ(rows[0][0], name);
+          EXPECT_EQ(rows[1][0], cell);
+          EXPECT_EQ(rows[1][1], "9,1");
+          EXPECT_EQ(rows[1][3], "9,6");  // the B written with the decimal comma
+          EXPECT_EQ(rows[2][0], cell);
+          // The marked row's message, its line being later where a cell holds a line break.
+          EXPECT_TRUE(rows[2].back().starts_with("row 2 (line ")) << rows[2].back();
+          EXPECT_TRUE(rows[2].back().ends_with("), column V: not a number: \"x\""))
+              << rows[2].back();
+        }
+      }
+    }
+  }
 }
 
 // A header in which no V column is found is shown as it was read, escaped, with the separator

@@ -241,12 +241,81 @@ TEST(RimagCli, UsageErrorsAreOneLineAndThePointerToHelp) {
   EXPECT_NE(help.out.find("Example pair"), std::string::npos);
 }
 
-// The version of the project, the one the package and the manual pages carry.
+// The long options a --help lists ("--on-error", ...), from its lines of options.
+std::vector<std::string> LongOptionsListed(const std::string& help) {
+  std::vector<std::string> names;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos || line[start] != '-') continue;
+    const std::string tag = line.substr(start, line.find(' ', start) - start);  // "-o,--output"
+    std::istringstream parts(tag);
+    for (std::string name; std::getline(parts, name, ',');) {
+      if (name.starts_with("--")) names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// An argument with one dash that spells a long option is refused, naming the option meant,
+// for every long option of either command: CLI11 alone reads "-on-error=mark" as -o with the
+// value "n-error=mark", and "-quiet" as -q and more letters.
+TEST(RimagCli, ALongOptionWithOneDashIsRefusedNamingTheOptionMeant) {
+  for (const bool in_batch : {false, true}) {
+    const std::vector<const char*> command =
+        in_batch ? std::vector<const char*>{"batch", "--help"} : std::vector<const char*>{"--help"};
+    const std::vector<std::string> names = LongOptionsListed(RunWith(command).out);
+    ASSERT_GE(names.size(), in_batch ? 16u : 9u);
+    for (const std::string& name : names) {
+      for (const std::string& given : {name.substr(1), name.substr(1) + "=x"}) {
+        std::vector<const char*> args;
+        if (in_batch) args = {"batch", "in.csv"};
+        args.push_back(given.c_str());
+        const CliRun run = RunWith(args);
+        EXPECT_EQ(run.status, kExitCannotRun) << given;
+        EXPECT_EQ(run.out, "") << given;
+        EXPECT_EQ(run.err, "rimag-cli: unknown option \"" + name.substr(1) + "\"; did you mean " +
+                               name + "?\nSee rimag-cli" + (in_batch ? " batch" : "") +
+                               " --help for the options.\n");
+      }
+    }
+  }
+  // A slip as well as the dash; what is no long option's: short options, a value glued to one,
+  // a negative number, a name after "--".
+  const struct {
+    std::vector<const char*> args;
+    std::string err_start;
+  } cases[] = {
+      {{"batch", "in.csv", "-on-eror=mark"},
+       "rimag-cli: unknown option \"-on-eror\"; did you mean --on-error?\n"},
+      {{"batch", "-colum", "V=x", "in.csv"},
+       "rimag-cli: unknown option \"-colum\"; did you mean --column?\n"},
+      {{"batch", "in.csv", "-q", "-o", "out.csv"}, "rimag-cli batch: cannot open the input"},
+      {{"batch", "in.csv", "-oout.csv"}, "rimag-cli batch: cannot open the input"},
+      {{"batch", "-x", "in.csv"}, "rimag-cli: unknown option \"-x\"\n"},
+      {{"batch", "--", "-quiet"}, "rimag-cli batch: cannot open the input \"-quiet\""},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunWith(c.args);
+    EXPECT_EQ(run.status, kExitCannotRun) << c.err_start;
+    EXPECT_TRUE(run.err.starts_with(c.err_start)) << c.err_start << "\n" << run.err;
+  }
+  const CliRun negative = RunWith({"--v1", "-3", "--format", "json"});
+  EXPECT_EQ(negative.status, kExitSuccess) << negative.err;
+  EXPECT_NE(negative.out.find("\"Text1\": \"-3\""), std::string::npos) << negative.out;
+}
+
+// The version of the project, the one the package and the manual pages carry, from the
+// command or from batch.
 TEST(RimagCli, VersionPrintsTheProgramAndItsVersion) {
-  const CliRun run = RunWith({"--version"});
-  EXPECT_EQ(run.status, kExitSuccess);
-  EXPECT_EQ(run.out, "rimag-cli " RIMAG_EXPECTED_VERSION "\n");
-  EXPECT_EQ(run.err, "");
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--version"}, std::vector<const char*>{"batch", "--version"},
+        std::vector<const char*>{"batch", "in.csv", "--version"}}) {
+    const CliRun run = RunWith(args);
+    EXPECT_EQ(run.status, kExitSuccess) << args.back();
+    EXPECT_EQ(run.out, "rimag-cli " RIMAG_EXPECTED_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 #ifndef _WIN32
