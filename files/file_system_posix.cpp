@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,12 +87,23 @@ bool CreatePrivateFolder(std::string& pattern) {
 }
 
 int CreateNamelessFile(std::string& pattern) {
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0 || unlink(pattern.c_str()) == 0) return fd;
+  // Between mkstemp and unlink the file has a name: a signal that ended the program there would
+  // leave it behind. The signals wait until the name is gone, and are then taken as usual.
+  sigset_t every_signal;
+  sigset_t before;
+  sigfillset(&every_signal);
+  pthread_sigmask(SIG_BLOCK, &every_signal, &before);
+  int fd = mkstemp(pattern.data());
+  if (fd >= 0 && unlink(pattern.c_str()) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    fd = -1;
+  }
   const int error = errno;
-  close(fd);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   errno = error;
-  return -1;
+  return fd;
 }
 
 bool RemoveFile(const char* path) {

@@ -1384,6 +1384,28 @@ TEST_F(BatchFiles, TheCopyOfAStandardInputFitsTableNeverOutlivesASignal) {
     EXPECT_TRUE(test_support::SortedEntryNames(spool_folder).empty()) << signal_number;
   }
 }
+
+// A signal that arrives as the copy is made, before its name is removed (sent from inside the
+// call that makes it), waits until the name is gone: nothing is left in the temporary folder.
+TEST_F(BatchFiles, ASignalAsTheCopyOfAFitsTableIsMadeLeavesNothing) {
+#if !defined(RIMAG_FAILING_CALLS) || defined(__SANITIZE_ADDRESS__) || \
+    defined(__SANITIZE_UNDEFINED__)
+  GTEST_SKIP() << "needs LD_PRELOAD without the sanitizers";
+#else
+  const fs::path spool_folder = folder_ / "tmp";
+  fs::create_directories(spool_folder);
+  WriteOneRowFits(folder_ / "in.fits", 8, {});
+  const std::string command = "TMPDIR='" + spool_folder.string() + "' LD_PRELOAD='" +
+                              RIMAG_FAILING_CALLS + "' RIMAG_FAILING_CALL=signal-after-create " +
+                              RIMAG_CLI_PATH + " batch --quiet < '" +
+                              (folder_ / "in.fits").string() + "' > /dev/null 2>&1";
+  // The shell reports a child ended by a signal as 128 + its number.
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_TRUE(test_support::SortedEntryNames(spool_folder).empty());
+#endif
+}
 #endif
 
 }  // namespace
