@@ -20,6 +20,7 @@ struct VotableNode {
   Kind kind = Kind::kStart;
   std::string text;  // the element's name for kStart and kEnd, the characters for kText
   XmlAttributes attributes = {};  // of a kStart
+  friend bool operator==(const VotableNode&, const VotableNode&) = default;
 };
 using VotableNodes = std::vector<VotableNode>;
 
@@ -33,6 +34,7 @@ struct VotableDocument {
   VotableNodes resource_level = {};
   // GROUP and PARAM children of the TABLE.
   VotableNodes table_level = {};
+  friend bool operator==(const VotableDocument&, const VotableDocument&) = default;
 };
 
 }  // namespace rimag::cli
