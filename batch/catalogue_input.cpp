@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "files/file_system.h"
 #include "tables/fits_reader.h"
@@ -76,10 +77,12 @@ void CatalogueInput::Start() {
     auto on_header = handlers.on_header;
     handlers.on_header = [this, on_header](const std::vector<TableColumn>& columns) {
       std::vector<ColumnOrigin> origins;
+      const auto document = std::make_shared<const VotableDocument>(votable_->document());
       for (const VotableFieldInfo& field : votable_->field_info()) {
         ColumnOrigin& origin = origins.emplace_back();
         origin.not_a_number = field.not_a_number;
         origin.votable = {field.attributes, field.description, field.null, field.links};
+        origin.votable_document = document;
       }
       run_.SetColumnOrigins(std::move(origins));
       on_header(columns);

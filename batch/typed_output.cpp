@@ -19,9 +19,17 @@ class VotableOutput : public TypedOutput {
 
   bool Begin(std::string&) override {
     std::vector<VotableOutputField> fields;
-    for (const OutputColumn& column : columns_) fields.push_back(VotableField(column));
+    // A VOTable input's version and the elements around its table, which its columns share.
+    const VotableDocument* document = nullptr;
+    for (const OutputColumn& column : columns_) {
+      fields.push_back(VotableField(column));
+      if (!document && column.origin.format == TableFormat::kVotable) {
+        document = column.origin.votable_document.get();
+      }
+    }
     writer_ = std::make_unique<VotableWriter>(
-        [this](std::string_view bytes) { written_ = written_ && sink_(bytes); }, std::move(fields));
+        [this](std::string_view bytes) { written_ = written_ && sink_(bytes); }, std::move(fields),
+        document ? *document : VotableDocument{});
     return written_;
   }
   bool Row(const std::vector<TableCell>& cells, std::string&) override {

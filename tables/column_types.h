@@ -4,6 +4,7 @@
 // output format's terms. Text columns (all of CSV's and TSV's) stay text.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ struct ColumnOrigin {
   std::string not_a_number;    // why its cells are not one number each, "" when they are
   FitsColumnInfo fits;         // from FITS: TSCALn, TZEROn, TNULLn
   VotableOutputField votable;  // from VOTable: the FIELD as read, attributes and elements
+  // From VOTable: its version and the elements around the table, shared by its columns.
+  std::shared_ptr<const VotableDocument> votable_document;
 };
 
 // A column of the output: an input column, or a result or the error column, which have no

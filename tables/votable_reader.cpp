@@ -11,6 +11,7 @@
 
 #include "tables/binary_number_text.h"
 #include "tables/expat_memory_budget.h"
+#include "tables/votable_element_keeper.h"
 
 namespace rimag::cli {
 
@@ -159,6 +160,11 @@ int Base64Value(char c) {
   return -1;
 }
 
+// The elements that FIELDs, PARAMs and GROUPs refer to, or that refer to them.
+bool Referable(std::string_view name) {
+  return name == "COOSYS" || name == "TIMESYS" || name == "GROUP" || name == "PARAM";
+}
+
 }  // namespace
 
 struct VotableReader::State {
@@ -184,6 +190,12 @@ struct VotableReader::State {
   std::vector<TableCell> cells;
   long rows = 0;                    // rows handed on
   std::size_t attribute_bytes = 0;  // of the FIELD and VALUES attributes kept
+
+  // What the output keeps of the document around the table.
+  VotableElementKeeper keeper;
+  // The RESOURCEs open before the table started: their depths, and what was kept before each.
+  std::vector<std::pair<int, std::size_t>> open_resources;
+  bool in_definitions = false;  // a DEFINITIONS child of the VOTABLE
 
   // The DTD
   bool in_doctype = false;
@@ -350,12 +362,68 @@ struct VotableReader::State {
     }
   }
 
+  // Where an element starting now is kept for the output, if it is.
+  std::optional<VotableElementKeeper::Place> KeptPlace(std::string_view name) const {
+    using Place = VotableElementKeeper::Place;
+    if (depth == 2 && Referable(name)) return Place::kDocument;
+    if (depth == 3 && in_definitions && (name == "COOSYS" || name == "PARAM")) {
+      return Place::kDocument;
+    }
+    if (!InTable() && !done && !open_resources.empty() &&
+        open_resources.back().first == depth - 1 && Referable(name)) {
+      return Place::kResource;
+    }
+    if (InTable() && depth == table_depth + 1 && !header_sent &&
+        (name == "GROUP" || name == "PARAM")) {
+      return Place::kTable;
+    }
+    return std::nullopt;
+  }
+
+  // Notes what the output keeps of the document; true when the element is kept, and is then
+  // nothing else of the reader's.
+  bool KeepStart(std::string_view name, const XML_Char** attributes) {
+    if (keeper.keeping()) {
+      keeper.Start(name, attributes);
+      return true;
+    }
+    if (depth == 1) {
+      const char* version = Attribute(attributes, "version");
+      keeper.document().version = version ? version : "";
+    }
+    if (const auto place = KeptPlace(name)) {
+      keeper.StartKept(*place, name, attributes, depth);
+      return true;
+    }
+    if (name == "RESOURCE" && !InTable() && !done && tables_seen <= options.table) {
+      open_resources.emplace_back(depth, keeper.ResourceMark());
+    }
+    if (name == "DEFINITIONS" && depth == 2) in_definitions = true;
+    return false;
+  }
+
+  // True when the element that ended was kept.
+  bool KeepEnd(std::string_view name, int ended) {
+    if (keeper.keeping()) {
+      keeper.End(name, ended);
+      return true;
+    }
+    if (name == "RESOURCE" && !open_resources.empty() && open_resources.back().first == ended) {
+      // A RESOURCE without the table: what it kept is not around the table.
+      if (!InTable() && !done) keeper.DropResourceSince(open_resources.back().second);
+      open_resources.pop_back();
+    }
+    if (name == "DEFINITIONS" && ended == 2) in_definitions = false;
+    return false;
+  }
+
   void Start(std::string_view name, const XML_Char** attributes) {
     if (++depth > kMaxVotableNesting) {
       Fault("elements are nested more than " + std::to_string(kMaxVotableNesting) +
             " deep, the most read (a VOTable needs a few), at " + Where());
       return;
     }
+    if (KeepStart(name, attributes)) return;
     if (!InTable()) {
       if (name == "TABLE" && tables_seen++ == options.table && !done) table_depth = depth;
       return;
@@ -410,7 +478,7 @@ struct VotableReader::State {
 
   void End(std::string_view name) {
     const int ended = depth--;
-    if (!InTable()) return;
+    if (KeepEnd(name, ended) || !InTable()) return;
     if (name == "FIELD" && ended == table_depth + 1) {
       in_field = false;
     } else if (name == "DESCRIPTION" && in_description) {
@@ -454,7 +522,9 @@ struct VotableReader::State {
   }
 
   void Text(const XML_Char* text, int size) {
-    if (in_description) {
+    if (keeper.keeping()) {
+      keeper.Text(std::string_view(text, static_cast<std::size_t>(size)));
+    } else if (in_description) {
       // Bounded as the attributes are: the whole is counted when the DESCRIPTION ends.
       if (description.size() + static_cast<std::size_t>(size) > kMaxVotableAttributeBytes) {
         Fault("a FIELD's DESCRIPTION is longer than " + Mebibytes(kMaxVotableAttributeBytes) +
@@ -832,6 +902,10 @@ VotableReader::~VotableReader() {
 
 const std::vector<VotableFieldInfo>& VotableReader::field_info() const {
   return state_->info;
+}
+
+const VotableDocument& VotableReader::document() const {
+  return state_->keeper.document();
 }
 
 void VotableReader::Feed(std::string_view bytes) {

@@ -20,6 +20,12 @@
 //   single bit is 1 for any bit of its byte: the standard sets the highest, astropy the
 //   fourth).
 //
+// The document around the table (document()): the VOTABLE's version, and the COOSYS, TIMESYS,
+// GROUP and PARAM elements that a VOTable output keeps (votable_document.h), those of the
+// VOTABLE and of the RESOURCEs that hold the table, and the GROUPs and PARAMs of the TABLE, each
+// kept whole within kMaxVotableKeptElements and kMaxVotableKeptBytes (votable_element_keeper.h);
+// past them an element is left out, and so are those after it.
+//
 // Internal entities of the document's DTD are expanded; an entity outside the document is never
 // opened, and a cell that refers to one is a fault.
 //
@@ -43,6 +49,7 @@
 #include <vector>
 
 #include "tables/table_source.h"
+#include "tables/votable_document.h"
 
 namespace rimag::cli {
 
@@ -57,6 +64,10 @@ inline constexpr std::size_t kMaxVotableAttributeBytes = std::size_t{16} << 20;
 // The DTD as written (<!DOCTYPE ...>), which bounds what its declarations hold.
 inline constexpr std::size_t kMaxVotableDtdBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxVotableEntities = 10000;
+// The elements kept around the table for the output (document()): elements, and their names,
+// attributes and text with the strings that hold them.
+inline constexpr std::size_t kMaxVotableKeptElements = 10000;
+inline constexpr std::size_t kMaxVotableKeptBytes = std::size_t{1} << 20;
 // All that expat holds: the markup held whole, the open elements, every distinct element and
 // attribute name, the DTD.
 inline constexpr std::size_t kMaxVotableParserBytes = std::size_t{64} << 20;
@@ -91,6 +102,8 @@ class VotableReader {
 
   // The FIELDs, in order; filled before on_header.
   const std::vector<VotableFieldInfo>& field_info() const;
+  // The version and the elements kept around the table; filled before on_header.
+  const VotableDocument& document() const;
 
  private:
   struct State;

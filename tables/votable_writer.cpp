@@ -1,6 +1,7 @@
 #include "tables/votable_writer.h"
 
 #include <cstdint>
+#include <iterator>
 #include <set>
 
 #include "calc/utf8_character.h"
@@ -76,7 +77,144 @@ void AppendAttribute(std::string_view name, std::string_view value, std::string&
   out += '"';
 }
 
+// How each version written names itself: its namespace and where its schema is.
+struct VersionHead {
+  std::string_view version;
+  std::string_view name_space;
+  std::string_view schema_location;
+};
+constexpr VersionHead kVersionHeads[] = {
+    {"1.1", "http://www.ivoa.net/xml/VOTable/v1.1",
+     "http://www.ivoa.net/xml/VOTable/v1.1 http://www.ivoa.net/xml/VOTable/v1.1"},
+    {"1.2", "http://www.ivoa.net/xml/VOTable/v1.2",
+     "http://www.ivoa.net/xml/VOTable/v1.2 http://www.ivoa.net/xml/VOTable/v1.2"},
+    {"1.3", "http://www.ivoa.net/xml/VOTable/v1.3",
+     "http://www.ivoa.net/xml/VOTable/v1.3 http://www.ivoa.net/xml/VOTable/VOTable-1.3.xsd"},
+    // 1.4 kept the namespace of 1.3.
+    {"1.4", "http://www.ivoa.net/xml/VOTable/v1.3",
+     "http://www.ivoa.net/xml/VOTable/v1.3 http://www.ivoa.net/xml/VOTable/VOTable-1.4.xsd"},
+};
+
+const VersionHead& HeadOf(std::string_view version) {
+  for (const VersionHead& head : kVersionHeads) {
+    if (head.version == version) return head;
+  }
+  return kVersionHeads[std::size(kVersionHeads) - 1];
+}
+
+bool HoldsElement(const VotableNodes& nodes, std::string_view name) {
+  for (const VotableNode& node : nodes) {
+    if (node.kind == VotableNode::Kind::kStart && node.text == name) return true;
+  }
+  return false;
+}
+
+std::string_view AttributeValue(const XmlAttributes& attributes, std::string_view name) {
+  for (const auto& [key, value] : attributes) {
+    if (key == name) return value;
+  }
+  return {};
+}
+
+// The IDs and refs of what is written: a ref to an ID not written is left out, and an ID is
+// written once, a FIELD's before any other element's (FIELDrefs point at FIELDs).
+struct References {
+  std::set<std::string, std::less<>> ids;  // every ID the output holds
+  std::set<std::string, std::less<>> field_ids;
+  std::set<std::string, std::less<>> written;
+
+  void Add(const XmlAttributes& attributes, bool of_field) {
+    for (const auto& [name, value] : attributes) {
+      if (name != "ID") continue;
+      ids.insert(value);
+      if (of_field) field_ids.insert(value);
+    }
+  }
+  bool Holds(std::string_view id) const { return ids.contains(id); }
+
+  // Appends the attributes, each ` name="value"`, but a ref to nothing written and an ID
+  // written before (or a FIELD's, for another element).
+  void AppendAttributes(const XmlAttributes& attributes, bool of_field, std::string& out) {
+    for (const auto& [name, value] : attributes) {
+      if (name == "ref" && !Holds(value)) continue;
+      if (name == "ID" &&
+          ((!of_field && field_ids.contains(value)) || !written.insert(value).second)) {
+        continue;
+      }
+      AppendAttribute(name, value, out);
+    }
+  }
+};
+
+// The index of the node that ends the element starting at nodes[start].
+std::size_t EndOf(const VotableNodes& nodes, std::size_t start) {
+  int open = 0;
+  for (std::size_t k = start; k < nodes.size(); ++k) {
+    if (nodes[k].kind == VotableNode::Kind::kStart) ++open;
+    if (nodes[k].kind == VotableNode::Kind::kEnd && --open == 0) return k;
+  }
+  return nodes.size() - 1;
+}
+
+// Appends kept elements, each of the outermost on a line; a FIELDref or PARAMref to nothing
+// written is left out whole.
+void AppendKept(const VotableNodes& nodes, References& references, std::string& out) {
+  int open = 0;
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    const VotableNode& node = nodes[k];
+    switch (node.kind) {
+      case VotableNode::Kind::kStart:
+        if ((node.text == "FIELDref" || node.text == "PARAMref") &&
+            !references.Holds(AttributeValue(node.attributes, "ref"))) {
+          k = EndOf(nodes, k);
+          break;
+        }
+        out += '<';
+        out += node.text;
+        references.AppendAttributes(node.attributes, false, out);
+        if (k + 1 < nodes.size() && nodes[k + 1].kind == VotableNode::Kind::kEnd) {
+          out += "/>";
+          ++k;
+          if (open == 0) out += '\n';
+        } else {
+          out += '>';
+          ++open;
+        }
+        break;
+      case VotableNode::Kind::kText:
+        AppendEscaped(node.text, false, out);
+        break;
+      case VotableNode::Kind::kEnd:
+        out += "</";
+        out += node.text;
+        out += '>';
+        if (--open == 0) out += '\n';
+        break;
+    }
+  }
+}
+
+void AppendStartTag(std::string_view version, std::string& out) {
+  const VersionHead& head = HeadOf(version);
+  out += "<VOTABLE";
+  AppendAttribute("version", head.version, out);
+  AppendAttribute("xmlns", head.name_space, out);
+  AppendAttribute("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance", out);
+  AppendAttribute("xsi:schemaLocation", head.schema_location, out);
+  out += ">\n";
+}
+
 }  // namespace
+
+std::string_view VotableWrittenVersion(const VotableDocument& document) {
+  const std::string_view version = document.version;
+  if (version == "1.0") return "1.1";
+  if (version == "1.2" && (HoldsElement(document.document_level, "COOSYS") ||
+                           HoldsElement(document.resource_level, "COOSYS"))) {
+    return "1.3";
+  }
+  return HeadOf(version).version;
+}
 
 VotableOutputField FieldFromColumn(const TableColumn& column) {
   VotableOutputField field;
@@ -92,25 +230,29 @@ VotableOutputField FieldFromColumn(const TableColumn& column) {
   return field;
 }
 
-VotableWriter::VotableWriter(Sink sink, std::vector<VotableOutputField> fields)
+VotableWriter::VotableWriter(Sink sink, std::vector<VotableOutputField> fields,
+                             const VotableDocument& document)
     : sink_(std::move(sink)), field_count_(fields.size()) {
-  buffer_ =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<VOTABLE version=\"1.4\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
-      "<RESOURCE type=\"results\">\n"
-      "<TABLE>\n";
-  std::set<std::string> ids;
+  const std::string_view version = VotableWrittenVersion(document);
+  const bool empty_is_null = version != "1.1" && version != "1.2";
+  References references;
   for (const auto& field : fields) {
-    for (const auto& [name, value] : field.attributes) {
-      if (name == "ID") ids.insert(value);
-    }
+    references.Add(field.attributes, true);
+    null_cells_.push_back(empty_is_null ? std::string() : field.null);
   }
+  for (const VotableNodes* nodes :
+       {&document.document_level, &document.resource_level, &document.table_level}) {
+    for (const VotableNode& node : *nodes) references.Add(node.attributes, false);
+  }
+  buffer_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  AppendStartTag(version, buffer_);
+  AppendKept(document.document_level, references, buffer_);
+  buffer_ += "<RESOURCE type=\"results\">\n";
+  AppendKept(document.resource_level, references, buffer_);
+  buffer_ += "<TABLE>\n";
   for (const auto& field : fields) {
     buffer_ += "<FIELD";
-    for (const auto& [name, value] : field.attributes) {
-      if (name == "ref" && !ids.contains(value)) continue;
-      AppendAttribute(name, value, buffer_);
-    }
+    references.AppendAttributes(field.attributes, true, buffer_);
     if (field.description.empty() && field.null.empty() && field.links.empty()) {
       buffer_ += "/>\n";
       continue;
@@ -133,6 +275,7 @@ VotableWriter::VotableWriter(Sink sink, std::vector<VotableOutputField> fields)
     }
     buffer_ += "</FIELD>\n";
   }
+  AppendKept(document.table_level, references, buffer_);
   buffer_ += "<DATA>\n<TABLEDATA>\n";
 }
 
@@ -140,7 +283,13 @@ void VotableWriter::WriteRow(const std::vector<TableCell>& cells) {
   buffer_ += "<TR>";
   for (std::size_t k = 0; k < field_count_; ++k) {
     if (k >= cells.size() || cells[k].is_null || cells[k].text.empty()) {
-      buffer_ += "<TD/>";
+      if (k < null_cells_.size() && !null_cells_[k].empty()) {
+        buffer_ += "<TD>";
+        AppendEscaped(null_cells_[k], false, buffer_);
+        buffer_ += "</TD>";
+      } else {
+        buffer_ += "<TD/>";
+      }
       continue;
     }
     buffer_ += "<TD>";

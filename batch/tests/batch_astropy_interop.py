@@ -513,6 +513,158 @@ def votable_field_cases(folder):
               f"VOTable FIELDs: votlint: {result.stdout[-400:]}{result.stderr[-400:]}")
 
 
+VERSION_HEADS = {
+    "1.1": ("http://www.ivoa.net/xml/VOTable/v1.1", "http://www.ivoa.net/xml/VOTable/v1.1"),
+    "1.2": ("http://www.ivoa.net/xml/VOTable/v1.2", "http://www.ivoa.net/xml/VOTable/v1.2"),
+    "1.3": ("http://www.ivoa.net/xml/VOTable/v1.3",
+            "http://www.ivoa.net/xml/VOTable/VOTable-1.3.xsd"),
+    "1.4": ("http://www.ivoa.net/xml/VOTable/v1.3",
+            "http://www.ivoa.net/xml/VOTable/VOTable-1.4.xsd"),
+}
+
+
+def versioned_document(version, document_level, resource_level):
+    """Two tables in a VOTable of `version`: the first, of another RESOURCE, with elements of its
+    own that the output must not keep; the second with a FIELD referring to a coordinate system,
+    V under an old UCD1 word in 1.1, a VALUES null written as its value, a PARAM with
+    DESCRIPTION and VALUES, and a GROUP with a FIELDref and a PARAMref to what is kept and a
+    FIELDref to the other table's FIELD."""
+    namespace, schema = VERSION_HEADS[version]
+    ucd_v = "PHOT_JHN_V" if version == "1.1" else UCD_V
+    return (f'<?xml version="1.0"?>\n<VOTABLE version="{version}" xmlns="{namespace}" '
+            'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
+            f'xsi:schemaLocation="{namespace} {schema}">\n{document_level}'
+            '<RESOURCE><PARAM ID="elsewhere" name="survey" datatype="char" arraysize="*" '
+            'value="other"/><TABLE><FIELD ID="other" name="x" datatype="double"/><DATA>'
+            '<TABLEDATA><TR><TD>1</TD></TR></TABLEDATA></DATA></TABLE></RESOURCE>\n'
+            f'<RESOURCE>{resource_level}<TABLE>'
+            '<FIELD ID="ra" name="RA" datatype="double" unit="deg" ucd="pos.eq.ra" ref="sys"/>'
+            f'<FIELD ID="v" name="Vmag" datatype="double" unit="mag" ucd="{ucd_v}"/>'
+            '<FIELD name="B-V" datatype="double" unit="mag"/>'
+            '<FIELD ID="n" name="n" datatype="int"><VALUES null="-1"/></FIELD>'
+            '<PARAM ID="epoch" name="epoch" datatype="double" unit="yr" value="2000">'
+            '<DESCRIPTION>Epoch &amp; equinox</DESCRIPTION><VALUES><MIN value="1900"/>'
+            '</VALUES></PARAM>'
+            '<GROUP name="photometry"><FIELDref ref="v"/><PARAMref ref="epoch"/>'
+            '<FIELDref ref="other"/></GROUP><DATA><TABLEDATA>'
+            '<TR><TD>1.5</TD><TD>9.1</TD><TD>0.5</TD><TD>-1</TD></TR>'
+            '<TR><TD>2.5</TD><TD>9.2</TD><TD>0.6</TD><TD>7</TD></TR>'
+            '</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>\n')
+
+
+def votlint_says(path):
+    """What votlint says of a VOTable ("" where it says nothing or is not installed)."""
+    stilts = shutil.which("stilts")
+    if not stilts:
+        return ""
+    result = subprocess.run([stilts, "votlint", path], capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL, timeout=120, check=False)
+    return (result.stdout + result.stderr).strip() if result.returncode == 0 or \
+        result.stdout or result.stderr else f"status {result.returncode}"
+
+
+def strict_reading(path):
+    """astropy's strict reading of a VOTable: the document, or the warning it stopped at."""
+    try:
+        return votable.parse(path, verify="exception"), ""
+    except Exception as fault:  # any warning is an exception here
+        return None, str(fault)
+
+
+def votable_version_cases(folder):
+    """VOTable 1.1 to 1.4 written back as VOTable: the input's version (a 1.2 that keeps a
+    COOSYS as 1.3, which took COOSYS back), its namespace, its COOSYS, TIMESYS, GROUP and PARAM
+    with the refs to them, the other table's left out; astropy's strict reading and votlint
+    accept each output as they do the input."""
+    coosys = '<COOSYS ID="sys" system="ICRS"/>'
+    cases = [
+        ("1.1", coosys + '<PARAM name="origin" datatype="char" arraysize="*" value="x"/>', "",
+         "1.1"),
+        ("1.2", '<GROUP name="sys" ID="sys"/>', "", "1.2"),
+        ("1.2", "", coosys, "1.3"),
+        ("1.3", '<GROUP name="catalogue"><PARAM name="n" datatype="int" value="1"/></GROUP>',
+         coosys, "1.3"),
+        ("1.4", "", coosys + '<TIMESYS ID="tcb" timeorigin="MJD-origin" timescale="TCB" '
+         'refposition="BARYCENTER"/><PARAM name="t0" datatype="double" value="0" ref="tcb"/>',
+         "1.4"),
+    ]
+    for version, document_level, resource_level, written in cases:
+        what = f"VOTable {version} keeping {(document_level + resource_level)[:20]!r}"
+        source = os.path.join(folder, "versioned.vot")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(versioned_document(version, document_level, resource_level))
+        if written == version:  # the fixture is one that the validators accept
+            check(strict_reading(source)[1] == "", f"{what}: input: {strict_reading(source)[1]}")
+        path = os.path.join(folder, "versioned-out.vot")
+        status, _, err = rimag([source, "-q", "--table", "1", "--to", "votable", "-o", path])
+        check(status == 0, f"{what}: status {status}: {err}")
+        document, fault = strict_reading(path)
+        check(fault == "", f"{what}: astropy's strict reading: {fault}")
+        said = votlint_says(path)
+        check(said == "", f"{what}: votlint: {said[-600:]}")
+        if document is None:
+            continue
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        namespace, schema = VERSION_HEADS[written]
+        check(document.version == written and f'xmlns="{namespace}"' in text and schema in text,
+              f"{what}: written as {document.version}: {text[:300]}")
+        check("elsewhere" not in text and 'ref="other"' not in text,
+              f"{what}: the other table's elements are kept: {text[:600]}")
+        table = document.get_first_table()
+        fields = {f.name: f for f in table.fields}
+        check(fields["RA"].ref == "sys", f"{what}: RA's ref {fields['RA'].ref!r}")
+        check(fields["Vmag"].ucd == ("PHOT_JHN_V" if version == "1.1" else UCD_V),
+              f"{what}: V's UCD {fields['Vmag'].ucd!r}")
+        refs = [[r.ref for r in group.entries] for group in table.groups]
+        check(refs == [["v", "epoch"]], f"{what}: the GROUPs' refs {refs}")
+        params = [(p.description, p.values.min) for p in table.params]
+        check(params == [("Epoch & equinox", 1900)], f"{what}: the PARAMs {params}")
+        n = table.array["n"]
+        check(list(np.ma.getmaskarray(n)) == [True, False] and n[1] == 7, f"{what}: n {n}")
+        for result in ["B_out", "R"]:
+            check(result in fields and fields[result].unit == "mag",
+                  f"{what}: result {result}: {fields.get(result)}")
+
+
+ASTROPY_VOTABLES = os.path.join(os.path.dirname(votable.__file__), "tests", "data")
+
+
+def system_ids(document):
+    """The IDs of a document's COOSYS and TIMESYS, its own and its RESOURCEs'."""
+    return {system.ID for holder in [document] + list(document.resources)
+            for system in list(holder.coordinate_systems) +
+            list(getattr(holder, "time_systems", []))}
+
+
+def votable_real_file_cases(folder):
+    """astropy's own VOTables, read where Debian installs them: 1.4 with COOSYS, TIMESYS and
+    PARAMs that refer to them, and 1.1 with a COOSYS of the document's. Each output keeps the
+    version and those elements, and astropy's strict reading and votlint accept it."""
+    cases = [("timesys.xml", ["--column", "B-V=none"], "1.4"),
+             ("valid_votable.xml", ["--column", "V=R", "--column", "B-V=none",
+                                    "--results-prefix", "rimag_"], "1.4"),
+             ("names.xml", ["--column", "V=Jmag", "--column", "B-V=none", "--on-error=mark"],
+              "1.1")]
+    for name, arguments, version in cases:
+        source = os.path.join(ASTROPY_VOTABLES, name)
+        if not os.path.exists(source):
+            continue
+        path = os.path.join(folder, name)
+        status, _, err = rimag([source, "-q", "--to", "votable", "-o", path] + arguments)
+        check(status in (0, 3), f"{name}: status {status}: {err}")
+        document, fault = strict_reading(path)
+        check(fault == "", f"{name}: astropy's strict reading: {fault}")
+        errors = [line for line in votlint_says(path).splitlines() if "ERROR" in line]
+        check(not errors, f"{name}: votlint: {errors[:5]}")
+        if document is None:
+            continue
+        kept, wanted = system_ids(document), system_ids(votable.parse(source))
+        check(document.version == version and kept == wanted and kept,
+              f"{name}: version {document.version}, systems {kept} of {wanted}")
+
+
 run_cases("rimag-batch-astropy-",
           [reading_cases, writing_cases, naming_cases, ecsv_text_cases, logical_cases,
-           votable_field_cases, fault_cases])
+           votable_field_cases, votable_version_cases,
+           votable_real_file_cases, fault_cases])

@@ -1,7 +1,8 @@
 // The bytes as a VOTable through the VOTable reader, fed in two pieces cut where the first byte
 // says: it never crashes, and what it hands on is at most one header, then rows numbered 1, 2,
 // 3 ... of the header's width, then at most one fault, at the row after the last one (a fault
-// inside a row) or at 0 (one of the whole document); the same rows as when fed whole.
+// inside a row) or at 0 (one of the whole document); the same rows as when fed whole, and, when
+// both are read without a fault, the same elements kept around the table.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Expat may name a fault differently when it ends a piece, but finds it in the same place.
   if (pieces.rows != whole.rows || pieces.fault.empty() != whole.fault.empty() ||
       !SameCells(pieces.first_rows, whole.first_rows)) {
+    std::abort();
+  }
+  if (pieces.faults == 0 && whole.faults == 0 && !(reader.document() == whole_reader.document())) {
     std::abort();
   }
   return 0;

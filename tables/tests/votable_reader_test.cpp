@@ -12,6 +12,7 @@
 
 #include "table_test_support.h"
 #include "test_support/test_folder.h"
+#include "votable_outline.h"
 
 namespace rimag::cli {
 namespace {
@@ -239,6 +240,84 @@ TEST(VotableReader, TheTableIsTheFirstOrTheOneAsked) {
   EXPECT_NE(missing.fault.find("no TABLE 3"), std::string::npos) << missing.fault;
   // What follows the table is not read: a fault there is none.
   EXPECT_EQ(Read(first + "<broken", 64, {0}).rows, (Rows{{"1"}}));
+}
+
+// The document around the table is kept for the output: its version, the COOSYS, TIMESYS, GROUP
+// and PARAM of the VOTABLE (and of its DEFINITIONS), of the RESOURCEs that hold the table and
+// of the TABLE, whole, with their attributes but those of another namespace; not those of a
+// RESOURCE that does not hold the table. Any chunking gives the same.
+TEST(VotableReader, TheElementsAroundTheTableAreKept) {
+  const std::string document =
+      "<?xml version=\"1.0\"?><VOTABLE version=\"1.1\" "
+      "xmlns=\"http://www.ivoa.net/xml/VOTable/v1.1\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+      "<DEFINITIONS><COOSYS ID=\"d\" system=\"ICRS\"/></DEFINITIONS>"
+      "<PARAM ID=\"top\" name=\"p\" value=\"1\"><DESCRIPTION>a &amp; b</DESCRIPTION></PARAM>"
+      "<RESOURCE><COOSYS ID=\"first\"/><TABLE><FIELD name=\"a\" datatype=\"int\"/><DATA>"
+      "<TABLEDATA><TR><TD>1</TD></TR></TABLEDATA></DATA></TABLE></RESOURCE>"
+      "<RESOURCE><COOSYS ID=\"outer\" xsi:type=\"x\"/>"
+      "<RESOURCE><GROUP ID=\"sibling\"/><TABLE/></RESOURCE>"
+      "<RESOURCE><TIMESYS ID=\"inner\"/><TABLE><FIELD ID=\"b\" name=\"b\" datatype=\"int\"/>"
+      "<GROUP name=\"g\"><FIELDref ref=\"b\"/></GROUP><PARAM name=\"q\" value=\"2\"/>"
+      "<DATA><TABLEDATA><TR><TD>2</TD></TR></TABLEDATA></DATA></TABLE>"
+      "<PARAM name=\"after\" value=\"3\"/></RESOURCE></RESOURCE></VOTABLE>";
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, document.size()}) {
+    SCOPED_TRACE(piece);
+    CollectedTable table;
+    VotableReader reader(table.Handlers(), {2});
+    for (std::size_t at = 0; at < document.size(); at += piece) {
+      reader.Feed(std::string_view(document).substr(at, piece));
+    }
+    EXPECT_TRUE(reader.Finish()) << table.fault;
+    EXPECT_EQ(table.rows, (Rows{{"2"}}));
+    const VotableDocument& kept = reader.document();
+    EXPECT_EQ(kept.version, "1.1");
+    EXPECT_EQ(test::Outline(kept.document_level),
+              "COOSYS(ID=d,system=ICRS) /COOSYS PARAM(ID=top,name=p,value=1) DESCRIPTION() "
+              "\"a & b\" /DESCRIPTION /PARAM");
+    EXPECT_EQ(test::Outline(kept.resource_level),
+              "COOSYS(ID=outer) /COOSYS TIMESYS(ID=inner) /TIMESYS");
+    EXPECT_EQ(test::Outline(kept.table_level),
+              "GROUP(name=g) FIELDref(ref=b) /FIELDref /GROUP PARAM(name=q,value=2) /PARAM");
+  }
+}
+
+// What is kept is bounded by a count of elements and of bytes: an element past either is left
+// out whole, and so is every one after it; the table is read all the same.
+TEST(VotableReader, WhatIsKeptAroundTheTableIsBounded) {
+  const std::string third(kMaxVotableKeptBytes / 3, 'd');
+  std::string many_refs;
+  for (std::size_t k = 0; k < kMaxVotableKeptElements; ++k) many_refs += "<FIELDref ref=\"v\"/>";
+  struct Case {
+    const char* what;
+    std::string elements;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"bytes",
+       "<COOSYS ID=\"a\"/><PARAM ID=\"b\"><DESCRIPTION>" + third + "</DESCRIPTION></PARAM>" +
+           "<PARAM ID=\"c\"><DESCRIPTION>" + third + "</DESCRIPTION></PARAM>" +
+           "<PARAM ID=\"d\"><DESCRIPTION>" + third + "</DESCRIPTION></PARAM><COOSYS ID=\"e\"/>",
+       "a b c"},
+      {"elements", "<COOSYS ID=\"a\"/><GROUP ID=\"b\">" + many_refs + "</GROUP><COOSYS ID=\"c\"/>",
+       "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CollectedTable table;
+    VotableReader reader(table.Handlers());
+    reader.Feed(Document("<FIELD ID=\"v\" name=\"V\" datatype=\"int\"/>",
+                         "<TABLEDATA><TR><TD>1</TD></TR></TABLEDATA>", c.elements));
+    EXPECT_TRUE(reader.Finish()) << table.fault;
+    EXPECT_EQ(table.rows, (Rows{{"1"}}));
+    std::string ids;
+    for (const VotableNode& node : reader.document().resource_level) {
+      for (const auto& [name, value] : node.attributes) {
+        if (name == "ID") ids += (ids.empty() ? "" : " ") + value;
+      }
+    }
+    EXPECT_EQ(ids, c.kept);
+  }
 }
 
 // Each fault ends the table with a message naming where, the rows before it kept. A fault

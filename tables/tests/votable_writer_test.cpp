@@ -4,6 +4,7 @@
 
 #include "table_test_support.h"
 #include "tables/votable_reader.h"
+#include "votable_outline.h"
 
 namespace rimag::cli {
 namespace {
@@ -94,6 +95,122 @@ TEST(VotableWriter, FieldElementsAreKeptAndNoReferenceDangles) {
   EXPECT_EQ(info[1].null, "-1");
   EXPECT_EQ(info[2].description, "");
   EXPECT_TRUE(info[2].links.empty());
+}
+
+VotableNodes Element(const std::string& name, XmlAttributes attributes,
+                     const VotableNodes& children = {}) {
+  VotableNodes nodes = {{VotableNode::Kind::kStart, name, std::move(attributes)}};
+  nodes.insert(nodes.end(), children.begin(), children.end());
+  nodes.push_back({VotableNode::Kind::kEnd, name});
+  return nodes;
+}
+
+VotableNodes Joined(std::initializer_list<VotableNodes> parts) {
+  VotableNodes nodes;
+  for (const VotableNodes& part : parts) nodes.insert(nodes.end(), part.begin(), part.end());
+  return nodes;
+}
+
+// The document is written in the version it was read in, as that version names itself; 1.2
+// with a COOSYS goes as 1.3, which took COOSYS back; 1.0 as 1.1; none or a later one as 1.4.
+TEST(VotableWriter, TheInputsVersionIsKept) {
+  struct Case {
+    std::string version;
+    bool coosys;
+    std::string head;
+  };
+  const std::string v11 = "http://www.ivoa.net/xml/VOTable/v1.1";
+  const std::string v12 = "http://www.ivoa.net/xml/VOTable/v1.2";
+  const std::string v13 = "http://www.ivoa.net/xml/VOTable/v1.3";
+  const Case cases[] = {
+      {"1.1", true, "version=\"1.1\" xmlns=\"" + v11 + "\""},
+      {"1.2", false, "version=\"1.2\" xmlns=\"" + v12 + "\""},
+      {"1.2", true, "version=\"1.3\" xmlns=\"" + v13 + "\""},
+      {"1.3", false, "version=\"1.3\" xmlns=\"" + v13 + "\""},
+      {"1.4", true, "version=\"1.4\" xmlns=\"" + v13 + "\""},
+      {"1.0", false, "version=\"1.1\" xmlns=\"" + v11 + "\""},
+      {"", false, "version=\"1.4\" xmlns=\"" + v13 + "\""},
+      {"1.5", false, "version=\"1.4\" xmlns=\"" + v13 + "\""},
+  };
+  const std::string schemas[] = {v11 + " " + v11, v12 + " " + v12,
+                                 v13 + " http://www.ivoa.net/xml/VOTable/VOTable-1.3.xsd",
+                                 v13 + " http://www.ivoa.net/xml/VOTable/VOTable-1.4.xsd"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version + (c.coosys ? " with COOSYS" : ""));
+    VotableDocument document{c.version};
+    if (c.coosys) document.resource_level = Element("COOSYS", {{"ID", "sys"}});
+    std::string written;
+    VotableWriter writer([&](std::string_view bytes) { written += bytes; },
+                         {FieldFromColumn({"V", "mag", "", "double"})}, document);
+    writer.Finish();
+    EXPECT_NE(written.find("<VOTABLE " + c.head), std::string::npos) << written;
+    const std::string version = c.head.substr(9, 3);
+    const std::string& schema = schemas[version[2] - '1'];
+    EXPECT_NE(written.find("xsi:schemaLocation=\"" + schema + "\""), std::string::npos) << written;
+    EXPECT_EQ(VotableWrittenVersion(document), version);
+  }
+}
+
+// The elements around the table are written where they were and read back as they were, but
+// what refers to an ID the output does not hold: a FIELDref or PARAMref is left out whole, a
+// ref attribute alone; an ID is written once, a FIELD's before another element's.
+TEST(VotableWriter, TheElementsAroundTheTableAreKeptWithTheirReferences) {
+  VotableDocument document{"1.3"};
+  document.document_level =
+      Element("PARAM", {{"ID", "survey"}, {"name", "survey"}, {"value", "a<b"}},
+              Element("DESCRIPTION", {}, {{VotableNode::Kind::kText, "x & \"y\""}}));
+  document.resource_level = Joined(
+      {Element("COOSYS", {{"ID", "sys"}, {"system", "ICRS"}}),
+       Element("COOSYS", {{"ID", "ra"}, {"system", "FK5"}}),
+       Element("GROUP", {{"name", "g"}, {"ref", "gone"}},
+               Joined({Element("FIELDref", {{"ref", "ra"}}), Element("FIELDref", {{"ref", "gone"}}),
+                       Element("PARAMref", {{"ref", "survey"}}),
+                       Element("PARAMref", {{"ref", "other"}})}))});
+  document.table_level = Element("PARAM", {{"name", "epoch"}, {"value", "2000"}, {"ref", "sys"}},
+                                 Element("VALUES", {}, Element("MIN", {{"value", "1900"}})));
+  const std::vector<VotableOutputField> fields = {
+      {{{"name", "RA"}, {"ID", "ra"}, {"datatype", "double"}, {"ref", "sys"}}},
+      FieldFromColumn({"R", "mag", "phot.mag;em.opt.R", "double"}),
+  };
+  std::string written;
+  VotableWriter writer([&](std::string_view bytes) { written += bytes; }, fields, document);
+  writer.WriteRow({{"1.5", false}, {"9", false}});
+  writer.Finish();
+
+  CollectedTable table;
+  VotableReader reader(table.Handlers());
+  reader.Feed(written);
+  ASSERT_TRUE(reader.Finish()) << table.fault << written;
+  EXPECT_EQ(table.rows, (Rows{{"1.5", "9"}}));
+  EXPECT_EQ(reader.field_info()[0].attributes, fields[0].attributes);
+  const VotableDocument& back = reader.document();
+  EXPECT_EQ(back.version, "1.3");
+  EXPECT_EQ(test::Outline(back.document_level), test::Outline(document.document_level));
+  EXPECT_EQ(test::Outline(back.resource_level),
+            "COOSYS(ID=sys,system=ICRS) /COOSYS COOSYS(system=FK5) /COOSYS GROUP(name=g) "
+            "FIELDref(ref=ra) /FIELDref PARAMref(ref=survey) /PARAMref /GROUP");
+  EXPECT_EQ(test::Outline(back.table_level), test::Outline(document.table_level));
+}
+
+// VOTable 1.1 and 1.2 have no empty integer: there a null cell of a FIELD with a VALUES null is
+// that value, which reads back as null; from 1.3 on it is an empty TD.
+TEST(VotableWriter, NullsAreWhatTheVersionAllows) {
+  for (const std::string version : {"1.1", "1.2", "1.3", "1.4"}) {
+    SCOPED_TRACE(version);
+    std::string written;
+    VotableWriter writer([&](std::string_view bytes) { written += bytes; },
+                         {{{{"name", "n"}, {"datatype", "int"}}, "", "-1", {}},
+                          FieldFromColumn({"R", "mag", "", "double"})},
+                         VotableDocument{version});
+    writer.WriteRow({{"", true}, {"", true}});
+    writer.WriteRow({{"7", false}, {"9", false}});
+    writer.Finish();
+    const bool empty_is_null = version >= "1.3";
+    EXPECT_NE(written.find(empty_is_null ? "<TR><TD/><TD/></TR>" : "<TR><TD>-1</TD><TD/></TR>"),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(Read(written).rows, (Rows{{"<null>", "<null>"}, {"7", "9"}}));
+  }
 }
 
 // What XML cannot hold becomes U+FFFD, so that the document stays readable.
