@@ -7,7 +7,6 @@
 #include "files/file_system.h"
 #include "tables/fits_reader.h"
 #include "tables/gzip_inflater.h"
-#include "tables/tsv_reader.h"
 #include "tables/votable_reader.h"
 
 namespace rimag::cli {
@@ -70,7 +69,7 @@ void CatalogueInput::Start() {
       return;
     }
   }
-  if (format_ == TableFormat::kTsv) tsv_ = std::make_unique<TsvReader>(run_.Handlers());
+  if (format_ == TableFormat::kTsv) run_.ReadTsv();
   if (format_ == TableFormat::kVotable) {
     TableHandlers handlers = run_.Handlers();
     auto on_header = handlers.on_header;
@@ -97,10 +96,8 @@ bool CatalogueInput::Pass(std::string_view bytes) {
   if (!run_.going_on()) return false;
   switch (format_) {
     case TableFormat::kCsv:
-      return run_.Feed(bytes);
     case TableFormat::kTsv:
-      tsv_->Feed(bytes);
-      return run_.going_on();
+      return run_.Feed(bytes);
     case TableFormat::kEcsv:
       if (!ecsv_table_) {
         bytes.remove_prefix(ecsv_.Take(bytes));
@@ -167,9 +164,6 @@ void CatalogueInput::Finish(bool complete) {
   if (!started_) Start();
   if (done_ || !run_.going_on()) return;
   switch (format_) {
-    case TableFormat::kTsv:
-      tsv_->Finish();
-      return;
     case TableFormat::kVotable:
       static_cast<void>(votable_->Finish());  // a fault comes through the handlers
       return;

@@ -1,8 +1,9 @@
 // The bytes of a catalogue, in whatever format, into a BatchRun: gzip is inflated as it comes,
-// the format is told from the first bytes (or given), and each format goes to its reader. CSV
-// and ECSV's table go to the run's own CSV reader; TSV, VOTable and FITS through the run's
-// table handlers. FITS, which is read by ranges of rows from a file, is read from the input
-// file itself, or from a temporary copy when it comes from standard input or through gzip.
+// the format is told from the first bytes (or given), and each format goes to its reader. CSV,
+// ECSV's table and TSV go to the run's own reader of them (which may cut them for several
+// threads); VOTable and FITS through the run's table handlers. FITS, which is read by ranges of
+// rows from a file, is read from the input file itself, or from a temporary copy when it comes
+// from standard input or through gzip.
 #pragma once
 
 #include <memory>
@@ -26,7 +27,6 @@ struct InputSettings {
 
 class FitsReader;
 class GzipInflater;
-class TsvReader;
 class VotableReader;
 
 class CatalogueInput {
@@ -60,7 +60,6 @@ class CatalogueInput {
   bool done_ = false;  // the reader read the file itself
   TableFormat format_ = TableFormat::kCsv;
   std::unique_ptr<GzipInflater> gzip_;
-  std::unique_ptr<TsvReader> tsv_;
   std::unique_ptr<VotableReader> votable_;
   EcsvPreamble ecsv_;
   bool ecsv_table_ = false;  // the ECSV header is read: the rest goes to the run
