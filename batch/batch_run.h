@@ -46,9 +46,11 @@ using OutputSink = std::function<bool(std::string_view bytes)>;
 // Messages about bad rows listed one by one before the rest are only counted, by kind.
 inline constexpr std::size_t kListedBadRows = 100;
 
-// A text input read on several threads is cut into pieces of about this size; a binary table's
-// rows are handed to the workers in pieces of about this much cell text.
+// A text input read on several threads is cut into pieces of about this size.
 inline constexpr std::size_t kRowChunkBytes = std::size_t{256} << 10;
+// A binary table's rows are handed to the workers in batches of about this much cell text (a
+// byte more for each cell): their cells, each a string, take about six times as much memory.
+inline constexpr std::size_t kRowBatchTextBytes = std::size_t{48} << 10;
 
 struct BatchSettings {
   OnError on_error = OnError::kStop;
@@ -69,8 +71,9 @@ struct BatchSettings {
   // The threads that run the per-row rules (--jobs); 1 runs them on the caller's, as it reads.
   // The rows and messages are the same for every count.
   int jobs = 1;
-  // The size of the pieces, 0 for kRowChunkBytes. Tests give one (down to 1 byte, to cut at
-  // every record), which makes even one job cut the input and hand it to one worker.
+  // The size of the pieces, 0 for kRowChunkBytes (kRowBatchTextBytes for a binary table's
+  // rows). Tests give one (down to 1 byte, to cut at every record), which makes even one job
+  // cut the input and hand it to one worker.
   std::size_t chunk_bytes = 0;
 };
 

@@ -152,7 +152,7 @@ void BatchRun::CollectRow(const std::vector<TableCell>& cells, long position) {
   }
   chunk.positions.push_back(position);
   const std::size_t chunk_bytes =
-      settings_.chunk_bytes > 0 ? settings_.chunk_bytes : kRowChunkBytes;
+      settings_.chunk_bytes > 0 ? settings_.chunk_bytes : kRowBatchTextBytes;
   if (chunk.cell_bytes >= chunk_bytes) HandOnCollected();
 }
 

@@ -71,21 +71,18 @@ void CatalogueInput::Start() {
   }
   if (format_ == TableFormat::kTsv) run_.ReadTsv();
   if (format_ == TableFormat::kVotable) {
-    TableHandlers handlers = run_.Handlers();
-    auto on_header = handlers.on_header;
-    handlers.on_header = [this, on_header](const std::vector<TableColumn>& columns) {
-      std::vector<ColumnOrigin> origins;
-      for (const VotableFieldInfo& field : votable_->field_info()) {
-        ColumnOrigin& origin = origins.emplace_back();
-        origin.not_a_number = field.not_a_number;
-        origin.votable = {field.attributes, field.description, field.null, field.links};
-      }
-      run_.SetColumnOrigins(std::move(origins));
-      on_header(columns);
-    };
     run_.CountRows();
-    votable_ =
-        std::make_unique<VotableReader>(std::move(handlers), VotableReadOptions{settings_.table});
+    votable_ = std::make_unique<VotableReader>(
+        HandlersWithOrigins([this] {
+          std::vector<ColumnOrigin> origins;
+          for (const VotableFieldInfo& field : votable_->field_info()) {
+            ColumnOrigin& origin = origins.emplace_back();
+            origin.not_a_number = field.not_a_number;
+            origin.votable = {field.attributes, field.description, field.null, field.links};
+          }
+          return origins;
+        }),
+        VotableReadOptions{settings_.table});
   }
   std::string held = std::move(head_);
   head_.clear();
@@ -135,20 +132,29 @@ std::string CatalogueInput::InputName() const {
   return settings_.name.empty() ? "standard input" : settings_.name;
 }
 
+TableHandlers CatalogueInput::HandlersWithOrigins(
+    std::function<std::vector<ColumnOrigin>()> origins) {
+  TableHandlers handlers = run_.Handlers();
+  handlers.on_header =
+      [this, origins = std::move(origins),
+       on_header = std::move(handlers.on_header)](const std::vector<TableColumn>& columns) {
+        run_.SetColumnOrigins(origins());
+        on_header(columns);
+      };
+  return handlers;
+}
+
 void CatalogueInput::ReadFits(FitsReader& reader) {
   run_.CountRows();
-  TableHandlers handlers = run_.Handlers();
-  auto on_header = handlers.on_header;
-  handlers.on_header = [this, &reader, on_header](const std::vector<TableColumn>& columns) {
+  const TableHandlers handlers = HandlersWithOrigins([&reader] {
     std::vector<ColumnOrigin> origins;
     for (const FitsColumnInfo& column : reader.column_info()) {
       ColumnOrigin& origin = origins.emplace_back();
       origin.not_a_number = column.not_a_number;
       origin.fits = column;
     }
-    run_.SetColumnOrigins(std::move(origins));
-    on_header(columns);
-  };
+    return origins;
+  });
   static_cast<void>(reader.Read(handlers));  // a fault comes through the handlers
 }
 

@@ -6,10 +6,12 @@
 // from standard input or through gzip.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "tables/ecsv_header.h"
@@ -47,6 +49,9 @@ class CatalogueInput {
   void Start();
   [[nodiscard]] bool Pass(std::string_view bytes);
   void ReadFits(FitsReader& reader);
+  // The run's handlers, which give it what the reader knew of each column (`origins`, asked
+  // once the reader has read its columns) before the header.
+  TableHandlers HandlersWithOrigins(std::function<std::vector<ColumnOrigin>()> origins);
   // The input as the user named it: its path, or "standard input".
   std::string InputName() const;
   // The ECSV header read: its columns and delimiter handed to the run, or the run failed.

@@ -55,7 +55,7 @@ struct RowChunk {
   std::vector<std::vector<TableCell>> input_rows;
   std::vector<long> positions;
   std::size_t row_count = 0;
-  std::size_t cell_bytes = 0;  // the text of the rows' cells
+  std::size_t cell_bytes = 0;  // the text of the rows' cells, a byte more for each
   // Out: what the per-row rules made of it.
   CsvBuffer rows;
   std::vector<BadRowNote> bad_rows;
