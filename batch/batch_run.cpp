@@ -84,9 +84,7 @@ TableHandlers BatchRun::Handlers() {
     OnRow(cells, position);
     FlushWhenFull();
   };
-  handlers.on_fault = [this](const std::string& message, long position) {
-    OnTableFault(message, position);
-  };
+  handlers.on_fault = [this](const TableFault& fault) { OnTableFault(fault); };
   return handlers;
 }
 
@@ -160,13 +158,17 @@ bool BatchRun::WriteChunkRows(const RowChunk& chunk, long rows_before) {
   return Flush();
 }
 
-void BatchRun::OnTableFault(const std::string& message, long position) {
+void BatchRun::OnTableFault(const TableFault& fault) {
   TakeBackEveryRow();
   if (stopped_) return;
   // A reader's message may quote the file (a FIELD's name, a datatype, a cell): escaped as every
   // text in a message is.
-  NewMessage() << (position > 0 ? Position(position) + ": " : std::string())
-               << EscapeControlCharacters(message) << '\n';
+  std::string place = fault.position > 0 ? Position(fault.position) : std::string();
+  if (!fault.column.empty()) {
+    place += (place.empty() ? "column " : ", column ") + EscapeControlCharacters(fault.column);
+  }
+  NewMessage() << (place.empty() ? place : place + ": ") << EscapeControlCharacters(fault.message)
+               << '\n';
   Stop(kExitCannotRun);
 }
 

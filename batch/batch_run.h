@@ -183,7 +183,7 @@ class BatchRun {
   void OnRecord(const std::vector<std::string>& cells, long line);
   void OnCsvFault(CsvFault fault, long line, long fault_line, std::size_t cell);
   void OnHeader(const std::vector<TableColumn>& columns);
-  void OnTableFault(const std::string& message, long position);
+  void OnTableFault(const TableFault& fault);
   std::string Position(long position) const;
   // The header's cells as read, for a header in which no V column is found, and the separator
   // they look split by.

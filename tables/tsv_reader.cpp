@@ -88,7 +88,7 @@ void TsvReader::StartAfterHeader(std::vector<bool> numeric_columns, long first_l
 void TsvReader::Fault(const std::string& message, long line) {
   HandOnHeld();  // the rows before a fault are kept
   failed_ = true;
-  handlers_.on_fault(message, line);
+  handlers_.on_fault({message, line});
 }
 
 void TsvReader::Feed(std::string_view bytes) {
