@@ -476,33 +476,37 @@ TEST(RowChunkPool, GivesTheChunksBackInTheOrderHandedOnWhenLaterOnesAreReadFirst
 
 #ifndef _WIN32
 // The program with --jobs over an input of many chunks of the default size, to a file: the
-// same file, messages and status as with --jobs 1.
+// same file, messages and status as with --jobs 1; a FITS file read by its reader from the
+// file itself, range by range.
 TEST(ParallelRun, TheProgramWritesTheSameFileForEveryJobCount) {
   const std::filesystem::path folder = test_support::CreateTestFolder("parallel");
   {
     std::ofstream catalogue(folder / "in.csv", std::ios::binary);
     catalogue << kHeader << '\n';
     for (int k = 0; k < 20; ++k) catalogue << Rows(3000) << "\"q\nq\",10,,0.5,11,,0.3\n";
+    std::ofstream(folder / "in.fits", std::ios::binary) << Fits(TypedRows(60000));
   }
-  std::string reference;
-  for (const char* jobs : {"1", "2", "5"}) {
-    const std::string out = (folder / (std::string("out") + jobs + ".csv")).string();
-    const std::string err = out + ".err";
-    const std::string command = std::string(RIMAG_CLI_PATH) + " batch --on-error=mark --jobs " +
-                                jobs + " '" + (folder / "in.csv").string() + "' -o '" + out +
-                                "' 2> '" + err + "'";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked);
-    std::ifstream out_file(out, std::ios::binary);
-    std::ifstream err_file(err, std::ios::binary);
-    std::ostringstream both;
-    both << out_file.rdbuf() << "---\n" << err_file.rdbuf();
-    if (reference.empty()) {
-      reference = both.str();
-      EXPECT_GT(reference.size(), std::size_t{2} << 20);
-    } else {
-      EXPECT_EQ(both.str(), reference) << "--jobs " << jobs;
+  for (const char* input : {"in.csv", "in.fits"}) {
+    std::string reference;
+    for (const char* jobs : {"1", "2", "5"}) {
+      const std::string out = (folder / (std::string("out") + jobs + ".csv")).string();
+      const std::string err = out + ".err";
+      const std::string command = std::string(RIMAG_CLI_PATH) + " batch --on-error=mark --jobs " +
+                                  jobs + " '" + (folder / input).string() + "' -o '" + out +
+                                  "' 2> '" + err + "'";
+      const int status = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked) << input;
+      std::ifstream out_file(out, std::ios::binary);
+      std::ifstream err_file(err, std::ios::binary);
+      std::ostringstream both;
+      both << out_file.rdbuf() << "---\n" << err_file.rdbuf();
+      if (reference.empty()) {
+        reference = both.str();
+        EXPECT_GT(reference.size(), std::size_t{2} << 20) << input;
+      } else {
+        EXPECT_EQ(both.str(), reference) << input << ", --jobs " << jobs;
+      }
     }
   }
   std::filesystem::remove_all(folder);
