@@ -60,6 +60,12 @@ void BatchRun::ExpectColumns(std::vector<TableColumn> columns, char delimiter, l
   header_place_ = LinePrefix(first_line);
 }
 
+void BatchRun::ReadTsv() {
+  tsv_input_ = true;
+  dialect_known_ = true;  // TSV has no dialect to tell: its cells are written as read
+  tsv_ = std::make_unique<TsvReader>(Handlers());
+}
+
 TableHandlers BatchRun::Handlers() {
   table_fed_ = true;
   header_place_ = "the header";
@@ -71,12 +77,14 @@ TableHandlers BatchRun::Handlers() {
   };
   handlers.on_row = [this](const std::vector<TableCell>& cells, long position) {
     if (stopped_ || !header_seen_) return;
+    if (!tsv_input_ && ReadsInParallel()) {
+      CollectRow(cells, position);
+      return;
+    }
     OnRow(cells, position);
     FlushWhenFull();
   };
-  handlers.on_fault = [this](const std::string& message, long position) {
-    OnTableFault(message, position);
-  };
+  handlers.on_fault = [this](const TableFault& fault) { OnTableFault(fault); };
   return handlers;
 }
 
@@ -87,6 +95,7 @@ std::vector<std::string> BatchRun::NotANumber() const {
 }
 
 void BatchRun::Fail(const std::string& message) {
+  TakeBackEveryRow();
   if (stopped_) return;
   // The message may quote the file or a path (an ECSV header's text, a temporary folder):
   // escaped as every text in a message is.
@@ -149,12 +158,17 @@ bool BatchRun::WriteChunkRows(const RowChunk& chunk, long rows_before) {
   return Flush();
 }
 
-void BatchRun::OnTableFault(const std::string& message, long position) {
+void BatchRun::OnTableFault(const TableFault& fault) {
+  TakeBackEveryRow();
   if (stopped_) return;
   // A reader's message may quote the file (a FIELD's name, a datatype, a cell): escaped as every
   // text in a message is.
-  NewMessage() << (position > 0 ? Position(position) + ": " : std::string())
-               << EscapeControlCharacters(message) << '\n';
+  std::string place = fault.position > 0 ? Position(fault.position) : std::string();
+  if (!fault.column.empty()) {
+    place += (place.empty() ? "column " : ", column ") + EscapeControlCharacters(fault.column);
+  }
+  NewMessage() << (place.empty() ? place : place + ": ") << EscapeControlCharacters(fault.message)
+               << '\n';
   Stop(kExitCannotRun);
 }
 
@@ -175,6 +189,14 @@ bool BatchRun::Feed(std::string_view bytes) {
 void BatchRun::FeedKnownDialect(std::string_view bytes) {
   if (ReadsInParallel()) {
     FeedInParallel(bytes);
+  } else {
+    ReadHere(bytes);
+  }
+}
+
+void BatchRun::ReadHere(std::string_view bytes) {
+  if (tsv_) {
+    tsv_->Feed(bytes);
   } else {
     reader_.Feed(bytes);
   }
@@ -216,7 +238,7 @@ int BatchRun::Finish(bool input_complete) {
     if (!stopped_ && !in_order_) {
       if (!header_seen_) {
         // The header's record never ended: what is left is read here, as one reader would.
-        reader_.Feed(carry_);
+        ReadHere(carry_);
       } else if (pool_) {
         // The last chunk: its reader ends the input. An input cut short keeps the complete
         // records read, as the reader in order would, and is not ended.
@@ -227,9 +249,12 @@ int BatchRun::Finish(bool input_complete) {
       carry_.clear();
     }
   }
+  if (!stopped_) HandOnCollected();
   TakeBackAll();
   pool_.reset();
-  if (!stopped_ && input_complete && !table_fed_) {
+  if (!stopped_ && input_complete && tsv_) {
+    tsv_->Finish();  // the last line, or the names held when no data line came
+  } else if (!stopped_ && input_complete && !table_fed_) {
     long unclosed_line = 0;
     if (!reader_.Finish(unclosed_line)) {
       NewMessage() << UnclosedQuoteMessage(unclosed_line) << '\n';
@@ -487,7 +512,9 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
 
 void BatchRun::ListBadRow(const std::string& message, std::string_view kind) {
   if (bad_row_notes_) {
-    bad_row_notes_->push_back({message, kind, message.starts_with("row ") ? counts_.read : 0});
+    // A text table's rows are counted in the chunk, and renumbered when it is taken back.
+    const bool renumbered = !settings_.positions_are_rows && message.starts_with("row ");
+    bad_row_notes_->push_back({message, kind, renumbered ? counts_.read : 0});
     return;
   }
   if (on_error_ == OnError::kStop) {

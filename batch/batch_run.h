@@ -22,10 +22,11 @@
 #include "tables/column_types.h"
 #include "tables/csv_dialect.h"
 #include "tables/csv_reader.h"
-#include "tables/csv_record_cut.h"
 #include "tables/csv_writer.h"
+#include "tables/record_cut.h"
 #include "tables/table_format.h"
 #include "tables/table_source.h"
+#include "tables/tsv_reader.h"
 
 namespace rimag::cli {
 
@@ -45,8 +46,11 @@ using OutputSink = std::function<bool(std::string_view bytes)>;
 // Messages about bad rows listed one by one before the rest are only counted, by kind.
 inline constexpr std::size_t kListedBadRows = 100;
 
-// A CSV or ECSV input read on several threads is cut into pieces of about this size.
+// A text input read on several threads is cut into pieces of about this size.
 inline constexpr std::size_t kRowChunkBytes = std::size_t{256} << 10;
+// A binary table's rows are handed to the workers in batches of about this much cell text (a
+// byte more for each cell): their cells, each a string, take about six times as much memory.
+inline constexpr std::size_t kRowBatchTextBytes = std::size_t{48} << 10;
 
 struct BatchSettings {
   OnError on_error = OnError::kStop;
@@ -67,8 +71,9 @@ struct BatchSettings {
   // The threads that run the per-row rules (--jobs); 1 runs them on the caller's, as it reads.
   // The rows and messages are the same for every count.
   int jobs = 1;
-  // The size of the pieces, 0 for kRowChunkBytes. Tests give one (down to 1 byte, to cut at
-  // every record), which makes even one job cut the input and hand it to one worker.
+  // The size of the pieces, 0 for kRowChunkBytes (kRowBatchTextBytes for a binary table's
+  // rows). Tests give one (down to 1 byte, to cut at every record), which makes even one job
+  // cut the input and hand it to one worker.
   std::size_t chunk_bytes = 0;
 };
 
@@ -91,6 +96,10 @@ class BatchRun {
   // gave, which the first record must name, the cells' delimiter, and the line that Feed's
   // first byte stands on.
   void ExpectColumns(std::vector<TableColumn> columns, char delimiter, long first_line);
+
+  // Before the first Feed: the bytes are TSV, read by the run's own TsvReader through
+  // Handlers() (and, on several threads, cut between lines once its header is read).
+  void ReadTsv();
 
   // Where a reader of any other format hands on its table, instead of Feed. A fault ends the
   // run (exit 2) after the rows before it.
@@ -117,6 +126,8 @@ class BatchRun {
   // Where the bad row that stopped the run stands ("row 4 (line 5)"), or empty.
   const std::string& stopped_at() const { return stopped_at_; }
   std::size_t bytes_read() const { return reader_.bytes_read(); }
+  // The chunks of the input that workers have read and the run has taken back.
+  std::size_t chunks_read() const { return chunks_read_; }
   // The line of the input on which the row being read starts; on several threads, the first
   // line of the chunk whose reading failed.
   long line() const { return failed_chunk_line_ > 0 ? failed_chunk_line_ : reader_.record_line(); }
@@ -131,6 +142,8 @@ class BatchRun {
   // while its header line is not complete.
   bool LearnDialect(bool at_end);
   void FeedKnownDialect(std::string_view bytes);
+  // Bytes to the run's own reader of the input's text format, in order.
+  void ReadHere(std::string_view bytes);
   template <typename Cell>
   void AppendDialectRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
   void AppendDialectLineEnd(std::string& line) const;
@@ -139,6 +152,19 @@ class BatchRun {
   void FeedInParallel(std::string_view bytes);
   void CutAndHandOn(bool at_end);
   void HandOn(std::string_view piece, long first_line, bool last);
+  // A slot for a chunk, once one is free (the oldest taken back until then).
+  [[nodiscard]] std::unique_ptr<RowChunk> FreeChunk();
+  void Submit(std::unique_ptr<RowChunk> chunk);
+  // A binary table's row gathered into the chunk being filled, handed on once it is full.
+  void CollectRow(const std::vector<TableCell>& cells, long position);
+  void HandOnCollected();
+  // Before a message written here: every row read so far handed on and taken back, so that
+  // the message comes after their rows and messages, as in a run in order.
+  void TakeBackEveryRow();
+  // A worker's reading of each kind of chunk, into `part`.
+  void ReadCsvChunk(BatchRun& part, RowChunk& chunk) const;
+  void ReadTsvChunk(BatchRun& part, RowChunk& chunk) const;
+  static void ReadRowsChunk(BatchRun& part, const RowChunk& chunk);
   // The workers, over a copy of the run; false when no thread can be started.
   [[nodiscard]] bool StartWorkers();
   // The chunks taken back in input order: their rows written, their bad rows listed or counted.
@@ -157,7 +183,7 @@ class BatchRun {
   void OnRecord(const std::vector<std::string>& cells, long line);
   void OnCsvFault(CsvFault fault, long line, long fault_line, std::size_t cell);
   void OnHeader(const std::vector<TableColumn>& columns);
-  void OnTableFault(const std::string& message, long position);
+  void OnTableFault(const TableFault& fault);
   std::string Position(long position) const;
   // The header's cells as read, for a header in which no V column is found, and the separator
   // they look split by.
@@ -225,6 +251,10 @@ class BatchRun {
   std::string dialect_line_;        // the row being written in the dialect
   std::string decimal_point_text_;  // a cell's text with its decimal comma made a point
   long first_line_ = 1;             // of the bytes Feed is given
+  // A TSV input: the run's reader of it, and, for a worker's copy, the header's column types.
+  bool tsv_input_ = false;
+  std::unique_ptr<TsvReader> tsv_;
+  std::vector<bool> tsv_numeric_;
   // Reading on several threads: the bytes since the last cut, where the cutter stands, and
   // the workers over a copy of the run made once the header is read (declared before the pool,
   // which reads it until it is gone).
@@ -233,7 +263,9 @@ class BatchRun {
   long failed_chunk_line_ = 0;
   std::string carry_;
   long carry_line_ = 1;  // the line of carry_'s first byte
-  std::optional<CsvRecordCut> cut_;
+  std::unique_ptr<RecordCut> cut_;
+  std::size_t chunks_read_ = 0;
+  std::unique_ptr<RowChunk> collecting_;  // a binary table's rows not yet handed on
   std::unique_ptr<BatchRun> prototype_;
   std::unique_ptr<RowChunkPool> pool_;
   std::vector<BadRowNote>* bad_row_notes_ = nullptr;  // a worker's copy notes its bad rows here

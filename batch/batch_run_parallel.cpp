@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "batch/batch_run.h"
+#include "tables/csv_record_cut.h"
+#include "tables/tsv_line_cut.h"
 
 namespace rimag::cli {
 
@@ -20,10 +22,14 @@ BatchRun::BatchRun(const BatchRun& whole, std::ostream& unused_messages)
   dialect_known_ = true;
   dialect_ = whole.dialect_;
   dialect_output_ = whole.dialect_output_;
+  ecsv_logical_columns_ = whole.ecsv_logical_columns_;
+  tsv_input_ = whole.tsv_input_;
+  tsv_numeric_ = whole.tsv_ ? whole.tsv_->numeric_columns() : whole.tsv_numeric_;
   in_order_ = true;
 }
 
 // The typed outputs (VOTable, FITS) are written by one writer as the rows come: read in order.
+// So is every input from where the run could not go on in parallel (in_order_).
 bool BatchRun::ReadsInParallel() const {
   return (settings_.jobs > 1 || settings_.chunk_bytes > 0) && !in_order_ &&
          settings_.to != TableFormat::kVotable && settings_.to != TableFormat::kFits;
@@ -31,7 +37,11 @@ bool BatchRun::ReadsInParallel() const {
 
 void BatchRun::FeedInParallel(std::string_view bytes) {
   if (!cut_) {
-    cut_.emplace(delimiter_);
+    if (tsv_input_) {
+      cut_ = std::make_unique<TsvLineCut>();
+    } else {
+      cut_ = std::make_unique<CsvRecordCut>(delimiter_);
+    }
     carry_line_ = first_line_;
   }
   carry_.append(bytes);
@@ -51,7 +61,7 @@ void BatchRun::CutAndHandOn(bool at_end) {
     carry_line_ += cut_->Cut(length);
     taken += length;
     if (!header_seen_) {
-      reader_.Feed(rest.substr(0, length));
+      ReadHere(rest.substr(0, length));
       FlushWhenFull();
     } else if (pool_ || StartWorkers()) {
       HandOn(rest.substr(0, length), first_line, false);
@@ -87,51 +97,138 @@ void BatchRun::ReadTheRestInOrder() {
   in_order_ = true;
   if (stopped_) return;
   // The run's own reader stands between records, where it stopped before the first chunk.
-  reader_.SetFirstLine(carry_line_);
+  if (tsv_) {
+    tsv_->StartAfterHeader(tsv_->numeric_columns(), carry_line_);
+  } else {
+    reader_.SetFirstLine(carry_line_);
+  }
   std::string rest = std::move(carry_);
   carry_.clear();
-  reader_.Feed(rest);
+  ReadHere(rest);
   FlushWhenFull();
 }
 
-void BatchRun::HandOn(std::string_view piece, long first_line, bool last) {
+std::unique_ptr<RowChunk> BatchRun::FreeChunk() {
   std::unique_ptr<RowChunk> chunk = pool_->Free();
   while (!chunk) {
     TakeBack(true);
     chunk = pool_->Free();
   }
-  chunk->input.assign(piece);
-  chunk->first_line = first_line;
-  chunk->last = last;
+  return chunk;
+}
+
+void BatchRun::Submit(std::unique_ptr<RowChunk> chunk) {
   pool_->HandOn(std::move(chunk));
   TakeBack(false);
 }
 
-void BatchRun::ReadChunk(RowChunk& chunk) const {
-  std::ostringstream unused;
-  BatchRun part(*this, unused);
-  part.bad_row_notes_ = &chunk.bad_rows;
-  part.row_numbers_ = &chunk.row_numbers;
-  part.reader_.SetDelimiter(delimiter_);
-  part.reader_.SetFirstLine(chunk.first_line);
-  part.reader_.StartInsideStream();
-  part.pending_ = std::move(chunk.rows);  // its storage, kept from chunk to chunk
-  part.reader_.Feed(chunk.input);
-  if (chunk.last && !part.stopped_) {
-    if (long unclosed_line = 0; !part.reader_.Finish(unclosed_line)) {
-      chunk.end_message = UnclosedQuoteMessage(unclosed_line);
-      part.Stop(kBatchExitStopped);
+void BatchRun::HandOn(std::string_view piece, long first_line, bool last) {
+  std::unique_ptr<RowChunk> chunk = FreeChunk();
+  chunk->input.assign(piece);
+  chunk->first_line = first_line;
+  chunk->last = last;
+  Submit(std::move(chunk));
+}
+
+void BatchRun::CollectRow(const std::vector<TableCell>& cells, long position) {
+  if (!collecting_) {
+    if (!pool_ && !StartWorkers()) {
+      in_order_ = true;  // no threads to be had: this row and the rest are read here
+      OnRow(cells, position);
+      FlushWhenFull();
+      return;
     }
+    collecting_ = FreeChunk();
+    collecting_->first_line = position;
+  }
+  RowChunk& chunk = *collecting_;
+  if (chunk.row_count == chunk.input_rows.size()) chunk.input_rows.emplace_back();
+  std::vector<TableCell>& row = chunk.input_rows[chunk.row_count++];
+  row.resize(cells.size());
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    row[k].text.assign(cells[k].text);
+    row[k].is_null = cells[k].is_null;
+    chunk.cell_bytes += cells[k].text.size() + 1;  // and a separator's byte, for empty cells
+  }
+  chunk.positions.push_back(position);
+  const std::size_t chunk_bytes =
+      settings_.chunk_bytes > 0 ? settings_.chunk_bytes : kRowBatchTextBytes;
+  if (chunk.cell_bytes >= chunk_bytes) HandOnCollected();
+}
+
+void BatchRun::HandOnCollected() {
+  if (!collecting_) return;
+  std::unique_ptr<RowChunk> chunk = std::move(collecting_);
+  if (stopped_) {
+    pool_->Recycle(std::move(chunk));  // a run already ended drops its rows
+    return;
+  }
+  Submit(std::move(chunk));
+}
+
+void BatchRun::TakeBackEveryRow() {
+  if (stopped_ || in_order_) return;
+  if (cut_ && header_seen_) {
+    // The records complete so far, as a run in order has read them: the run ends after them.
+    ReadTheRestInOrder();
+    return;
+  }
+  HandOnCollected();
+  TakeBackAll();
+}
+
+void BatchRun::ReadChunk(RowChunk& chunk) const {
+  // Messages other than the bad rows' (the reader's own) are kept whole with the chunk.
+  std::ostringstream chunk_messages;
+  BatchRun part(*this, chunk_messages);
+  part.bad_row_notes_ = &chunk.bad_rows;
+  // A binary table's messages name its rows by their own numbers, as the reader gave them.
+  if (!settings_.positions_are_rows) part.row_numbers_ = &chunk.row_numbers;
+  part.pending_ = std::move(chunk.rows);  // its storage, kept from chunk to chunk
+  if (!chunk.positions.empty()) {
+    ReadRowsChunk(part, chunk);
+  } else if (tsv_input_) {
+    ReadTsvChunk(part, chunk);
+  } else {
+    ReadCsvChunk(part, chunk);
   }
   chunk.rows = std::move(part.pending_);
   chunk.counts = part.counts_;
   chunk.stopped = part.stopped_;
+  chunk.end_messages = chunk_messages.str();
+}
+
+void BatchRun::ReadCsvChunk(BatchRun& part, RowChunk& chunk) const {
+  part.reader_.SetDelimiter(delimiter_);
+  part.reader_.SetFirstLine(chunk.first_line);
+  part.reader_.StartInsideStream();
+  part.reader_.Feed(chunk.input);
+  if (chunk.last && !part.stopped_) {
+    if (long unclosed_line = 0; !part.reader_.Finish(unclosed_line)) {
+      part.NewMessage() << UnclosedQuoteMessage(unclosed_line) << '\n';
+      part.Stop(kBatchExitStopped);
+    }
+  }
+}
+
+void BatchRun::ReadTsvChunk(BatchRun& part, RowChunk& chunk) const {
+  TsvReader reader(part.Handlers());
+  reader.StartAfterHeader(tsv_numeric_, chunk.first_line);
+  reader.Feed(chunk.input);
+  if (chunk.last && !part.stopped_) reader.Finish();
+}
+
+void BatchRun::ReadRowsChunk(BatchRun& part, const RowChunk& chunk) {
+  for (std::size_t k = 0; k < chunk.row_count && !part.stopped_; ++k) {
+    part.OnRow(chunk.input_rows[k], chunk.positions[k]);
+  }
 }
 
 void BatchRun::TakeBack(bool wait) {
   while (pool_) {
     std::unique_ptr<RowChunk> chunk = pool_->TakeBack(wait);
     if (!chunk) return;
+    ++chunks_read_;
     Merge(*chunk);
     pool_->Recycle(std::move(chunk));
     if (wait) return;
@@ -160,7 +257,7 @@ void BatchRun::Merge(const RowChunk& chunk) {
         "row " + std::to_string(rows_before + note.row_in_chunk) + note.message.substr(4 + digits),
         note.kind);
   }
-  if (!chunk.end_message.empty()) NewMessage() << chunk.end_message << '\n';
+  messages_ << chunk.end_messages;
   counts_.read += chunk.counts.read;
   counts_.written += chunk.counts.written;
   counts_.skipped += chunk.counts.skipped;

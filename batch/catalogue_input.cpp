@@ -8,7 +8,6 @@
 #include "files/file_system.h"
 #include "tables/fits_reader.h"
 #include "tables/gzip_inflater.h"
-#include "tables/tsv_reader.h"
 #include "tables/votable_reader.h"
 
 namespace rimag::cli {
@@ -71,25 +70,22 @@ void CatalogueInput::Start() {
       return;
     }
   }
-  if (format_ == TableFormat::kTsv) tsv_ = std::make_unique<TsvReader>(run_.Handlers());
+  if (format_ == TableFormat::kTsv) run_.ReadTsv();
   if (format_ == TableFormat::kVotable) {
-    TableHandlers handlers = run_.Handlers();
-    auto on_header = handlers.on_header;
-    handlers.on_header = [this, on_header](const std::vector<TableColumn>& columns) {
-      std::vector<ColumnOrigin> origins;
-      const auto document = std::make_shared<const VotableDocument>(votable_->document());
-      for (const VotableFieldInfo& field : votable_->field_info()) {
-        ColumnOrigin& origin = origins.emplace_back();
-        origin.not_a_number = field.not_a_number;
-        origin.votable = {field.attributes, field.description, field.null, field.links};
-        origin.votable_document = document;
-      }
-      run_.SetColumnOrigins(std::move(origins));
-      on_header(columns);
-    };
     run_.CountRows();
-    votable_ =
-        std::make_unique<VotableReader>(std::move(handlers), VotableReadOptions{settings_.table});
+    votable_ = std::make_unique<VotableReader>(
+        HandlersWithOrigins([this] {
+          std::vector<ColumnOrigin> origins;
+          const auto document = std::make_shared<const VotableDocument>(votable_->document());
+          for (const VotableFieldInfo& field : votable_->field_info()) {
+            ColumnOrigin& origin = origins.emplace_back();
+            origin.not_a_number = field.not_a_number;
+            origin.votable = {field.attributes, field.description, field.null, field.links};
+            origin.votable_document = document;
+          }
+          return origins;
+        }),
+        VotableReadOptions{settings_.table});
   }
   std::string held = std::move(head_);
   head_.clear();
@@ -100,10 +96,8 @@ bool CatalogueInput::Pass(std::string_view bytes) {
   if (!run_.going_on()) return false;
   switch (format_) {
     case TableFormat::kCsv:
-      return run_.Feed(bytes);
     case TableFormat::kTsv:
-      tsv_->Feed(bytes);
-      return run_.going_on();
+      return run_.Feed(bytes);
     case TableFormat::kEcsv:
       if (!ecsv_table_) {
         bytes.remove_prefix(ecsv_.Take(bytes));
@@ -141,20 +135,29 @@ std::string CatalogueInput::InputName() const {
   return settings_.name.empty() ? "standard input" : settings_.name;
 }
 
+TableHandlers CatalogueInput::HandlersWithOrigins(
+    std::function<std::vector<ColumnOrigin>()> origins) {
+  TableHandlers handlers = run_.Handlers();
+  handlers.on_header =
+      [this, origins = std::move(origins),
+       on_header = std::move(handlers.on_header)](const std::vector<TableColumn>& columns) {
+        run_.SetColumnOrigins(origins());
+        on_header(columns);
+      };
+  return handlers;
+}
+
 void CatalogueInput::ReadFits(FitsReader& reader) {
   run_.CountRows();
-  TableHandlers handlers = run_.Handlers();
-  auto on_header = handlers.on_header;
-  handlers.on_header = [this, &reader, on_header](const std::vector<TableColumn>& columns) {
+  const TableHandlers handlers = HandlersWithOrigins([&reader] {
     std::vector<ColumnOrigin> origins;
     for (const FitsColumnInfo& column : reader.column_info()) {
       ColumnOrigin& origin = origins.emplace_back();
       origin.not_a_number = column.not_a_number;
       origin.fits = column;
     }
-    run_.SetColumnOrigins(std::move(origins));
-    on_header(columns);
-  };
+    return origins;
+  });
   static_cast<void>(reader.Read(handlers));  // a fault comes through the handlers
 }
 
@@ -170,9 +173,6 @@ void CatalogueInput::Finish(bool complete) {
   if (!started_) Start();
   if (done_ || !run_.going_on()) return;
   switch (format_) {
-    case TableFormat::kTsv:
-      tsv_->Finish();
-      return;
     case TableFormat::kVotable:
       static_cast<void>(votable_->Finish());  // a fault comes through the handlers
       return;

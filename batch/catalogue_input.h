@@ -1,14 +1,17 @@
 // The bytes of a catalogue, in whatever format, into a BatchRun: gzip is inflated as it comes,
-// the format is told from the first bytes (or given), and each format goes to its reader. CSV
-// and ECSV's table go to the run's own CSV reader; TSV, VOTable and FITS through the run's
-// table handlers. FITS, which is read by ranges of rows from a file, is read from the input
-// file itself, or from a temporary copy when it comes from standard input or through gzip.
+// the format is told from the first bytes (or given), and each format goes to its reader. CSV,
+// ECSV's table and TSV go to the run's own reader of them (which may cut them for several
+// threads); VOTable and FITS through the run's table handlers. FITS, which is read by ranges of
+// rows from a file, is read from the input file itself, or from a temporary copy when it comes
+// from standard input or through gzip.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "tables/ecsv_header.h"
@@ -26,7 +29,6 @@ struct InputSettings {
 
 class FitsReader;
 class GzipInflater;
-class TsvReader;
 class VotableReader;
 
 class CatalogueInput {
@@ -47,6 +49,9 @@ class CatalogueInput {
   void Start();
   [[nodiscard]] bool Pass(std::string_view bytes);
   void ReadFits(FitsReader& reader);
+  // The run's handlers, which give it what the reader knew of each column (`origins`, asked
+  // once the reader has read its columns) before the header.
+  TableHandlers HandlersWithOrigins(std::function<std::vector<ColumnOrigin>()> origins);
   // The input as the user named it: its path, or "standard input".
   std::string InputName() const;
   // The ECSV header read: its columns and delimiter handed to the run, or the run failed.
@@ -60,7 +65,6 @@ class CatalogueInput {
   bool done_ = false;  // the reader read the file itself
   TableFormat format_ = TableFormat::kCsv;
   std::unique_ptr<GzipInflater> gzip_;
-  std::unique_ptr<TsvReader> tsv_;
   std::unique_ptr<VotableReader> votable_;
   EcsvPreamble ecsv_;
   bool ecsv_table_ = false;  // the ECSV header is read: the rest goes to the run

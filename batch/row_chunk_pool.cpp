@@ -8,10 +8,13 @@ void RowChunk::Clear() {
   input.clear();
   first_line = 1;
   last = false;
+  positions.clear();
+  row_count = 0;
+  cell_bytes = 0;
   rows.clear();
   bad_rows.clear();
   row_numbers.clear();
-  end_message.clear();
+  end_messages.clear();
   counts = {};
   stopped.reset();
   failure = nullptr;

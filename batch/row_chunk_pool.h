@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tables/csv_writer.h"
+#include "tables/table_source.h"
 
 namespace rimag::cli {
 
@@ -45,15 +46,22 @@ struct BatchCounts {
 };
 
 struct RowChunk {
-  // In: the bytes, cut between records, and the line of the first one.
+  // In: the bytes of a text table, cut between records, and the line of the first one;
   std::string input;
   long first_line = 1;
   bool last = false;  // the input ends with it
+  // or the first `row_count` rows of `input_rows` that a binary table's reader handed on, each
+  // with its position (the storage of the cells kept from chunk to chunk).
+  std::vector<std::vector<TableCell>> input_rows;
+  std::vector<long> positions;
+  std::size_t row_count = 0;
+  std::size_t cell_bytes = 0;  // the text of the rows' cells, a byte more for each
   // Out: what the per-row rules made of it.
   CsvBuffer rows;
   std::vector<BadRowNote> bad_rows;
   std::vector<RowNumberPlace> row_numbers;  // in `rows`, in order
-  std::string end_message;  // a message after its bad rows (a quote left open at the end)
+  // The messages after its bad rows, whole (a quote left open at the end, the reader's fault).
+  std::string end_messages;
   BatchCounts counts;
   std::optional<int> stopped;  // the exit status of a run that ends in it
   std::exception_ptr failure;  // what the worker threw (memory that ran out)

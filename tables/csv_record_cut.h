@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "tables/record_cut.h"
+
 namespace rimag::cli {
 
 // The longest record followed. Below the reader's limits (1 MiB a cell, 2 MiB a record, 65536
@@ -20,7 +22,7 @@ namespace rimag::cli {
 // whose end is known.
 inline constexpr std::size_t kMaxFollowedRecordBytes = std::size_t{64} << 10;
 
-class CsvRecordCut {
+class CsvRecordCut final : public RecordCut {
  public:
   // `delimiter` separates cells (ECSV may give a space); `quotes` false for a format without
   // quoting, whose records end at every line end.
@@ -32,14 +34,15 @@ class CsvRecordCut {
   // records, or 0 when none is known yet (when `at_end`, the stream ends after `text`: a CR at
   // its end is a whole line end). The stream's first bytes may be a UTF-8 byte-order mark,
   // which the reader drops.
-  [[nodiscard]] std::size_t Next(std::string_view text, std::size_t min_length, bool at_end);
+  [[nodiscard]] std::size_t Next(std::string_view text, std::size_t min_length,
+                                 bool at_end) override;
 
   // The piece of `length` bytes that Next gave is cut off: `text` starts after it from now on.
   // Gives the line ends the piece holds (a CR and the LF after it being one).
-  long Cut(std::size_t length);
+  long Cut(std::size_t length) override;
 
   // A record too long to follow was met: no more cuts are found.
-  bool lost() const { return lost_; }
+  bool lost() const override { return lost_; }
 
  private:
   enum class State { kCellStart, kUnquoted, kQuoted, kQuoteInQuoted, kSkipping };

@@ -300,7 +300,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   // The file is opened here, by its name as it is, and cfitsio reads it through the descriptor.
   const int fd = fd_ >= 0 ? fd_ : OpenFitsInput(path_);
   if (fd < 0) {
-    handlers.on_fault("cannot open " + path_ + ": " + std::strerror(errno), 0);
+    handlers.on_fault({"cannot open " + path_ + ": " + std::strerror(errno), 0});
     return false;
   }
   struct InputCloser {
@@ -311,7 +311,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     }
   } closer{fd, fd_ < 0};
   if (const std::string fault = CheckFitsHeaders(fd, path_, options_.hdu); !fault.empty()) {
-    handlers.on_fault(fault, 0);
+    handlers.on_fault({fault, 0});
     return false;
   }
   const FitsDescriptorName cfitsio_name(fd);
@@ -319,7 +319,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   fitsfile* raw_file = nullptr;
   if (fits_open_file(&raw_file, cfitsio_name.name().c_str(), READONLY, &status) != 0) {
     fits_clear_errmsg();
-    handlers.on_fault(FitsError(status, "cannot open " + path_ + " as FITS"), 0);
+    handlers.on_fault({FitsError(status, "cannot open " + path_ + " as FITS"), 0});
     return false;
   }
   FitsFile file(raw_file);
@@ -342,19 +342,20 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   if (options_.hdu >= 0) {
     if (fits_movabs_hdu(file.get(), options_.hdu + 1, &type, &status) != 0) {
       handlers.on_fault(
-          move_fault(options_.hdu, path_ + " has no extension " + std::to_string(options_.hdu)), 0);
+          {move_fault(options_.hdu, path_ + " has no extension " + std::to_string(options_.hdu)),
+           0});
       return false;
     }
     if (type != BINARY_TBL) {
       handlers.on_fault(
-          "extension " + std::to_string(options_.hdu) + " of " + path_ + " is not a binary table",
-          0);
+          {"extension " + std::to_string(options_.hdu) + " of " + path_ + " is not a binary table",
+           0});
       return false;
     }
   } else {
     for (int number = 2;; ++number) {
       if (fits_movabs_hdu(file.get(), number, &type, &status) != 0) {
-        handlers.on_fault(move_fault(number - 1, path_ + " holds no binary table"), 0);
+        handlers.on_fault({move_fault(number - 1, path_ + " holds no binary table"), 0});
         return false;
       }
       if (type == BINARY_TBL) break;
@@ -371,13 +372,13 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     row_bytes = naxis1 ? std::atol(naxis1->c_str()) : 0;
   }
   if (status != 0) {
-    handlers.on_fault(FitsError(status, "cannot read the table's header in " + path_), 0);
+    handlers.on_fault({FitsError(status, "cannot read the table's header in " + path_), 0});
     return false;
   }
   if (row_bytes > kMaxFitsRowBytes) {
-    handlers.on_fault("the table's rows in " + path_ + " are " + std::to_string(row_bytes) +
-                          " bytes wide, more than " + std::to_string(kMaxFitsRowBytes),
-                      0);
+    handlers.on_fault({"the table's rows in " + path_ + " are " + std::to_string(row_bytes) +
+                           " bytes wide, more than " + std::to_string(kMaxFitsRowBytes),
+                       0});
     return false;
   }
 
@@ -401,16 +402,16 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     LONGLONG repeat = 0;
     LONGLONG width = 0;
     if (fits_get_coltypell(file.get(), n, &code, &repeat, &width, &status) != 0) {
-      handlers.on_fault(FitsError(status, "cannot read column " + index + " of " + path_), 0);
+      handlers.on_fault({FitsError(status, "cannot read column " + index + " of " + path_), 0});
       return false;
     }
     column.repeat = static_cast<long>(repeat);
     column.stored = StoredBytes(code, repeat, head.datatype);
     if (repeat < 0 || repeat > row_bytes * 8) {
-      handlers.on_fault("column " + index + " of " + path_ + " claims " + std::to_string(repeat) +
-                            " elements, more than its rows of " + std::to_string(row_bytes) +
-                            " bytes hold",
-                        0);
+      handlers.on_fault({"column " + index + " of " + path_ + " claims " + std::to_string(repeat) +
+                             " elements, more than its rows of " + std::to_string(row_bytes) +
+                             " bytes hold",
+                         0});
       return false;
     }
     if (code < 0) {
@@ -501,9 +502,9 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     const auto zero = info.tzero.empty() ? Decimal() : Decimal::Parse(info.tzero);
     if (!scale || !zero) {
       handlers.on_fault(
-          "column " + index + " (" + head.name + ") of " + path_ +
-              " has a TSCAL or TZERO that is not a number: " + (scale ? info.tzero : info.tscal),
-          0);
+          {"column " + index + " (" + head.name + ") of " + path_ +
+               " has a TSCAL or TZERO that is not a number: " + (scale ? info.tzero : info.tscal),
+           0});
       return false;
     }
     column.scale = *scale;
@@ -619,11 +620,11 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   // The end of the table: true, or a fault at the first row that the file does not hold.
   auto cut_short = [&] {
     if (whole_rows == row_count) return true;
-    handlers.on_fault(path_ + " is cut short: it holds " + std::to_string(whole_rows) +
-                          " whole rows of the " + std::to_string(row_count) +
-                          " its header gives, and row " + std::to_string(whole_rows + 1) +
-                          " is missing",
-                      static_cast<long>(whole_rows + 1));
+    handlers.on_fault({path_ + " is cut short: it holds " + std::to_string(whole_rows) +
+                           " whole rows of the " + std::to_string(row_count) +
+                           " its header gives, and row " + std::to_string(whole_rows + 1) +
+                           " is missing",
+                       static_cast<long>(whole_rows + 1)});
     return false;
   };
   for (LONGLONG first = 1; first <= whole_rows; first += range) {
@@ -639,9 +640,9 @@ bool FitsReader::Read(const TableHandlers& handlers) {
         fits_clear_errmsg();
         const LONGLONG bad = layout_known ? read_stored_rows(first + r) : first + r;
         if (bad > whole_rows) return cut_short();
-        handlers.on_fault(FitsError(row_status, "cannot read row " + std::to_string(bad) + " of " +
-                                                    path_ + " (the file is cut short?)"),
-                          static_cast<long>(bad));
+        handlers.on_fault({FitsError(row_status, "cannot read row " + std::to_string(bad) + " of " +
+                                                     path_ + " (the file is cut short?)"),
+                           static_cast<long>(bad)});
         return false;
       }
       hand_on(first + r, 1);

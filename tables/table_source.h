@@ -27,13 +27,20 @@ struct TableCell {
   bool is_null = false;
 };
 
+// A fault that ends a table: what is wrong, and where: the row (1-based, or the line in a text
+// format; 0 where it concerns no row) and the column's name, when it concerns one column.
+struct TableFault {
+  std::string message;
+  long position = 0;
+  std::string column = {};
+};
+
 // Push interface used by every reader: the header once, then each row with its position (1-based
-// row number, or line for text formats); a fault ends the table with a message and position, the
-// rows before it kept.
+// row number, or line for text formats); a fault ends the table, the rows before it kept.
 struct TableHandlers {
   std::function<void(const std::vector<TableColumn>&)> on_header;
   std::function<void(const std::vector<TableCell>&, long position)> on_row;
-  std::function<void(const std::string& message, long position)> on_fault;
+  std::function<void(const TableFault& fault)> on_fault;
 };
 
 }  // namespace rimag::cli

@@ -78,10 +78,17 @@ void TsvReader::NoteColumnFormat(std::string_view line) {
 
 TsvReader::TsvReader(TableHandlers handlers) : handlers_(std::move(handlers)) {}
 
+void TsvReader::StartAfterHeader(std::vector<bool> numeric_columns, long first_line) {
+  numeric_ = std::move(numeric_columns);
+  header_done_ = true;
+  held_ = 2;  // the names and what followed them are read: nothing is held
+  line_ = first_line - 1;
+}
+
 void TsvReader::Fault(const std::string& message, long line) {
   HandOnHeld();  // the rows before a fault are kept
   failed_ = true;
-  handlers_.on_fault(message, line);
+  handlers_.on_fault({message, line});
 }
 
 void TsvReader::Feed(std::string_view bytes) {

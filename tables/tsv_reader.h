@@ -33,6 +33,12 @@ class TsvReader {
   // Ends the input: the last line, and the names held when no data line came.
   void Finish();
 
+  // Whether each of the header's columns is a typed number, once the header is handed on.
+  const std::vector<bool>& numeric_columns() const { return numeric_; }
+  // Before the first Feed, for a piece of the stream after the header that another reader has
+  // read: the columns typed as `numeric_columns` gave there, the first byte on `first_line`.
+  void StartAfterHeader(std::vector<bool> numeric_columns, long first_line);
+
  private:
   void OnLine(std::string_view line);
   void SplitCells(std::string_view line);

@@ -227,7 +227,7 @@ struct VotableReader::State {
   void Stop(const std::string& message, long position) {
     if (faulted || done) return;
     faulted = true;
-    handlers.on_fault(message, position);
+    handlers.on_fault({message, position});
     XML_StopParser(parser, XML_FALSE);
   }
 

@@ -9,7 +9,9 @@
 namespace rimag::test_support {
 
 std::filesystem::path CreateTestFolder(std::string_view prefix) {
-  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  // A parameterised test's name holds a slash before its parameter's name.
+  std::replace(test.begin(), test.end(), '/', '-');
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path folder =

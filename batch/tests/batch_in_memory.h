@@ -1,6 +1,7 @@
 // Runs the batch code on a catalogue held in memory, for the tests.
 #pragma once
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -16,9 +17,9 @@ struct BatchResult {
   std::string messages;
 };
 
-// The batch code in memory, fed in pieces of `chunk` bytes.
-inline BatchResult RunInMemory(const std::string& input, BatchSettings settings,
-                               std::size_t chunk = 1 << 20) {
+// The batch code in memory over what `feed` gives the run: its bytes, or a table through its
+// handlers.
+inline BatchResult RunFed(BatchSettings settings, const std::function<void(BatchRun&)>& feed) {
   std::string out;
   std::ostringstream messages;
   BatchRun run(
@@ -28,11 +29,19 @@ inline BatchResult RunInMemory(const std::string& input, BatchSettings settings,
         return true;
       },
       messages);
-  for (std::size_t at = 0; at < input.size(); at += chunk) {
-    if (!run.Feed(std::string_view(input).substr(at, chunk))) break;
-  }
+  feed(run);
   const int status = run.Finish();
   return {status, out, messages.str()};
+}
+
+// The batch code in memory, fed in pieces of `chunk` bytes.
+inline BatchResult RunInMemory(const std::string& input, BatchSettings settings,
+                               std::size_t chunk = 1 << 20) {
+  return RunFed(std::move(settings), [&input, chunk](BatchRun& run) {
+    for (std::size_t at = 0; at < input.size(); at += chunk) {
+      if (!run.Feed(std::string_view(input).substr(at, chunk))) break;
+    }
+  });
 }
 inline BatchResult RunInMemory(const std::string& input, OnError on_error,
                                std::size_t chunk = 1 << 20) {

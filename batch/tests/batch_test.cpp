@@ -229,6 +229,35 @@ TEST(Batch, HeaderNamesAndCellsInMessagesAreEscaped) {
   ExpectOneLineEach(refused.messages, 1, "the columns \"B-V1\\t\" and \"BV1\" give the same input");
 }
 
+// A reader's fault ends the table after the rows before it, and the message says where: the
+// row and, when the fault names one, the column, escaped as every text in a message is.
+TEST(Batch, AReadersFaultNamesItsRowAndColumn) {
+  struct Case {
+    TableFault fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"a cell that is not a number", 2, "V"},
+       "rimag-cli batch: row 2, column V: a cell that is not a number\n"},
+      {{"cut short", 2}, "rimag-cli batch: row 2: cut short\n"},
+      {{"no such column", 0, "B\x1b-V"}, "rimag-cli batch: column B\\x1b-V: no such column\n"},
+      {{"cannot open it", 0}, "rimag-cli batch: cannot open it\n"},
+  };
+  for (const Case& c : cases) {
+    const BatchResult result = RunFed({.on_error = OnError::kSkip}, [&c](BatchRun& run) {
+      run.CountRows();
+      TableHandlers handlers = run.Handlers();
+      handlers.on_header({{"V", "", "", "double"}, {"B-V", "", "", "double"}});
+      handlers.on_row({{"9.1", false}, {"0.5", false}}, 1);
+      handlers.on_fault(c.fault);
+    });
+    EXPECT_EQ(result.status, kExitCannotRun) << c.message;
+    EXPECT_EQ(result.messages, c.message);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2)
+        << "the header and the row before";
+  }
+}
+
 TEST(Batch, SingleStarsRunOnlyTheStarPass) {
   // An empty B-V without a B column is the empty text, as in the window, only when asked for.
   const std::string input = "\xEF\xBB\xBFStar,V,BV\r\nA,10.5,0.3\r\nB,9,\r\n";

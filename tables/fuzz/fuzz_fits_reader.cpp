@@ -52,8 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::abort();
         }
       },
-      [&](const std::string& message, long position) {
-        if (faults++ != 0 || message.empty() || position < 0 || position > rows + 1) std::abort();
+      [&](const rimag::cli::TableFault& fault) {
+        if (faults++ != 0 || fault.message.empty() || fault.position < 0 ||
+            fault.position > rows + 1) {
+          std::abort();
+        }
       }};
   // Every extension number the first byte can name, the first binary table by default.
   const int hdu = size > 0 && data[0] < 4 ? data[0] : -1;

@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         last = line;
       },
-      [&](const std::string& message, long) {
-        if (fault || message.empty()) std::abort();  // a fault ends the table: only one
+      [&](const rimag::cli::TableFault& table_fault) {
+        // A fault ends the table: only one.
+        if (fault || table_fault.message.empty()) std::abort();
         fault = true;
       }});
   reader.Feed(input.first);

@@ -34,7 +34,9 @@ struct Seen {
               }
               if (first_rows.size() < 8) first_rows.push_back(cells);
             },
-            [this](const std::string& message, long position) {
+            [this](const rimag::cli::TableFault& table_fault) {
+              const std::string& message = table_fault.message;
+              const long position = table_fault.position;
               if (faults++ != 0 || message.empty() || (position != rows + 1 && position != 0)) {
                 std::abort();
               }

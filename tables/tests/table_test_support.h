@@ -28,9 +28,9 @@ struct CollectedTable {
               rows.push_back(row);
               positions.push_back(position);
             },
-            [this](const std::string& message, long position) {
-              fault = message;
-              fault_position = position;
+            [this](const TableFault& table_fault) {
+              fault = table_fault.message;
+              fault_position = table_fault.position;
             }};
   }
 

@@ -74,9 +74,9 @@ struct Printer {
               }
               out += "]";
             },
-            [this](const std::string& message, long position) {
-              fault = message;
-              fault_position = position;
+            [this](const TableFault& table_fault) {
+              fault = table_fault.message;
+              fault_position = table_fault.position;
             }};
   }
 
