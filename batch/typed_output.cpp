@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "files/file_system.h"
@@ -76,12 +78,21 @@ class FitsOutput : public TypedOutput {
 
   bool Row(const std::vector<TableCell>& cells, std::string& error) override {
     if (writer_) return writer_->WriteRow(cells, error);
-    for (std::size_t k = 0; k < cells.size() && k < longest_.size(); ++k) {
-      longest_[k] = std::max(longest_[k], cells[k].text.size());
-      held_bytes_ += cells[k].text.size();
+    // A row of another width is the writer's to refuse, in its words; one that the held texts'
+    // 32-bit ends could not hold starts the table first.
+    std::size_t row_bytes = 0;
+    for (const TableCell& cell : cells) row_bytes += cell.text.size();
+    if (cells.size() != columns_.size() ||
+        held_text_.size() + row_bytes > std::numeric_limits<std::uint32_t>::max()) {
+      return Start(error) && writer_->WriteRow(cells, error);
     }
-    held_.push_back(cells);
-    return (held_.size() < kFitsSizingRows && held_bytes_ < kFitsSizingBytes) || Start(error);
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      longest_[k] = std::max(longest_[k], cells[k].text.size());
+      held_text_ += cells[k].text;
+      held_cells_.push_back({static_cast<std::uint32_t>(held_text_.size()), cells[k].is_null});
+    }
+    ++held_rows_;
+    return (held_rows_ < kFitsSizingRows && held_text_.size() < kFitsSizingBytes) || Start(error);
   }
 
   bool End(std::string& error) override {
@@ -127,10 +138,19 @@ class FitsOutput : public TypedOutput {
     } else if (!OpenSpool(std::move(fits), error)) {
       return false;
     }
-    for (const std::vector<TableCell>& cells : held_) {
+    std::vector<TableCell> cells(columns_.size());
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < held_cells_.size();) {
+      for (TableCell& cell : cells) {
+        const HeldCell& held = held_cells_[at++];
+        cell.text.assign(held_text_, start, held.end - start);
+        cell.is_null = held.is_null;
+        start = held.end;
+      }
       if (!writer_->WriteRow(cells, error)) return false;
     }
-    held_ = {};
+    held_text_ = {};
+    held_cells_ = {};
     return true;
   }
 
@@ -177,9 +197,15 @@ class FitsOutput : public TypedOutput {
   std::string shown_output_;
   std::function<bool(std::string_view)> sink_;
   TypedOutputPlace place_;
-  // The first rows, held until the text columns are sized, with each column's longest text.
-  std::vector<std::vector<TableCell>> held_;
-  std::size_t held_bytes_ = 0;
+  // The first rows, held until the text columns are sized: their cells' texts one after
+  // another, where each ends and whether it is null, and each column's longest text.
+  struct HeldCell {
+    std::uint32_t end;
+    bool is_null;
+  };
+  std::string held_text_;
+  std::vector<HeldCell> held_cells_;
+  std::size_t held_rows_ = 0;
   std::vector<std::size_t> longest_;
   std::unique_ptr<FitsWriter> writer_;
   std::string folder_;  // the private folder, until its name is removed
