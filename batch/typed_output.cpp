@@ -77,6 +77,7 @@ class FitsOutput : public TypedOutput {
   }
 
   bool Row(const std::vector<TableCell>& cells, std::string& error) override {
+    if (failed_) return false;
     if (writer_) return writer_->WriteRow(cells, error);
     // A row of another width is the writer's to refuse, in its words; one that the held texts'
     // 32-bit ends could not hold starts the table first.
@@ -96,7 +97,7 @@ class FitsOutput : public TypedOutput {
   }
 
   bool End(std::string& error) override {
-    if (!writer_ && !Start(error)) return false;
+    if (failed_ || (!writer_ && !Start(error))) return false;
     if (!writer_->Finish(error)) return false;
     if (place_.file >= 0) return true;
     // Where an open file keeps its name, it is opened once cfitsio is done with it.
@@ -126,8 +127,10 @@ class FitsOutput : public TypedOutput {
     place_.on_final_progress(size > 0 ? static_cast<double>(done) / static_cast<double>(size) : 1);
   }
 
-  // The table's header, its text columns sized by the rows held, and those rows.
+  // The table's header, its text columns sized by the rows held, and those rows. Once it has
+  // failed (it has said why) the output takes nothing more.
   bool Start(std::string& error) {
+    failed_ = true;
     std::vector<FitsOutputColumn> fits;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
       fits.push_back(FitsColumn(columns_[k], longest_[k]));
@@ -151,6 +154,7 @@ class FitsOutput : public TypedOutput {
     }
     held_text_ = {};
     held_cells_ = {};
+    failed_ = false;
     return true;
   }
 
@@ -208,6 +212,7 @@ class FitsOutput : public TypedOutput {
   std::size_t held_rows_ = 0;
   std::vector<std::size_t> longest_;
   std::unique_ptr<FitsWriter> writer_;
+  bool failed_ = false;
   std::string folder_;  // the private folder, until its name is removed
   std::string path_;    // the file in it, likewise
   int fd_ = -1;
