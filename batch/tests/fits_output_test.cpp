@@ -227,6 +227,32 @@ TEST_F(FitsOutput, TheErrorColumnHoldsEveryMessageWithoutWidening) {
   EXPECT_LT(std::stol(forms["early"]), 256) << forms["early"];
 }
 
+// A table written in place is still -o's temporary file until the run succeeds: a run that
+// stops, or whose table cannot be made, leaves the file that was there as it was and nothing
+// beside it.
+TEST_F(FitsOutput, ARunThatFailsLeavesTheFileAsItWas) {
+  std::string wide_header = "V,B-V";  // with the results, more columns than FITS holds
+  for (int k = 0; k < 999; ++k) wide_header += ",c" + std::to_string(k);
+  const struct {
+    std::string input;
+    int status;
+  } cases[] = {
+      {"V,B-V\n9.1,0.5\nx,0.5\n", kBatchExitStopped},
+      {wide_header + "\n", kExitCannotRun},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    WriteFile(folder_ / "out.fits", "an earlier result\n");
+    WriteFile(folder_ / "stars.csv", c.input);
+    std::ostringstream messages;
+    BatchOptions options{(folder_ / "stars.csv").string(), (folder_ / "out.fits").string()};
+    EXPECT_EQ(RunBatchCommand(options, messages), c.status) << messages.str();
+    EXPECT_EQ(ReadFile(folder_ / "out.fits"), "an earlier result\n");
+    EXPECT_EQ(test_support::SortedEntryNames(folder_),
+              (std::vector<std::string>{"out.fits", "stars.csv"}));
+  }
+}
+
 #ifndef _WIN32
 
 // The figures of /proc/PID/io of a child that has ended, read before it is reaped.
