@@ -21,7 +21,9 @@
 //
 // A text column is as wide as its TFORM says ("12A"); a longer text widens it, to the text's
 // length or a quarter wider than it was, whichever is more (so that texts growing a character
-// at a time do not move the table each time): cfitsio moves the rows already written.
+// at a time do not move the table each time): cfitsio moves the rows already written, and
+// their texts are written again, padded with blanks as every text is (cfitsio fills what it
+// adds with zeros). cfitsio's range of rows is sized again for the wider rows.
 //
 // The table goes either into an empty file that the caller made and holds open for reading and
 // writing (written in place from its start through the descriptor, fits_descriptor_driver.h;
