@@ -22,7 +22,9 @@ namespace {
 
 constexpr std::size_t kReadBytes = 1 << 20;
 
-// "12345 rows, 41%, 230000 rows/s", redrawn at most ten times a second on a terminal.
+// "12345 rows, 41%, 230000 rows/s, 3 bad, 20 s left", redrawn at most ten times a second on a
+// terminal; once the input is read, what the output's final phase has done ("writing the FITS
+// table 40%", "writing to the disk 75%") takes the place of the time left, with its own.
 class Progress {
  public:
   Progress(bool shown, long long total_bytes) : shown_(shown), total_bytes_(total_bytes) {}
@@ -30,20 +32,36 @@ class Progress {
   // `bad` rows of them skipped or marked so far.
   void Update(long rows, long bad, std::size_t bytes) {
     if (!shown_) return;
+    rows_ = rows;
+    bad_ = bad;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    const double fraction =
+    fraction_ =
         total_bytes_ > 0 ? static_cast<double>(bytes) / static_cast<double>(total_bytes_) : 1.0;
-    // The time left at the pace so far, once there is a pace to go by.
-    const double left = fraction > 0.01 && seconds > 0.5 ? seconds * (1 - fraction) / fraction : -1;
-    const std::string time_left =
-        left < 0 ? std::string() : ", " + std::to_string(static_cast<long>(left + 0.5)) + " s left";
-    std::fprintf(stderr, "\r%ld rows, %.0f%%, %.0f rows/s, %ld bad%s \033[K", rows,
-                 100.0 * fraction, seconds > 0 ? static_cast<double>(rows) / seconds : 0.0, bad,
-                 time_left.c_str());
-    drawn_ = true;
+    rate_ = seconds > 0 ? static_cast<double>(rows) / seconds : 0.0;
+    Draw(TimeLeft(seconds, fraction_));
+  }
+
+  // The final phase `what` has done `fraction` of its work, the rows counted as `counts`; its
+  // first and last steps are always drawn.
+  void UpdateFinal(const BatchCounts& counts, const char* what, double fraction) {
+    if (!shown_) return;
+    rows_ = counts.read;
+    bad_ = counts.skipped + counts.marked;
+    fraction_ = 1.0;
+    const auto now = std::chrono::steady_clock::now();
+    if (what != final_what_) {
+      final_what_ = what;
+      final_started_ = now;
+    } else if (fraction < 1 && now - last_ < std::chrono::milliseconds(100)) {
+      return;
+    }
+    last_ = now;
+    const double seconds = std::chrono::duration<double>(now - final_started_).count();
+    Draw(", " + std::string(what) + " " + std::to_string(static_cast<int>(100 * fraction)) + "%" +
+         TimeLeft(seconds, fraction));
   }
 
   void Clear() {
@@ -52,10 +70,29 @@ class Progress {
   }
 
  private:
+  // ", 12 s left" at the pace so far, once there is a pace to go by; else "".
+  static std::string TimeLeft(double seconds, double fraction) {
+    const double left = fraction > 0.01 && seconds > 0.5 ? seconds * (1 - fraction) / fraction : -1;
+    return left < 0 ? std::string()
+                    : ", " + std::to_string(static_cast<long>(left + 0.5)) + " s left";
+  }
+
+  void Draw(const std::string& tail) {
+    std::fprintf(stderr, "\r%ld rows, %.0f%%, %.0f rows/s, %ld bad%s \033[K", rows_,
+                 100.0 * fraction_, rate_, bad_, tail.c_str());
+    drawn_ = true;
+  }
+
   bool shown_;
   long long total_bytes_;
   bool drawn_ = false;
+  long rows_ = 0;
+  long bad_ = 0;
+  double fraction_ = 0;
+  double rate_ = 0;
+  const char* final_what_ = nullptr;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point final_started_{};
   std::chrono::steady_clock::time_point last_{};
 };
 
@@ -200,7 +237,13 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
                       .decimal_comma = options.decimal_comma,
                       .plain_csv = options.plain_csv,
                       .output_name = output.shown_name(),
-                      .jobs = WorkersFor(options.jobs > 0 ? options.jobs : AvailableProcessors())},
+                      .jobs = WorkersFor(options.jobs > 0 ? options.jobs : AvailableProcessors()),
+                      .typed_output = {.file = output.rewindable_file(),
+                                       .on_final_progress =
+                                           [&progress, &run](double fraction) {
+                                             progress.UpdateFinal(
+                                                 run->counts(), "writing the FITS table", fraction);
+                                           }}},
         [&output, &row_messages](std::string_view bytes) {
           if (output.Write(bytes)) return true;
           row_messages << kBatchMessagePrefix << output.error() << '\n';
@@ -258,9 +301,15 @@ int RunBatchCommand(const BatchOptions& options, std::ostream& messages) {
   const bool complete = status == kBatchExitDone || status == kBatchExitRowsLeftOutOrMarked;
   if (!complete) {
     output.Discard();
-  } else if (!output.Commit()) {
-    messages << kBatchMessagePrefix << output.error() << '\n';
-    status = kExitCannotRun;
+  } else {
+    const bool committed = output.Commit([&](double fraction) {
+      progress.UpdateFinal(run->counts(), "writing to the disk", fraction);
+    });
+    progress.Clear();
+    if (!committed) {
+      messages << kBatchMessagePrefix << output.error() << '\n';
+      status = kExitCannotRun;
+    }
   }
   return status;
 }

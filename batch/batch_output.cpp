@@ -1,5 +1,6 @@
 #include "batch/batch_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +12,9 @@ namespace rimag::cli {
 namespace {
 
 constexpr long long kHandToDiskBytes = 8 << 20;
+// The pieces in which Commit hands on what was not handed on as it was written (a FITS table
+// written in place), each waited for, so that a progress line can follow them.
+constexpr long long kCommitPieceBytes = 64 << 20;
 
 }  // namespace
 
@@ -48,13 +52,29 @@ bool BatchOutput::Write(std::string_view bytes) {
   return true;
 }
 
-bool BatchOutput::Commit() {
+void BatchOutput::HandTheRestToDisk(const std::function<void(double fraction)>& on_progress) {
+  DescriptorStatus status;
+  if (!QueryDescriptor(fd_, status) || status.size <= handed_to_disk_) return;
+  const long long first = handed_to_disk_;
+  const long long rest = status.size - first;
+  if (on_progress) on_progress(0);
+  for (long long done = 0; done < rest;) {
+    const long long piece = std::min(kCommitPieceBytes, rest - done);
+    HandToDisk(fd_, first + done, piece);
+    done += piece;
+    if (on_progress) on_progress(static_cast<double>(done) / static_cast<double>(rest));
+  }
+  handed_to_disk_ = status.size;
+}
+
+bool BatchOutput::Commit(const std::function<void(double fraction)>& on_progress) {
   if (!named_) return true;
   if (!file_.replaces()) {
     if (file_.Close()) return true;
     Fail("cannot write");
     return false;
   }
+  HandTheRestToDisk(on_progress);
   bool written = SyncToDisk(fd_);
   int reason = errno;
   if (!file_.Close() && written) {

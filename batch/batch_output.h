@@ -2,6 +2,7 @@
 // descriptor or stream written to directly, or a file replaced only when the run succeeds.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,19 +31,27 @@ class BatchOutput {
   // Discard), not to a stream that has them as they are written.
   bool replaced_on_commit() const { return named_ && file_.replaces(); }
 
+  // The file the rows go to when it is one that Commit puts in place (the temporary file, open
+  // for reading and writing and empty until written): a table may be written into it in place,
+  // rewound to patch its header, instead of through Write. -1 for any other output.
+  int rewindable_file() const { return replaced_on_commit() ? fd_ : -1; }
+
   // Writes `bytes` after the rows before them. On failure `error()` says what and why.
   [[nodiscard]] bool Write(std::string_view bytes);
   const std::string& error() const { return error_; }
 
   // Ends a run that succeeded: a file's rows are made durable and put in its place. False with
-  // `error()` set when that fails.
-  [[nodiscard]] bool Commit();
+  // `error()` set when that fails. `on_progress`, when given, is told how far the rows not yet
+  // on the disk have gone to it (from 0 to 1), piece by piece.
+  [[nodiscard]] bool Commit(const std::function<void(double fraction)>& on_progress = {});
 
   // Ends a run that did not succeed: a file is left as it was.
   void Discard();
 
  private:
   void Fail(const char* what);
+  // Hands the file's bytes not yet handed to the disk, in pieces.
+  void HandTheRestToDisk(const std::function<void(double fraction)>& on_progress);
 
   std::string shown_name_ = "standard output";  // how messages name the output
   OutputFile file_;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "batch/row_message_width.h"
 #include "batch/row_rules.h"
 #include "calc/calculate.h"
 #include "calc/escaped_text.h"
@@ -442,7 +443,11 @@ void BatchRun::WriteHeader() {
         {{std::string(result.name), "mag", std::string(result.ucd), "double"}, {}, true});
   }
   if (layout_->error_column) {
-    columns.push_back({{layout_->error_column_name, "", "", ""}, {}, false, true});
+    columns.push_back({{layout_->error_column_name, "", "", ""},
+                       {},
+                       false,
+                       true,
+                       LongestRowMessage(*layout_, !table_fed_)});
   }
   if (to == TableFormat::kEcsv) {
     for (std::size_t k = 0; k < layout_->columns.size(); ++k) {
@@ -457,12 +462,14 @@ void BatchRun::WriteHeader() {
     pending_.AppendRaw(header);
     return;
   }
-  typed_ = MakeTypedOutput(to, std::move(columns), settings_.output_name,
-                           [this](std::string_view bytes) {
-                             pending_.AppendRaw(bytes);
-                             // Handed on by the megabyte, as rows are.
-                             return pending_.size() < kFlushBytes || Flush();
-                           });
+  typed_ = MakeTypedOutput(
+      to, std::move(columns), settings_.output_name,
+      [this](std::string_view bytes) {
+        pending_.AppendRaw(bytes);
+        // Handed on by the megabyte, as rows are.
+        return pending_.size() < kFlushBytes || Flush();
+      },
+      settings_.typed_output);
   if (std::string error; !typed_->Begin(error)) {
     typed_.reset();
     Fail(error);

@@ -75,6 +75,8 @@ struct BatchSettings {
   // rows). Tests give one (down to 1 byte, to cut at every record), which makes even one job
   // cut the input and hand it to one worker.
   std::size_t chunk_bytes = 0;
+  // Where a FITS output may be written in place, and who is told how its final phase goes.
+  TypedOutputPlace typed_output = {};
 };
 
 class BatchRun {

@@ -67,7 +67,8 @@ bool CloseDescriptor(int fd);
 void HandToDisk(int fd, long long offset, long long length);
 
 // Creates a new file from `pattern`, whose last six characters are "XXXXXX" and are replaced,
-// and gives its descriptor (-1 with errno set when it cannot). Only its owner may use it.
+// and gives its descriptor, open for reading and writing (-1 with errno set when it cannot).
+// Only its owner may use it.
 [[nodiscard]] int CreateUniqueFile(std::string& pattern);
 
 // Creates a new folder from `pattern`, as CreateUniqueFile makes a file, that only its owner

@@ -111,7 +111,7 @@ int CreateUniqueFileWith(std::string& pattern, int flags) {
 }  // namespace
 
 int CreateUniqueFile(std::string& pattern) {
-  return CreateUniqueFileWith(pattern, _O_WRONLY);
+  return CreateUniqueFileWith(pattern, _O_RDWR);
 }
 
 // Windows deletes a file opened with _O_TEMPORARY when its last handle closes, which the system

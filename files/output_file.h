@@ -30,7 +30,8 @@ class OutputFile {
   // False with the reason in `error` when the name cannot be used; then nothing is left behind.
   [[nodiscard]] bool Open(const std::string& name, const std::string& shown, std::string& error);
 
-  // The descriptor the rows are written to.
+  // The descriptor the rows are written to; a temporary file's is open for reading too (a FITS
+  // table is written in place there, its header patched at the end).
   int fd() const { return fd_; }
   // Whether the rows go to a temporary file that PutInPlace puts in the file's place.
   bool replaces() const { return !temporary_.empty(); }

@@ -1,6 +1,8 @@
 #include "tables/column_types.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +14,9 @@
 namespace rimag::cli {
 
 namespace {
+
+// A declared width beyond it is taken for no width at all: a first row's text sizes the column.
+constexpr std::size_t kMostDeclaredTextWidth = std::size_t{1} << 20;
 
 struct TypeNames {
   ValueType type;
@@ -169,14 +174,36 @@ VotableOutputField VotableField(const OutputColumn& output) {
   return FieldFromColumn(column);
 }
 
-FitsOutputColumn FitsColumn(const OutputColumn& output) {
+std::size_t DeclaredTextWidth(const OutputColumn& output) {
+  if (output.text_width > 0) return output.text_width;
+  if (output.column.text_width > 0) return output.column.text_width;
+  if (output.origin.format != TableFormat::kVotable) return 0;
+  std::string_view datatype;
+  std::string_view arraysize;
+  for (const auto& [name, value] : output.origin.votable.attributes) {
+    if (name == "datatype") datatype = value;
+    if (name == "arraysize") arraysize = value;
+  }
+  if (datatype != "char" && datatype != "unicodeChar") return 0;
+  if (arraysize.ends_with('*')) arraysize.remove_suffix(1);  // "12*": at most 12
+  std::size_t characters = 0;
+  const auto [end, problem] =
+      std::from_chars(arraysize.data(), arraysize.data() + arraysize.size(), characters);
+  // "*", none, or several dimensions ("10x3"): no width declared. A character of unicodeChar
+  // (UCS-2) takes at most three bytes of UTF-8.
+  if (problem != std::errc() || end != arraysize.data() + arraysize.size()) return 0;
+  return characters > kMostDeclaredTextWidth / 3 ? 0 : characters * (datatype == "char" ? 1 : 3);
+}
+
+FitsOutputColumn FitsColumn(const OutputColumn& output, std::size_t longest_seen) {
   if (output.origin.format == TableFormat::kFits) {
     return FitsOutputColumn{output.column, output.origin.fits};
   }
   FitsOutputColumn fits{output.column, {}, output.origin.votable.description};
   const ValueType type = TypeOf(output);
   if (type == ValueType::kText) {
-    fits.column.datatype = std::to_string(output.is_error ? kFitsErrorWidth : kFitsTextWidth) + "A";
+    const std::size_t width = std::max({DeclaredTextWidth(output), longest_seen, std::size_t{1}});
+    fits.column.datatype = std::to_string(width) + "A";
   } else {
     fits.column.datatype = std::string(Names(type).fits);
     fits.keywords.tnull = std::string(Names(type).tnull);

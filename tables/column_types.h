@@ -4,12 +4,13 @@
 // output format's terms. Text columns (all of CSV's and TSV's) stay text.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tables/fits_reader.h"
+#include "tables/fits_column_info.h"
 #include "tables/fits_writer.h"
 #include "tables/table_format.h"
 #include "tables/table_source.h"
@@ -34,6 +35,9 @@ struct OutputColumn {
   ColumnOrigin origin;
   bool is_result = false;  // a magnitude or colour worked out here: float64, unit mag, a UCD
   bool is_error = false;   // the message of a bad row marked
+  // The most bytes a text cell of it can hold, as the run knows it (the error column's longest
+  // message); 0 when unknown.
+  std::size_t text_width = 0;
 };
 
 enum class ValueType { kText, kLogical, kUint8, kInt16, kInt32, kInt64, kFloat32, kFloat64 };
@@ -48,13 +52,17 @@ std::string EcsvDatatype(ValueType type);
 // blank) is "", a null.
 std::string_view EcsvLogicalText(std::string_view text);
 
-// The width of a text column in FITS, which has no text of any length: a longer cell ends the
-// output with a message naming it.
-inline constexpr int kFitsTextWidth = 64;
-inline constexpr int kFitsErrorWidth = 256;
+// The width a text column declares in its input, in bytes, or 0 when it declares none: VizieR's
+// TSV format "(A12)" (TableColumn::text_width), a VOTable FIELD's char arraysize ("12", "12*";
+// three bytes a character for unicodeChar), OutputColumn::text_width. (A FITS column keeps its
+// own TFORM; ECSV and CSV declare none.)
+std::size_t DeclaredTextWidth(const OutputColumn& column);
 
 VotableOutputField VotableField(const OutputColumn& column);
-FitsOutputColumn FitsColumn(const OutputColumn& column);
+// A text column of FITS, which has no text of any length, is the wider of its declared width
+// and `longest_seen` (the longest of its cells in the first rows), at least 1 byte: "12A". A
+// longer cell later widens it (fits_writer.h).
+FitsOutputColumn FitsColumn(const OutputColumn& column, std::size_t longest_seen = 0);
 
 // The header of an ECSV table with a comma delimiter, "# %ECSV 1.0" to the line of names, in
 // `text`; false with `error` naming the column when a name, unit or UCD is not UTF-8.

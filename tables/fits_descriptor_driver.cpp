@@ -20,7 +20,8 @@ char kPrefix[] = "rimagfd://";
 
 struct OpenInput {
   int fd = -1;
-  long long position = 0;  // where cfitsio's next read starts
+  bool writable = false;   // given for cfitsio to create its file in
+  long long position = 0;  // where cfitsio's next read or write starts
 };
 
 // The descriptors that cfitsio may open, by the number in their name; cfitsio's handle for an
@@ -50,24 +51,44 @@ int CheckNothing(char*, char*, char*) {
   return 0;
 }
 
-int Open(char* name, int mode, int* handle) {
-  if (mode != READONLY) return READONLY_FILE;
-  const std::lock_guard lock(inputs_mutex);
+// The entry that `name` (the number after the prefix) stands for, or null; under the lock.
+OpenInput* Find(const char* name, int& id) {
   char* end = nullptr;
-  const long id = std::strtol(name, &end, 10);
-  if (end == name || *end != '\0' || Inputs().count(static_cast<int>(id)) == 0) {
-    return FILE_NOT_OPENED;
-  }
-  Inputs()[static_cast<int>(id)].position = 0;
-  *handle = static_cast<int>(id);
+  const long number = std::strtol(name, &end, 10);
+  if (end == name || *end != '\0') return nullptr;
+  const auto found = Inputs().find(static_cast<int>(number));
+  if (found == Inputs().end()) return nullptr;
+  id = found->first;
+  return &found->second;
+}
+
+int Open(char* name, int mode, int* handle) {
+  const std::lock_guard lock(inputs_mutex);
+  int id = -1;
+  OpenInput* input = Find(name, id);
+  if (!input) return FILE_NOT_OPENED;
+  if (mode != READONLY && !input->writable) return READONLY_FILE;
+  input->position = 0;
+  *handle = id;
   return 0;
 }
 
-int NoCreation(char*, int*) {
-  return FILE_NOT_CREATED;
+// Only a descriptor given for it, which is empty: nothing of another file is overwritten.
+int Create(char* name, int* handle) {
+  const std::lock_guard lock(inputs_mutex);
+  int id = -1;
+  OpenInput* input = Find(name, id);
+  if (!input || !input->writable || FitsInputSize(input->fd) != 0) return FILE_NOT_CREATED;
+  input->position = 0;
+  *handle = id;
+  return 0;
 }
-int NoTruncation(int, LONGLONG) {
-  return WRITE_ERROR;
+
+int Truncate(int handle, LONGLONG size) {
+  const std::lock_guard lock(inputs_mutex);
+  const OpenInput& input = Inputs()[handle];
+  if (!input.writable || !TruncateFitsOutput(input.fd, size)) return WRITE_ERROR;
+  return 0;
 }
 int Close(int) {
   return 0;
@@ -104,25 +125,33 @@ int Read(int handle, void* buffer, long bytes) {
   return 0;
 }
 
-int NoWrite(int, void*, long) {
-  return WRITE_ERROR;
+int Write(int handle, void* buffer, long bytes) {
+  const std::lock_guard lock(inputs_mutex);
+  OpenInput& input = Inputs()[handle];
+  if (!input.writable ||
+      !WriteFitsOutputAt(input.fd, input.position, static_cast<const char*>(buffer),
+                         static_cast<std::size_t>(bytes))) {
+    return WRITE_ERROR;
+  }
+  input.position += bytes;
+  return 0;
 }
 
 bool Registered() {
   static const bool registered =
       fits_register_driver(kPrefix, NoOperation, NoOperation, NoOptions, GiveOptions, GiveVersion,
-                           CheckNothing, Open, NoCreation, NoTruncation, Close, NoRemoval, Size,
-                           Flush, Seek, Read, NoWrite) == 0;
+                           CheckNothing, Open, Create, Truncate, Close, NoRemoval, Size, Flush,
+                           Seek, Read, Write) == 0;
   return registered;
 }
 
 }  // namespace
 
-FitsDescriptorName::FitsDescriptorName(int fd) {
+FitsDescriptorName::FitsDescriptorName(int fd, Use use) {
   if (!Registered()) return;
   const std::lock_guard lock(inputs_mutex);
   id_ = next_id++;
-  Inputs()[id_].fd = fd;
+  Inputs()[id_] = {fd, use == Use::kCreate, 0};
   name_ = kPrefix + std::to_string(id_);
 }
 

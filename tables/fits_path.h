@@ -26,6 +26,11 @@ long long ReadFitsInputAt(int fd, long long offset, char* buffer, std::size_t si
 // The size in bytes of the file open at `fd`, or -1 with errno set.
 long long FitsInputSize(int fd);
 void CloseFitsInput(int fd);
+// Writes all `size` bytes at `offset` of `fd`, again after an interrupted call; false with errno
+// set when the system refuses.
+[[nodiscard]] bool WriteFitsOutputAt(int fd, long long offset, const char* bytes, std::size_t size);
+// Makes the file open at `fd` `size` bytes long; false with errno set when it cannot.
+[[nodiscard]] bool TruncateFitsOutput(int fd, long long size);
 
 // A file that cfitsio is to create at `utf8_path`, in an existing folder.
 class FitsCreation {

@@ -36,6 +36,26 @@ void CloseFitsInput(int fd) {
   close(fd);
 }
 
+bool WriteFitsOutputAt(int fd, long long offset, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = pwrite(fd, bytes + done, size - done,
+                               static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    if (put == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool TruncateFitsOutput(int fd, long long size) {
+  return ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
 // The C library takes a path's bytes as they are.
 FitsCreation::FitsCreation(std::string utf8_path)
     : utf8_path_(std::move(utf8_path)), native_path_(utf8_path_) {}

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -86,6 +87,26 @@ long long FitsInputSize(int fd) {
 
 void CloseFitsInput(int fd) {
   _close(fd);
+}
+
+bool WriteFitsOutputAt(int fd, long long offset, const char* bytes, std::size_t size) {
+  if (_lseeki64(fd, offset, SEEK_SET) < 0) return false;
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t chunk = std::min<std::size_t>(size - done, 1u << 30);
+    const int put = _write(fd, bytes + done, static_cast<unsigned>(chunk));
+    if (put < 0) return false;
+    if (put == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool TruncateFitsOutput(int fd, long long size) {
+  return _chsize_s(fd, size) == 0;
 }
 
 FitsCreation::FitsCreation(std::string utf8_path) : utf8_path_(std::move(utf8_path)) {

@@ -49,23 +49,13 @@
 #include <string>
 #include <vector>
 
+#include "tables/fits_column_info.h"
 #include "tables/table_source.h"
 
 namespace rimag::cli {
 
-// The rows of one range are at most this many, whatever cfitsio proposes.
-inline constexpr long kMaxRowsPerRange = 10000;
 // The widest row read, in bytes: a wider table is a fault before its first row.
 inline constexpr long kMaxFitsRowBytes = 1L << 24;
-
-struct FitsColumnInfo {
-  std::string tscal;  // TSCALn as written ("0.001"), "" when absent
-  std::string tzero;  // TZEROn as written, "" when absent
-  std::string tnull;  // TNULLn as written, "" when absent
-  // Why a cell of this column is not one number: "a string", "a logical", "complex",
-  // "an array of 3 elements", "a bit field", "a variable-length array"; "" for a scalar number.
-  std::string not_a_number;
-};
 
 struct FitsReadOptions {
   int hdu = -1;  // the extension's number (0 is the primary array); -1 for the first binary table

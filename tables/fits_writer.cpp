@@ -13,6 +13,7 @@
 
 #include "tables/binary_number_text.h"
 #include "tables/fits_column_names.h"
+#include "tables/fits_descriptor_driver.h"
 #include "tables/fits_path.h"
 
 namespace rimag::cli {
@@ -185,6 +186,9 @@ FitsWriter::FitsWriter(std::string path, std::vector<FitsOutputColumn> columns,
       shown_(shown_name.empty() ? path_ : std::move(shown_name)),
       spec_(std::move(columns)) {}
 
+FitsWriter::FitsWriter(int fd, std::vector<FitsOutputColumn> columns, std::string shown_name)
+    : fd_(fd), shown_(std::move(shown_name)), spec_(std::move(columns)) {}
+
 FitsWriter::~FitsWriter() = default;
 
 bool FitsWriter::Open(std::string& error) {
@@ -194,8 +198,14 @@ bool FitsWriter::Open(std::string& error) {
   }
   int status = 0;
   file_ = std::make_unique<File>();
-  creation_ = std::make_unique<FitsCreation>(path_);
-  if (fits_create_diskfile(&file_->handle, creation_->native_path().c_str(), &status) != 0) {
+  if (fd_ >= 0) {
+    descriptor_ = std::make_unique<FitsDescriptorName>(fd_, FitsDescriptorName::Use::kCreate);
+    fits_create_file(&file_->handle, descriptor_->name().c_str(), &status);
+  } else {
+    creation_ = std::make_unique<FitsCreation>(path_);
+    fits_create_diskfile(&file_->handle, creation_->native_path().c_str(), &status);
+  }
+  if (status != 0) {
     file_->handle = nullptr;
     error = "cannot create " + shown_ + ": " + StatusText(status);
     return false;
@@ -331,7 +341,18 @@ bool FitsWriter::Open(std::string& error) {
   for (std::size_t k = 0; k < spec_.size(); ++k) {
     fits_set_tscale(file, static_cast<int>(k + 1), 1.0, 0.0, &status);
   }
-  fits_get_rowsize(file, &range_, &status);
+  if (status != 0) {
+    error = "cannot write the table's header in " + shown_ + ": " + StatusText(status);
+    return false;
+  }
+  return SizeTheRange(error);
+}
+
+// As many rows as cfitsio's buffers hold: a range written column after column then goes to the
+// file once, not once for each column.
+bool FitsWriter::SizeTheRange(std::string& error) {
+  int status = 0;
+  fits_get_rowsize(file_->handle, &range_, &status);
   if (status != 0) {
     error = "cannot write the table's header in " + shown_ + ": " + StatusText(status);
     return false;
@@ -434,8 +455,6 @@ bool FitsWriter::Flush(std::string& error) {
 bool FitsWriter::Widen(std::size_t k, std::size_t length, std::string& error) {
   if (!Flush(error)) return false;
   Column& column = columns_[k];
-  // A quarter wider at least, so that texts growing by a character or two at a time do not
-  // rewrite the table each time; cfitsio moves the rows already written.
   const long width = std::max(static_cast<long>(length), column.width + column.width / 4 + 1);
   int status = 0;
   fits_modify_vector_len(file_->handle, static_cast<int>(k + 1), width, &status);
@@ -446,6 +465,33 @@ bool FitsWriter::Widen(std::size_t k, std::size_t length, std::string& error) {
   }
   column.width = width;
   spec_[k].column.datatype = std::to_string(width) + "A";
+  // Wider rows: fewer of them fill cfitsio's buffers.
+  return SizeTheRange(error) && PadWithBlanks(k, error);
+}
+
+// cfitsio fills the bytes it adds to a widened column with zeros, after the blanks of the
+// narrower column: "ab   \0\0\0", which a reader that stops at the zero takes for "ab   ". Each
+// text written before is written again, padded with blanks alone as every text is.
+bool FitsWriter::PadWithBlanks(std::size_t k, std::string& error) {
+  const int n = static_cast<int>(k + 1);
+  const auto width = static_cast<std::size_t>(columns_[k].width);
+  std::vector<char> texts(static_cast<std::size_t>(range_) * (width + 1));
+  std::vector<char*> pointers(static_cast<std::size_t>(range_));
+  for (std::size_t r = 0; r < pointers.size(); ++r) pointers[r] = texts.data() + r * (width + 1);
+  char empty[] = "";
+  int status = 0;
+  for (long first = 1; first <= rows_ && status == 0; first += range_) {
+    const long count = std::min(range_, rows_ - first + 1);
+    int any_null = 0;
+    fits_read_col(file_->handle, TSTRING, n, first, 1, count, empty, pointers.data(), &any_null,
+                  &status);
+    fits_write_col(file_->handle, TSTRING, n, first, 1, count, pointers.data(), &status);
+  }
+  if (status != 0) {
+    error = "cannot widen the column " + spec_[k].column.name + " of " + shown_ + ": " +
+            StatusText(status);
+    return false;
+  }
   return true;
 }
 
@@ -458,7 +504,7 @@ bool FitsWriter::Finish(std::string& error) {
     error = "cannot finish " + shown_ + ": " + StatusText(status);
     return false;
   }
-  return creation_->Finish(error);
+  return !creation_ || creation_->Finish(error);
 }
 
 }  // namespace rimag::cli

@@ -16,14 +16,23 @@
 // - L: T, F, true or false (any case); a null is the null byte;
 // - A: the text, at most the column's width; a null is blank;
 // - arrays and complex numbers (nE, C, M): the elements' texts separated by blanks.
-// A cell that does not fit its column ends the writing with a message naming the row, the column
-// and the text. Bit fields (X) and variable-length arrays (P, Q) cannot be written.
+// A cell that does not fit its column (text aside) ends the writing with a message naming the
+// row, the column and the text. Bit fields (X) and variable-length arrays (P, Q) cannot be written.
 //
-// The file is created at the path given, which must not exist yet, in a folder where no one
-// else can put a file or a link (cfitsio creates it by name with fopen, which follows links);
-// the writer never removes it. Messages name it as the caller says. On Windows a path that the
-// ANSI code page cannot hold is created under an ASCII name in its folder and renamed to its
-// own by Finish (fits_path.h); that name is removed if Finish is not reached.
+// A text column is as wide as its TFORM says ("12A"); a longer text widens it, to the text's
+// length or a quarter wider than it was, whichever is more (so that texts growing a character
+// at a time do not move the table each time): cfitsio moves the rows already written, and
+// their texts are written again, padded with blanks as every text is (cfitsio fills what it
+// adds with zeros). cfitsio's range of rows is sized again for the wider rows.
+//
+// The table goes either into an empty file that the caller made and holds open for reading and
+// writing (written in place from its start through the descriptor, fits_descriptor_driver.h;
+// NAXIS2 is set when the file is finished), or into a file created at the path given, which must
+// not exist yet, in a folder where no one else can put a file or a link (cfitsio creates it by
+// name with fopen, which follows links). The writer never removes either. Messages name the
+// file as the caller says. On Windows a path that the ANSI code page cannot hold is created
+// under an ASCII name in its folder and renamed to its own by Finish (fits_path.h); that name is
+// removed if Finish is not reached.
 //
 // Memory: one range of rows (cfitsio's fits_get_rowsize, at most kMaxRowsPerRange) in binary.
 #pragma once
@@ -33,12 +42,13 @@
 #include <string>
 #include <vector>
 
-#include "tables/fits_reader.h"
+#include "tables/fits_column_info.h"
 #include "tables/table_source.h"
 
 namespace rimag::cli {
 
 class FitsCreation;
+class FitsDescriptorName;
 
 // The most columns a FITS table has: TFIELDS is at most 999.
 inline constexpr std::size_t kFitsMostColumns = 999;
@@ -58,6 +68,8 @@ class FitsWriter {
  public:
   // Messages name the file `shown_name`, or `path` when it is empty.
   FitsWriter(std::string path, std::vector<FitsOutputColumn> columns, std::string shown_name = {});
+  // Into the empty file open for reading and writing at `fd`, which stays open and the caller's.
+  FitsWriter(int fd, std::vector<FitsOutputColumn> columns, std::string shown_name);
   ~FitsWriter();
   FitsWriter(const FitsWriter&) = delete;
   FitsWriter& operator=(const FitsWriter&) = delete;
@@ -74,16 +86,20 @@ class FitsWriter {
  private:
   struct Column;
   struct File;
+  [[nodiscard]] bool SizeTheRange(std::string& error);
   [[nodiscard]] bool Flush(std::string& error);
   // Makes the text column `k` wide enough for `length` characters, the rows before written
   // first; false with `error` when cfitsio cannot.
   [[nodiscard]] bool Widen(std::size_t k, std::size_t length, std::string& error);
+  [[nodiscard]] bool PadWithBlanks(std::size_t k, std::string& error);
 
   std::string path_;
+  int fd_ = -1;        // the caller's file, or -1 to create path_
   std::string shown_;  // how messages name the file
   std::vector<FitsOutputColumn> spec_;
   std::vector<Column> columns_;
-  std::unique_ptr<FitsCreation> creation_;  // before file_: the file is closed first
+  std::unique_ptr<FitsCreation> creation_;          // before file_: the file is closed first
+  std::unique_ptr<FitsDescriptorName> descriptor_;  // likewise, for the caller's file
   std::unique_ptr<File> file_;
   long range_ = 0;     // rows per range
   long buffered_ = 0;  // rows taken since the last range was written

@@ -4,6 +4,7 @@
 // the format describes them, then the rows as text cells, pushed one at a time so that no reader
 // holds more than a row.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct TableColumn {
   std::string ucd;       // "" when none
   std::string datatype;  // the format's own type ("float", "double", "short", FITS TFORM like "1E",
                          // ECSV "float32"); "" for untyped text
+  // A text column's most characters as a text format declares them (VizieR's TSV "(A12)"), 0
+  // when it declares none.
+  std::size_t text_width = 0;
 };
 
 // One cell: its text (a number from a binary format as its shortest text in its own precision, so

@@ -1,6 +1,7 @@
 #include "tables/tsv_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -51,6 +52,17 @@ std::string_view DatatypeOfFormat(std::string_view format) {
   }
 }
 
+// The characters of a text format, "A12": 12; 0 for any other format, or a width past
+// kMaxTsvLineBytes (no cell is longer).
+std::size_t TextWidthOfFormat(std::string_view format) {
+  if (format.size() < 2 || format.front() != 'A') return 0;
+  std::size_t width = 0;
+  const auto [end, problem] =
+      std::from_chars(format.data() + 1, format.data() + format.size(), width);
+  if (problem != std::errc() || end != format.data() + format.size()) return 0;
+  return width <= kMaxTsvLineBytes ? width : 0;
+}
+
 constexpr std::string_view kColumnLine = "#Column";
 
 }  // namespace
@@ -72,7 +84,8 @@ void TsvReader::NoteColumnFormat(std::string_view line) {
   if (name.empty() || format.size() < 3 || format.front() != '(' || format.back() != ')') return;
   format = format.substr(1, format.size() - 2);
   if (declared_types_.size() < kMaxTsvCells) {
-    declared_types_.emplace_back(std::string(name), std::string(DatatypeOfFormat(format)));
+    declared_types_.push_back(
+        {std::string(name), std::string(DatatypeOfFormat(format)), TextWidthOfFormat(format)});
   }
 }
 
@@ -193,10 +206,11 @@ void TsvReader::HandOnHeader() {
   numeric_.assign(names_.size(), false);
   for (std::size_t k = 0; k < names_.size(); ++k) {
     columns[k].name = Trimmed(names_[k]);
-    for (const auto& [name, datatype] : declared_types_) {
-      if (name != columns[k].name) continue;
-      columns[k].datatype = datatype;
-      numeric_[k] = !datatype.empty();
+    for (const DeclaredColumn& declared : declared_types_) {
+      if (declared.name != columns[k].name) continue;
+      columns[k].datatype = declared.datatype;
+      columns[k].text_width = declared.text_width;
+      numeric_[k] = !declared.datatype.empty();
       break;
     }
   }

@@ -65,7 +65,12 @@ class TsvReader {
   std::vector<TableCell> cells_;
   // From "#Column" lines: each named column's datatype, in order; then, by the header's
   // columns, whether each is a number.
-  std::vector<std::pair<std::string, std::string>> declared_types_;
+  struct DeclaredColumn {
+    std::string name;
+    std::string datatype;
+    std::size_t text_width = 0;  // of a text format "(A12)"
+  };
+  std::vector<DeclaredColumn> declared_types_;
   std::vector<bool> numeric_;
 };
 

@@ -31,6 +31,10 @@
 #include "tables/csv_writer.h"
 #include "test_support/test_folder.h"
 
+#ifndef _WIN32
+#include "terminal_run.h"
+#endif
+
 namespace rimag::cli {
 namespace {
 
@@ -1131,14 +1135,7 @@ TEST_F(BatchFiles, EndlessOrUnreadableInputEndsTheRunWithTheReason) {
   }
 }
 
-// A pseudo-terminal: its controlling side, and in `side` the path of the side a program uses;
-// -1 when none can be had.
-int OpenTerminal(std::string& side) {
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return -1;
-  side = ptsname(terminal);
-  return terminal;
-}
+using test::OpenTerminal;
 
 // Standard input that is a terminal: the run says once how to end it, then reads it as any
 // other input.
@@ -1197,31 +1194,12 @@ TEST_F(BatchFiles, TheProgressLineCountsTheBadRows) {
   std::string input = "V,B-V\n";
   for (int k = 0; k < 200000; ++k) input += k % 1000 == 0 ? "x,0.5\n" : "10.25,0.5\n";
   WriteFile(folder_ / "stars.csv", input);
-  std::string side;
-  const int terminal = OpenTerminal(side);
-  ASSERT_GE(terminal, 0);
-  const fs::path stars = folder_ / "stars.csv";
-  const fs::path out = folder_ / "out.csv";
-  const pid_t child = fork();
-  if (child == 0) {
-    const int err_fd = open(side.c_str(), O_RDWR | O_NOCTTY);
-    dup2(err_fd, STDERR_FILENO);
-    execl(RIMAG_CLI_PATH, "rimag-cli", "batch", stars.c_str(), "-o", out.c_str(), "--on-error=skip",
-          "--jobs", "1", nullptr);
-    _exit(127);
-  }
-  std::string shown;
-  char buffer[4096];
-  while (true) {
-    const ssize_t got = read(terminal, buffer, sizeof buffer);
-    if (got <= 0) break;  // EIO once the program has closed its side
-    shown.append(buffer, static_cast<std::size_t>(got));
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(terminal);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kBatchExitRowsLeftOutOrMarked);
+  const test::TerminalRun run =
+      test::RunOnTerminal({"batch", (folder_ / "stars.csv").string(), "-o",
+                           (folder_ / "out.csv").string(), "--on-error=skip", "--jobs", "1"});
+  const std::string& shown = run.shown;
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), kBatchExitRowsLeftOutOrMarked);
   EXPECT_TRUE(ShowsBadRows(shown)) << EscapeControlCharacters(shown);
 }
 

@@ -5,6 +5,7 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,11 @@ namespace rimag::cli {
 namespace {
 
 using test::CollectedTable;
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 class FitsWriterTest : public ::testing::Test {
  protected:
@@ -153,13 +159,56 @@ TEST_F(FitsWriterTest, ATextLongerThanItsColumnWidensTheColumn) {
   const std::string long_text(70, 'x');
   const FitsOutputColumn column{{"x", "", "", "3A"}, {}};
   EXPECT_EQ(Write(path, {column}, {{"{1}"}, {"abcd"}, {"ab"}, {long_text}}), "");
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::string bytes = ReadBytes(path);
   EXPECT_NE(bytes.find("TFORM1  = '70A"), std::string::npos);
   EXPECT_NE(bytes.find("NAXIS2  =                    4"), std::string::npos);
   for (const std::string& text : {std::string("{1}"), std::string("abcd"), long_text}) {
     EXPECT_NE(bytes.find(text), std::string::npos) << text;
   }
+}
+
+// A table written into a file the caller holds open is the one written by name, byte for byte,
+// over several ranges and a column widened on the way (its header patched at the end); a file
+// that is not empty is not written over.
+TEST_F(FitsWriterTest, ATableWrittenIntoAnOpenFileIsTheOneWrittenByName) {
+  constexpr long kRows = 2 * kMaxRowsPerRange + 77;
+  std::vector<std::vector<std::string>> rows;
+  for (long r = 0; r < kRows; ++r) {
+    rows.push_back({std::to_string(r), r == kMaxRowsPerRange + 3 ? std::string(90, 'w') : "n"});
+  }
+  const std::vector<FitsOutputColumn> columns = {{{"n", "", "", "1K"}, {}},
+                                                 {{"t", "", "", "2A"}, {}}};
+  const auto by_name = folder_ / "by_name.fits";
+  ASSERT_EQ(Write(by_name, columns, rows), "");
+
+  const auto in_place = folder_ / "in_place.fits";
+  std::FILE* file = std::fopen(in_place.string().c_str(), "w+b");
+  ASSERT_NE(file, nullptr);
+  const int fd = fileno(file);
+  {
+    FitsWriter writer(fd, columns, "in_place.fits");
+    std::string error;
+    ASSERT_TRUE(writer.Open(error)) << error;
+    for (const auto& row : rows) {
+      ASSERT_TRUE(writer.WriteRow({{row[0], false}, {row[1], false}}, error)) << error;
+    }
+    ASSERT_TRUE(writer.Finish(error)) << error;
+  }
+  std::fclose(file);
+  const std::string bytes = ReadBytes(in_place);
+  EXPECT_EQ(bytes, ReadBytes(by_name));
+  EXPECT_NE(bytes.find("TFORM2  = '90A"), std::string::npos);
+  std::vector<FitsColumnInfo> info;
+  EXPECT_EQ(Read(in_place, &info).rows, rows);
+
+  file = std::fopen(in_place.string().c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  FitsWriter over(fileno(file), columns, "in_place.fits");
+  std::string error;
+  EXPECT_FALSE(over.Open(error));
+  EXPECT_NE(error.find("cannot create in_place.fits"), std::string::npos) << error;
+  std::fclose(file);
+  EXPECT_EQ(ReadBytes(in_place), bytes);
 }
 
 // Names FITS cannot hold as they are (beyond ASCII, control characters, bytes that are not

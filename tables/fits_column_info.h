@@ -1,0 +1,21 @@
+// What the FITS reader and writer both know of a table: a column's keywords beyond its
+// TableColumn, and how many rows go through cfitsio at a time.
+#pragma once
+
+#include <string>
+
+namespace rimag::cli {
+
+// The rows of one range are at most this many, whatever cfitsio proposes.
+inline constexpr long kMaxRowsPerRange = 10000;
+
+struct FitsColumnInfo {
+  std::string tscal;  // TSCALn as written ("0.001"), "" when absent
+  std::string tzero;  // TZEROn as written, "" when absent
+  std::string tnull;  // TNULLn as written, "" when absent
+  // Why a cell of this column is not one number: "a string", "a logical", "complex",
+  // "an array of 3 elements", "a bit field", "a variable-length array"; "" for a scalar number.
+  std::string not_a_number;
+};
+
+}  // namespace rimag::cli
