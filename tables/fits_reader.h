@@ -90,7 +90,6 @@ class FitsReader {
   const std::vector<FitsColumnInfo>& column_info() const { return info_; }
 
  private:
-  struct Column;
   std::string path_;  // the file's name, in messages
   int fd_ = -1;       // the caller's descriptor, or -1 to open path_
   FitsReadOptions options_;
