@@ -150,6 +150,9 @@ void CatalogueInput::ReadFits(FitsReader& reader) {
       origin.fits = column;
     }
     run_.SetColumnOrigins(std::move(origins));
+    // The table is one of the file's extensions: a header without the magnitudes names it.
+    run_.SetHeaderPlace("extension " + std::to_string(reader.extension()) + " of " + InputName() +
+                        (reader.ascii_table() ? " (an ASCII table)" : " (a binary table)"));
     on_header(columns);
   };
   static_cast<void>(reader.Read(handlers));  // a fault comes through the handlers

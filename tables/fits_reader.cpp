@@ -113,7 +113,17 @@ long StringLength(fitsfile* file, int column, LONGLONG repeat, LONGLONG width) {
 
 // How one column is read and turned into text.
 struct Column {
-  enum class Kind { kInteger, kFloat, kDouble, kLogical, kString, kComplex, kDoubleComplex, kNone };
+  enum class Kind {
+    kInteger,
+    kFloat,
+    kDouble,
+    kLogical,
+    kString,
+    kComplex,
+    kDoubleComplex,
+    kAsciiNumber,  // a number of an ASCII table: its text, read as it is written
+    kNone
+  };
   Kind kind = Kind::kNone;
   int read_type = 0;        // cfitsio's type code to read the column with
   std::size_t element = 0;  // bytes of one element in the buffer
@@ -126,6 +136,8 @@ struct Column {
   Decimal scale = Decimal::FromInteger(1);
   Decimal zero;
   std::optional<std::int64_t> null;  // TNULLn
+  std::string null_text;             // an ASCII table's TNULLn: the text of a null number
+  int implied_decimals = 0;          // d of an ASCII table's Fw.d, Ew.d, Dw.d
   std::vector<unsigned char> buffer;
   std::vector<char> strings;  // a string column's bytes, `width` per row, as stored
   std::vector<char> nulls;    // for logicals
@@ -192,6 +204,7 @@ struct Column {
       case Kind::kNone:
         return;
       case Kind::kString:
+      case Kind::kAsciiNumber:
         std::memcpy(strings.data(), p, static_cast<std::size_t>(width));
         return;
       case Kind::kLogical:
@@ -248,6 +261,53 @@ struct Column {
     }
   }
 
+  // A number of an ASCII table, as a CSV cell is read: the field's text without its blanks, so
+  // that the digits in the file are the digits used. Blank, or TNULLn's text, is null; FORTRAN's
+  // exponent letter D is written E ("1.5D2" is "1.5E2"); a field without a full stop has the
+  // last d of its digits after an implied one (F5.2 "  146" is "1.46"), as cfitsio reads it;
+  // TSCALn and TZEROn are applied exactly. A text that is no number is handed on as it stands,
+  // for the caller to refuse as a CSV cell's.
+  void AsciiNumberCell(std::string_view field, TableCell& cell) const {
+    constexpr std::string_view kBlanks(" \0", 2);  // cfitsio pads with NULs, FITS with blanks
+    const auto first = field.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+      cell.is_null = true;
+      return;
+    }
+    field = field.substr(first, field.find_last_not_of(kBlanks) - first + 1);
+    if (!null_text.empty() && field == null_text) {
+      cell.is_null = true;
+      return;
+    }
+    std::string number(field);
+    const auto exponent = number.find_first_of("EeDd");
+    if (exponent != std::string::npos) number[exponent] = 'E';
+    if (implied_decimals > 0 && number.find('.') == std::string::npos) {
+      number = WithImpliedPoint(number, exponent, implied_decimals);
+    }
+    if (scaled) {
+      if (const auto value = Decimal::Parse(number)) number = ScaledText(*value, scale, zero);
+    }
+    cell.text = std::move(number);
+  }
+
+  // `number` (its exponent, if any, at `exponent`) with a full stop `decimals` digits from the
+  // end of its digits: "146" and 2 give "1.46", "-5E3" and 2 give "-0.05E3".
+  static std::string WithImpliedPoint(const std::string& number, std::size_t exponent,
+                                      int decimals) {
+    const std::string mantissa = number.substr(0, exponent);
+    const std::size_t sign = !mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+');
+    std::string digits = mantissa.substr(sign);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+      return number;
+    }
+    const auto places = static_cast<std::size_t>(decimals);
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    digits.insert(digits.size() - places, ".");
+    return mantissa.substr(0, sign) + digits +
+           (exponent == std::string::npos ? "" : number.substr(exponent));
+  }
+
   // Row `row` (0-based within the range read) as a cell.
   void Cell(long row, TableCell& cell) const {
     cell.text.clear();
@@ -258,6 +318,11 @@ struct Column {
         return;
       case Kind::kString:
         StringCell(strings.data() + static_cast<std::size_t>(row * width), cell.text);
+        return;
+      case Kind::kAsciiNumber:
+        AsciiNumberCell(std::string_view(strings.data() + static_cast<std::size_t>(row * width),
+                                         static_cast<std::size_t>(width)),
+                        cell);
         return;
       case Kind::kLogical: {
         if (nulls[static_cast<std::size_t>(row)]) {
@@ -288,6 +353,8 @@ struct Column {
 
 // What the table's header gives of its shape.
 struct TableShape {
+  int extension = 0;   // its number, the primary array being 0
+  bool ascii = false;  // an ASCII table (XTENSION = 'TABLE'), else a binary one
   LONGLONG rows = 0;
   int columns = 0;
   long row_bytes = 0;  // NAXIS1
@@ -303,6 +370,12 @@ std::string MoveFault(int& status, const std::string& path, int number, const st
   const std::string where = ", at or before extension " + std::to_string(number);
   if (reason == BAD_ROW_WIDTH) {
     return path + " has a table whose columns (TFORMn) are wider than its rows (NAXIS1)" + where;
+  }
+  if (reason == NO_TBCOL || reason == BAD_TBCOL || reason == COL_TOO_WIDE) {
+    return path +
+           " has an ASCII table with a column that lies outside its rows (each needs a TBCOLn "
+           "from 1, and TBCOLn + its TFORMn width - 1 at most NAXIS1)" +
+           where;
   }
   return FitsError(reason, "cannot read " + path + where);
 }
@@ -325,22 +398,29 @@ std::string OpenTable(int fd, const FitsDescriptorName& cfitsio_name, const std:
     if (fits_movabs_hdu(file.get(), hdu + 1, &type, &status) != 0) {
       return MoveFault(status, path, hdu, path + " has no extension " + std::to_string(hdu));
     }
-    if (type != BINARY_TBL) {
-      return "extension " + std::to_string(hdu) + " of " + path + " is not a binary table";
+    if (type != BINARY_TBL && type != ASCII_TBL) {
+      return "extension " + std::to_string(hdu) + " of " + path +
+             " is not a binary table or an ASCII table";
     }
     return "";
   }
   for (int number = 2;; ++number) {
     if (fits_movabs_hdu(file.get(), number, &type, &status) != 0) {
-      return MoveFault(status, path, number - 1, path + " holds no binary table");
+      return MoveFault(status, path, number - 1, path + " holds no binary table or ASCII table");
     }
-    if (type == BINARY_TBL) return "";
+    if (type == BINARY_TBL || type == ASCII_TBL) return "";
   }
 }
 
 // The table's row and column counts and its rows' width: "" and `shape`, or the fault.
 std::string ReadShape(fitsfile* file, const std::string& path, TableShape& shape) {
   int status = 0;
+  int number = 0;
+  int type = 0;
+  fits_get_hdu_num(file, &number);
+  shape.extension = number - 1;
+  fits_get_hdu_type(file, &type, &status);
+  shape.ascii = type == ASCII_TBL;
   fits_get_num_rowsll(file, &shape.rows, &status);
   fits_get_num_cols(file, &shape.columns, &status);
   const auto naxis1 = KeywordValue(file, "NAXIS1");
@@ -403,9 +483,8 @@ std::string SetScaling(fitsfile* file, int n, const std::string& where, const Fi
   return "";
 }
 
-// Column `n`'s header, keywords and reading: "" or the fault.
-std::string DescribeColumn(fitsfile* file, const std::string& path, int n, long row_bytes,
-                           TableColumn& head, FitsColumnInfo& info, Column& column) {
+// Column `n`'s keywords, as written.
+void ReadColumnKeywords(fitsfile* file, int n, TableColumn& head, FitsColumnInfo& info) {
   const std::string index = std::to_string(n);
   head.name = StringKeyword(file, "TTYPE" + index);
   head.unit = StringKeyword(file, "TUNIT" + index);
@@ -414,7 +493,12 @@ std::string DescribeColumn(fitsfile* file, const std::string& path, int n, long 
   info.tscal = Trimmed(KeywordValue(file, "TSCAL" + index).value_or(""));
   info.tzero = Trimmed(KeywordValue(file, "TZERO" + index).value_or(""));
   info.tnull = Trimmed(KeywordValue(file, "TNULL" + index).value_or(""));
+}
 
+// How column `n` of a binary table is read: "" or the fault.
+std::string DescribeBinaryColumn(fitsfile* file, const std::string& path, int n, long row_bytes,
+                                 const TableColumn& head, FitsColumnInfo& info, Column& column) {
+  const std::string index = std::to_string(n);
   int status = 0;
   int code = 0;
   LONGLONG repeat = 0;
@@ -446,7 +530,9 @@ std::string DescribeColumn(fitsfile* file, const std::string& path, int n, long 
     column.width = static_cast<long>(repeat);
     column.string_length = StringLength(file, n, repeat, width);
     column.repeat = 1;
-    info.not_a_number = column.string_length < column.width ? "an array of strings" : "a string";
+    // One string a row may hold a number, read as text as a CSV cell is (VizieR gives some
+    // magnitudes as 5A, " 8.08"); an array of strings holds none.
+    if (column.string_length < column.width) info.not_a_number = "an array of strings";
     return "";
   }
   if (code == TLOGICAL) {
@@ -473,9 +559,79 @@ std::string DescribeColumn(fitsfile* file, const std::string& path, int n, long 
   return SetScaling(file, n, "column " + index + " (" + head.name + ") of " + path, info, column);
 }
 
+// An ASCII table's TFORMn: Aw, Iw, Fw.d, Ew.d (Ew.dEe) or Dw.d.
+struct AsciiForm {
+  char code = 0;
+  long width = 0;
+  int decimals = 0;
+};
+
+std::optional<AsciiForm> ParseAsciiForm(std::string_view tform) {
+  tform.remove_prefix(std::min(tform.find_first_not_of(' '), tform.size()));
+  if (tform.empty() || std::string_view("AIFED").find(tform[0]) == std::string_view::npos) {
+    return std::nullopt;
+  }
+  AsciiForm form{tform[0]};
+  const char* end = tform.data() + tform.size();
+  auto read = std::from_chars(tform.data() + 1, end, form.width);
+  if (read.ec != std::errc() || form.width < 1) return std::nullopt;
+  if (read.ptr != end && *read.ptr == '.' && form.code != 'A' && form.code != 'I') {
+    read = std::from_chars(read.ptr + 1, end, form.decimals);
+    if (read.ec != std::errc() || form.decimals < 0 || form.decimals > form.width) {
+      return std::nullopt;
+    }
+  }
+  return form;
+}
+
+// How column `n` of an ASCII table is read: its field's bytes, at TBCOLn, as text; "" or the
+// fault.
+std::string DescribeAsciiColumn(fitsfile* file, const std::string& path, int n, long row_bytes,
+                                const TableColumn& head, FitsColumnInfo& info, Column& column) {
+  const std::string where = "column " + std::to_string(n) + " (" + head.name + ") of " + path;
+  const auto form = ParseAsciiForm(head.datatype);
+  if (!form) {
+    return where + " has the TFORM \"" + head.datatype +
+           "\", which is no ASCII table's form (Aw, Iw, Fw.d, Ew.d or Dw.d)";
+  }
+  const auto tbcol = KeywordValue(file, "TBCOL" + std::to_string(n));
+  const long start = tbcol ? std::atol(tbcol->c_str()) : 0;
+  if (start < 1 || form->width > row_bytes - (start - 1)) {
+    return where + " lies outside its rows: TBCOL" + std::to_string(n) + " = " +
+           std::to_string(start) + " and a width of " + std::to_string(form->width) +
+           " in rows of " + std::to_string(row_bytes) + " bytes (NAXIS1)";
+  }
+  info.ascii_table = true;
+  info.tnull = Trimmed(StringKeyword(file, "TNULL" + std::to_string(n)));
+  column.offset = static_cast<std::size_t>(start - 1);
+  column.stored = static_cast<std::size_t>(form->width);
+  column.width = form->width;
+  column.string_length = form->width;
+  if (form->code == 'A') {
+    // Text, that may hold a number as a CSV cell does.
+    column.kind = Column::Kind::kString;
+    return "";
+  }
+  column.kind = Column::Kind::kAsciiNumber;
+  column.implied_decimals = form->decimals;
+  column.null_text = info.tnull;
+  return SetScaling(file, n, where, info, column);
+}
+
+// Column `n`'s header, keywords and reading: "" or the fault.
+std::string DescribeColumn(fitsfile* file, const std::string& path, int n, const TableShape& shape,
+                           TableColumn& head, FitsColumnInfo& info, Column& column) {
+  ReadColumnKeywords(file, n, head, info);
+  return shape.ascii ? DescribeAsciiColumn(file, path, n, shape.row_bytes, head, info, column)
+                     : DescribeBinaryColumn(file, path, n, shape.row_bytes, head, info, column);
+}
+
 // Where each column lies in a stored row, for the rows that only the file's bytes still hold;
-// true when the columns fill the row exactly, so that those bytes can be read.
-bool LayOutStoredRow(std::vector<Column>& columns, long row_bytes) {
+// true when the columns fill the row exactly, so that those bytes can be read. An ASCII
+// table's columns lie where its TBCOLn put them, inside the row.
+bool LayOutStoredRow(std::vector<Column>& columns, const TableShape& shape) {
+  if (shape.ascii) return true;
+  const long row_bytes = shape.row_bytes;
   std::size_t row_layout = 0;
   for (Column& column : columns) {
     column.offset = row_layout;
@@ -493,7 +649,7 @@ long SizeRanges(fitsfile* file, long row_bytes, std::vector<Column>& columns) {
   range = std::clamp(range, 1L, kMaxRowsPerRange);
   if (row_bytes > 0) range = std::clamp(kMaxFitsRowBytes / row_bytes, 1L, range);
   for (Column& column : columns) {
-    if (column.kind == Column::Kind::kString) {
+    if (column.kind == Column::Kind::kString || column.kind == Column::Kind::kAsciiNumber) {
       column.strings.resize(static_cast<std::size_t>(column.width * range));
     } else if (column.kind != Column::Kind::kNone) {
       const long elements =
@@ -573,6 +729,7 @@ class RowReader {
         case Column::Kind::kNone:
           break;
         case Column::Kind::kString:
+        case Column::Kind::kAsciiNumber:
           // Each row's own bytes: cfitsio reads several strings of a row as strings of
           // several rows.
           for (long r = 0; r < count && status == 0; ++r) {
@@ -684,14 +841,16 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   std::vector<Column> columns(header.size());
   info_.assign(header.size(), {});
   for (std::size_t c = 0; c < header.size() && fault.empty(); ++c) {
-    fault = DescribeColumn(file.get(), path_, static_cast<int>(c + 1), shape.row_bytes, header[c],
-                           info_[c], columns[c]);
+    fault = DescribeColumn(file.get(), path_, static_cast<int>(c + 1), shape, header[c], info_[c],
+                           columns[c]);
   }
   if (!fault.empty()) {
     handlers.on_fault(fault, 0);
     return false;
   }
-  const bool layout_known = LayOutStoredRow(columns, shape.row_bytes);
+  extension_ = shape.extension;
+  ascii_table_ = shape.ascii;
+  const bool layout_known = LayOutStoredRow(columns, shape);
   handlers.on_header(header);
   const long range = SizeRanges(file.get(), shape.row_bytes, columns);
   return RowReader(file.get(), fd, path_, handlers, columns, shape, layout_known).ReadAll(range);

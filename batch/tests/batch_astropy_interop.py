@@ -258,11 +258,13 @@ def fault_cases(folder):
     t["B-V"] = [0.5, 0.6]
     array_path = os.path.join(folder, "array.fits")
     t.write(array_path)
-    for arguments, column in [([array_path], "Vmag"),
-                              ([array_path, "--column", "V=name"], "name")]:
-        status, _, err = rimag(arguments + ["-q"])
-        check(status == 2 and f'"{column}"' in err and "cannot be a magnitude" in err,
-              f"{arguments}: status {status}: {err}")
+    status, _, err = rimag([array_path, "-q"])
+    check(status == 2 and '"Vmag"' in err and "cannot be a magnitude" in err,
+          f"FITS array: status {status}: {err}")
+    # A string column is read as text numbers, as CSV's cells are: a name is none.
+    status, _, err = rimag([array_path, "--column", "V=name", "-q"])
+    check(status == 1 and 'column name: not a number: "HIP 1"' in err,
+          f"FITS string as V: status {status}: {err}")
     vot = os.path.join(folder, "array.vot")
     votable.from_table(t).to_xml(vot)
     status, _, err = rimag([vot, "-q"])
