@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       [&](const std::string& message, long position) {
         if (faults++ != 0 || message.empty() || position < 0 || position > rows + 1) std::abort();
       }};
-  // Every extension number the first byte can name, the first binary table by default.
+  // Every extension number the first byte can name, the first table by default.
   const int hdu = size > 0 && data[0] < 4 ? data[0] : -1;
   rimag::cli::FitsReader reader(path.string(), {hdu});
   const bool complete = reader.Read(handlers);
