@@ -280,8 +280,9 @@ struct Column {
       return;
     }
     std::string number(field);
-    const auto exponent = number.find_first_of("EeDd");
-    if (exponent != std::string::npos) number[exponent] = 'E';
+    // E or D, as FITS writes an exponent (e as CSV reads one; d is neither, and stays).
+    const auto exponent = number.find_first_of("EeD");
+    if (exponent != std::string::npos && number[exponent] == 'D') number[exponent] = 'E';
     if (implied_decimals > 0 && number.find('.') == std::string::npos) {
       number = WithImpliedPoint(number, exponent, implied_decimals);
     }

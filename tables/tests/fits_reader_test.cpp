@@ -267,14 +267,14 @@ TEST_F(FitsReaderTest, AnAsciiTablesNumbersAreTheTextsOfItsFields) {
   const AsciiCase cases[] = {
       {{"name", "A6", {}, {"HD 1", " HD 2", ""}}, {"HD 1", " HD 2", ""}},
       {{"Vmag", "F6.2", {}, {"-1.46", " 8.08 ", ""}}, {"-1.46", "8.08", "<null>"}},
-      {{"Dmag", "D10.3", {}, {"1.5D2", "2.5d-1", "1.0E1"}}, {"1.5E2", "2.5E-1", "1.0E1"}},
+      {{"Dmag", "D10.3", {}, {"1.5D2", "2.5D-1", "1.0e1"}}, {"1.5E2", "2.5E-1", "1.0e1"}},
       {{"n", "I4", {"TNULL# = '-99'"}, {"42", "-99", "+7"}}, {"42", "<null>", "+7"}},
       {{"scaled", "I5", {"TSCAL# = 0.01", "TZERO# = 10"}, {"146", "0", "-5"}},
        {"11.46", "10", "9.95"}},
       {{"implied", "F5.2", {}, {"146", "1.5", "-5"}}, {"1.46", "1.5", "-0.05"}},
       {{"impliedE", "E8.2", {"TNULL# = '*'"}, {"146E1", "-5D3", "*"}},
        {"1.46E1", "-0.05E3", "<null>"}},
-      {{"word", "F6.2", {}, {"x", "1.2.3", "--1"}}, {"x", "1.2.3", "--1"}},
+      {{"word", "F6.2", {}, {"x", "1.2.3", "2.5d-1"}}, {"x", "1.2.3", "2.5d-1"}},
   };
   std::vector<test::FitsAsciiFixtureColumn> columns;
   for (const auto& c : cases) columns.push_back(c.column);
