@@ -136,7 +136,7 @@ struct Column {
   Decimal scale = Decimal::FromInteger(1);
   Decimal zero;
   std::optional<std::int64_t> null;  // TNULLn
-  std::string null_text;             // an ASCII table's TNULLn: the text of a null number
+  std::string null_text;             // an ASCII table's TNULLn: the text of a null field
   int implied_decimals = 0;          // d of an ASCII table's Fw.d, Ew.d, Dw.d
   std::vector<unsigned char> buffer;
   std::vector<char> strings;  // a string column's bytes, `width` per row, as stored
@@ -268,7 +268,7 @@ struct Column {
   // TSCALn and TZEROn are applied exactly. A text that is no number is handed on as it stands,
   // for the caller to refuse as a CSV cell's.
   void AsciiNumberCell(std::string_view field, TableCell& cell) const {
-    constexpr std::string_view kBlanks(" \0", 2);  // cfitsio pads with NULs, FITS with blanks
+    constexpr std::string_view kBlanks(" \0", 2);  // bytes never written are NULs
     const auto first = field.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) {
       cell.is_null = true;
@@ -319,6 +319,11 @@ struct Column {
         return;
       case Kind::kString:
         StringCell(strings.data() + static_cast<std::size_t>(row * width), cell.text);
+        // An ASCII table's TNULLn is the text of a null field of any form.
+        if (!null_text.empty() && Trimmed(cell.text) == null_text) {
+          cell.text.clear();
+          cell.is_null = true;
+        }
         return;
       case Kind::kAsciiNumber:
         AsciiNumberCell(std::string_view(strings.data() + static_cast<std::size_t>(row * width),
@@ -608,6 +613,7 @@ std::string DescribeAsciiColumn(fitsfile* file, const std::string& path, int n, 
   column.stored = static_cast<std::size_t>(form->width);
   column.width = form->width;
   column.string_length = form->width;
+  column.null_text = info.tnull;
   if (form->code == 'A') {
     // Text, that may hold a number as a CSV cell does.
     column.kind = Column::Kind::kString;
@@ -615,7 +621,6 @@ std::string DescribeAsciiColumn(fitsfile* file, const std::string& path, int n, 
   }
   column.kind = Column::Kind::kAsciiNumber;
   column.implied_decimals = form->decimals;
-  column.null_text = info.tnull;
   return SetScaling(file, n, where, info, column);
 }
 

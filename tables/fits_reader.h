@@ -20,7 +20,8 @@
 // - a fixed array or complex number (an element count above 1 in TFORM, C, M) is its elements'
 //   texts separated by single blanks, complex numbers as real and imaginary parts;
 // - bit fields (X) and variable-length arrays (P, Q) are null in every row.
-// An ASCII table's cells are the texts of its fields (TBCOLn, TFORMn's width): A as above; the
+// An ASCII table's cells are the texts of its fields (TBCOLn, TFORMn's width), one that is
+// TNULLn's text null: A as above; the
 // numbers of Iw, Fw.d, Ew.d and Dw.d as their own text without blanks, so that the file's
 // digits are the digits used, as in CSV: blank or TNULLn's text is null, FORTRAN's exponent D
 // becomes E ("1.5D2" is "1.5E2"), a field without a full stop takes the implied one of d

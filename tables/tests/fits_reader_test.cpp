@@ -258,14 +258,16 @@ TEST_F(FitsReaderTest, TheTableIsTheFirstBinaryTableOrTheExtensionAsked) {
 
 // An ASCII table's numbers are the texts of its fields, as CSV's cells are: blanks dropped,
 // blank or TNULLn's text null, FORTRAN's D exponent read as E, the implied full stop of Fw.d
-// and Ew.d where the field has none, TSCALn and TZEROn applied exactly; text stays text.
+// and Ew.d where the field has none, TSCALn and TZEROn applied exactly; text stays text, but
+// for TNULLn's.
 TEST_F(FitsReaderTest, AnAsciiTablesNumbersAreTheTextsOfItsFields) {
   struct AsciiCase {
     test::FitsAsciiFixtureColumn column;
     std::vector<std::string> texts;
   };
   const AsciiCase cases[] = {
-      {{"name", "A6", {}, {"HD 1", " HD 2", ""}}, {"HD 1", " HD 2", ""}},
+      {{"name", "A6", {"TNULL# = 'none'"}, {"HD 1", " HD 2", "none"}}, {"HD 1", " HD 2", "<null>"}},
+      {{"note", "A3", {}, {"", "a", " b"}}, {"", "a", " b"}},
       {{"Vmag", "F6.2", {}, {"-1.46", " 8.08 ", ""}}, {"-1.46", "8.08", "<null>"}},
       {{"Dmag", "D10.3", {}, {"1.5D2", "2.5D-1", "1.0e1"}}, {"1.5E2", "2.5E-1", "1.0e1"}},
       {{"n", "I4", {"TNULL# = '-99'"}, {"42", "-99", "+7"}}, {"42", "<null>", "+7"}},
@@ -293,7 +295,7 @@ TEST_F(FitsReaderTest, AnAsciiTablesNumbersAreTheTextsOfItsFields) {
     EXPECT_EQ(info[c].not_a_number, "") << cases[c].column.name;
     EXPECT_TRUE(info[c].ascii_table);
   }
-  EXPECT_EQ(info[3].tnull, "-99");
+  EXPECT_EQ(info[4].tnull, "-99");
 
   // The same rows from the file's bytes, where cfitsio cannot read the last, partial block.
   const auto cut = folder_ / "ascii_cut.fits";
