@@ -21,11 +21,10 @@
 //   texts separated by single blanks, complex numbers as real and imaginary parts;
 // - bit fields (X) and variable-length arrays (P, Q) are null in every row.
 // An ASCII table's cells are the texts of its fields (TBCOLn, TFORMn's width), one that is
-// TNULLn's text null: A as above; the
-// numbers of Iw, Fw.d, Ew.d and Dw.d as their own text without blanks, so that the file's
-// digits are the digits used, as in CSV: blank or TNULLn's text is null, FORTRAN's exponent D
-// becomes E ("1.5D2" is "1.5E2"), a field without a full stop takes the implied one of d
-// (F5.2 "  146" is "1.46"), TSCALn and TZEROn apply exactly.
+// TNULLn's text null: A as above; the numbers of Iw, Fw.d, Ew.d and Dw.d as their own text
+// without blanks, so that the file's digits are the digits used, as in CSV: a blank one is
+// null, FORTRAN's exponent D becomes E ("1.5D2" is "1.5E2"), a field without a full stop takes
+// the implied one of d (F5.2 "  146" is "1.46"), TSCALn and TZEROn apply exactly.
 // FitsColumnInfo::not_a_number names the columns whose cells are not one number each, for a
 // caller that must refuse such a column as a magnitude.
 //
