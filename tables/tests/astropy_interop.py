@@ -253,5 +253,5 @@ def votable_writer_cases(folder):
     check(str(data["name"][3]) == "\u03b1 \u20ac", f"VOTable writer: UTF-8 {data['name'][3]!r}")
 
 
-run_cases("rimag_astropy_", [fits_cases, fits_ascii_cases, votable_cases, votable_entity_cases, fits_writer_cases,
-                              votable_writer_cases])
+run_cases("rimag_astropy_", [fits_cases, fits_ascii_cases, votable_cases, votable_entity_cases,
+                              fits_writer_cases, votable_writer_cases])
