@@ -41,7 +41,8 @@ const TypeNames& Names(ValueType type) {
 }
 
 // An ASCII table's column: its numbers are decimal texts, kept whole in float64 (or an integer
-// type wide enough for Iw); scaled ones are float64.
+// type wide enough for Iw, and text for an Iw wider than int64 always holds); scaled ones are
+// float64.
 ValueType FromAsciiFits(const std::string& tform, const FitsColumnInfo& info) {
   const std::size_t at = tform.find_first_not_of(' ');
   if (at == std::string::npos || tform[at] == 'A') return ValueType::kText;
@@ -50,7 +51,7 @@ ValueType FromAsciiFits(const std::string& tform, const FitsColumnInfo& info) {
   if (tform[at] != 'I' || scaled) return ValueType::kFloat64;
   const long width = std::atol(tform.c_str() + at + 1);
   if (width <= 9) return ValueType::kInt32;
-  return width <= 18 ? ValueType::kInt64 : ValueType::kFloat64;
+  return width <= 18 ? ValueType::kInt64 : ValueType::kText;
 }
 
 ValueType FromFits(const std::string& tform, const FitsColumnInfo& info) {

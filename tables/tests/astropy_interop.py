@@ -123,6 +123,22 @@ def fits_ascii_cases(folder):
               f"{what}: n {[row[4] for row in table['rows']]}")
         check(table["rows"][0][2] == "3.00000000000000044E-01",
               f"{what}: BV {table['rows'][0][2]!r} is not the file's digits")
+    # astropy's own ASCII tables, read in place: its values, a blank field null (astropy: 0).
+    data = os.path.join(os.path.dirname(fits.__file__), "tests", "data")
+    for name in ["ascii.fits", "ascii_i4-i20.fits"]:
+        path = os.path.join(data, name)
+        if not os.path.exists(path):
+            continue
+        table = read("fits", path)
+        check(table["fault"] == "", f"{name}: fault {table['fault']!r}")
+        for got, want in zip(table["rows"], Table.read(path)):
+            for cell, value in zip(got, want):
+                if cell is None:
+                    check(value == 0, f"{name}: {value!r} read as null")
+                elif "." in cell:
+                    check(float(cell) == float(value), f"{name}: {cell!r} != {value!r}")
+                else:
+                    check(int(cell) == int(value), f"{name}: {cell!r} != {value!r}")
 
 
 def votable_cases(folder):
