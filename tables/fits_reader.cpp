@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <fitsio.h>
 
 #include "tables/binary_number_text.h"
+#include "tables/fits_cells.h"
 #include "tables/fits_descriptor_driver.h"
 #include "tables/fits_header_check.h"
 #include "tables/fits_path.h"
@@ -60,20 +60,6 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-template <typename T>
-T Load(const unsigned char* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-template <typename T>
-void AppendInteger(T value, std::string& out) {
-  char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  out.append(text, end);
-}
-
 // The bytes that a column of cfitsio's type `code` and `repeat` elements takes in a stored row.
 std::size_t StoredBytes(int code, LONGLONG repeat, const std::string& tform) {
   const auto count = static_cast<std::size_t>(std::max<LONGLONG>(repeat, 0));
@@ -110,252 +96,6 @@ long StringLength(fitsfile* file, int column, LONGLONG repeat, LONGLONG width) {
   fits_clear_errmsg();
   return static_cast<long>(width >= 1 && width <= repeat ? width : repeat);
 }
-
-// How one column is read and turned into text.
-struct Column {
-  enum class Kind {
-    kInteger,
-    kFloat,
-    kDouble,
-    kLogical,
-    kString,
-    kComplex,
-    kDoubleComplex,
-    kAsciiNumber,  // a number of an ASCII table: its text, read as it is written
-    kNone
-  };
-  Kind kind = Kind::kNone;
-  int read_type = 0;        // cfitsio's type code to read the column with
-  std::size_t element = 0;  // bytes of one element in the buffer
-  std::size_t offset = 0;   // where the column's bytes start in a stored row
-  std::size_t stored = 0;   // and how many they are
-  long repeat = 1;          // elements per row (1 for strings, read as one text each)
-  long width = 0;           // a string column's bytes in a row
-  long string_length = 0;   // and those of each of its strings (rAw, or TDIM's first axis)
-  bool scaled = false;
-  Decimal scale = Decimal::FromInteger(1);
-  Decimal zero;
-  std::optional<std::int64_t> null;  // TNULLn
-  std::string null_text;             // an ASCII table's TNULLn: the text of a null field
-  int implied_decimals = 0;          // d of an ASCII table's Fw.d, Ew.d, Dw.d
-  std::vector<unsigned char> buffer;
-  std::vector<char> strings;  // a string column's bytes, `width` per row, as stored
-  std::vector<char> nulls;    // for logicals
-
-  // One element's text, or false for a null.
-  bool ElementText(const unsigned char* p, std::string& out) const {
-    switch (kind) {
-      case Kind::kInteger: {
-        std::int64_t raw = 0;
-        switch (read_type) {
-          case TBYTE:
-            raw = Load<unsigned char>(p);
-            break;
-          case TSHORT:
-            raw = Load<std::int16_t>(p);
-            break;
-          case TINT:
-            raw = Load<std::int32_t>(p);
-            break;
-          default:
-            raw = Load<std::int64_t>(p);
-            break;
-        }
-        if (null && raw == *null) return false;
-        if (!scaled) {
-          AppendInteger(raw, out);
-        } else {
-          out += ScaledText(Decimal::FromInteger(raw), scale, zero);
-        }
-        return true;
-      }
-      case Kind::kFloat:
-      case Kind::kComplex: {
-        const float x = Load<float>(p);
-        if (std::isnan(x)) return false;
-        AppendFloating(Float32Text(x), out);
-        return true;
-      }
-      case Kind::kDouble:
-      case Kind::kDoubleComplex: {
-        const double x = Load<double>(p);
-        if (std::isnan(x)) return false;
-        AppendFloating(Float64Text(x), out);
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-
-  void AppendFloating(const std::string& text, std::string& out) const {
-    if (!scaled || text.find_first_of("in") != std::string::npos) {
-      out += text;
-      return;
-    }
-    out += ScaledText(*Decimal::Parse(text), scale, zero);
-  }
-
-  // Puts the column's bytes of one stored row (big-endian, as FITS keeps them) where a read of
-  // one row by cfitsio puts them: the first row of the buffers.
-  void FromStored(const unsigned char* row) {
-    const unsigned char* p = row + offset;
-    switch (kind) {
-      case Kind::kNone:
-        return;
-      case Kind::kString:
-      case Kind::kAsciiNumber:
-        std::memcpy(strings.data(), p, static_cast<std::size_t>(width));
-        return;
-      case Kind::kLogical:
-        buffer[0] = p[0] == 'T' ? 1 : 0;
-        nulls[0] = p[0] != 'T' && p[0] != 'F';
-        return;
-      default:
-        break;
-    }
-    // Each element's bytes reversed into the machine's order.
-    const std::size_t count = stored / element;
-    for (std::size_t k = 0; k < count; ++k) {
-      for (std::size_t b = 0; b < element; ++b) {
-        buffer[k * element + b] = p[k * element + element - 1 - b];
-      }
-    }
-  }
-
-  // A row's strings: one string as its text; several (rAw with r > w, or a TDIM of two axes or
-  // more) as a JSON array of their texts, ["HD 1","HIP 1"]. A string ends at its first NUL,
-  // trailing blanks dropped, as cfitsio reads it.
-  void StringCell(const char* bytes, std::string& out) const {
-    const long count = (width + string_length - 1) / string_length;
-    for (long k = 0; k < count; ++k) {
-      const char* text = bytes + k * string_length;
-      const std::size_t room =
-          static_cast<std::size_t>(std::min(string_length, width - k * string_length));
-      std::size_t size = 0;
-      while (size < room && text[size] != '\0') ++size;
-      while (size > 0 && text[size - 1] == ' ') --size;
-      if (count == 1) {
-        out.assign(text, size);
-        return;
-      }
-      out += k == 0 ? "[\"" : ",\"";
-      for (std::size_t c = 0; c < size; ++c) AppendJsonCharacter(text[c], out);
-      out += '"';
-    }
-    out += ']';
-  }
-
-  static void AppendJsonCharacter(char c, std::string& out) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      constexpr char kHex[] = "0123456789abcdef";
-      const auto byte = static_cast<unsigned char>(c);
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-
-  // A number of an ASCII table, as a CSV cell is read: the field's text without its blanks, so
-  // that the digits in the file are the digits used. Blank, or TNULLn's text, is null; FORTRAN's
-  // exponent letter D is written E ("1.5D2" is "1.5E2"); a field without a full stop has the
-  // last d of its digits after an implied one (F5.2 "  146" is "1.46"), as cfitsio reads it;
-  // TSCALn and TZEROn are applied exactly. A text that is no number is handed on as it stands,
-  // for the caller to refuse as a CSV cell's.
-  void AsciiNumberCell(std::string_view field, TableCell& cell) const {
-    constexpr std::string_view kBlanks(" \0", 2);  // bytes never written are NULs
-    const auto first = field.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-      cell.is_null = true;
-      return;
-    }
-    field = field.substr(first, field.find_last_not_of(kBlanks) - first + 1);
-    if (!null_text.empty() && field == null_text) {
-      cell.is_null = true;
-      return;
-    }
-    std::string number(field);
-    // E or D, as FITS writes an exponent (e as CSV reads one; d is neither, and stays).
-    const auto exponent = number.find_first_of("EeD");
-    if (exponent != std::string::npos && number[exponent] == 'D') number[exponent] = 'E';
-    if (implied_decimals > 0 && number.find('.') == std::string::npos) {
-      number = WithImpliedPoint(number, exponent, implied_decimals);
-    }
-    if (scaled) {
-      if (const auto value = Decimal::Parse(number)) number = ScaledText(*value, scale, zero);
-    }
-    cell.text = std::move(number);
-  }
-
-  // `number` (its exponent, if any, at `exponent`) with a full stop `decimals` digits from the
-  // end of its digits: "146" and 2 give "1.46", "-5E3" and 2 give "-0.05E3".
-  static std::string WithImpliedPoint(const std::string& number, std::size_t exponent,
-                                      int decimals) {
-    const std::string mantissa = number.substr(0, exponent);
-    const std::size_t sign = !mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+');
-    std::string digits = mantissa.substr(sign);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
-      return number;
-    }
-    const auto places = static_cast<std::size_t>(decimals);
-    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
-    digits.insert(digits.size() - places, ".");
-    return mantissa.substr(0, sign) + digits +
-           (exponent == std::string::npos ? "" : number.substr(exponent));
-  }
-
-  // Row `row` (0-based within the range read) as a cell.
-  void Cell(long row, TableCell& cell) const {
-    cell.text.clear();
-    cell.is_null = false;
-    switch (kind) {
-      case Kind::kNone:
-        cell.is_null = true;
-        return;
-      case Kind::kString:
-        StringCell(strings.data() + static_cast<std::size_t>(row * width), cell.text);
-        // An ASCII table's TNULLn is the text of a null field of any form.
-        if (!null_text.empty() && Trimmed(cell.text) == null_text) {
-          cell.text.clear();
-          cell.is_null = true;
-        }
-        return;
-      case Kind::kAsciiNumber:
-        AsciiNumberCell(std::string_view(strings.data() + static_cast<std::size_t>(row * width),
-                                         static_cast<std::size_t>(width)),
-                        cell);
-        return;
-      case Kind::kLogical: {
-        if (nulls[static_cast<std::size_t>(row)]) {
-          cell.is_null = true;
-        } else {
-          cell.text = buffer[static_cast<std::size_t>(row)] ? "T" : "F";
-        }
-        return;
-      }
-      default:
-        break;
-    }
-    const long elements =
-        kind == Kind::kComplex || kind == Kind::kDoubleComplex ? 2 * repeat : repeat;
-    const unsigned char* p = buffer.data() + static_cast<std::size_t>(row * elements) * element;
-    if (elements == 1) {
-      cell.is_null = !ElementText(p, cell.text);
-      return;
-    }
-    // Arrays and complex numbers: the elements' texts with single blanks between; a null
-    // element is "nan".
-    for (long k = 0; k < elements; ++k) {
-      if (k > 0) cell.text += ' ';
-      if (!ElementText(p + static_cast<std::size_t>(k) * element, cell.text)) cell.text += "nan";
-    }
-  }
-};
 
 // What the table's header gives of its shape.
 struct TableShape {
@@ -440,8 +180,8 @@ std::string ReadShape(fitsfile* file, const std::string& path, TableShape& shape
 }
 
 // How a column of cfitsio's type `code` holding numbers is read; false for a code that is none.
-bool SetNumberKind(int code, Column& column) {
-  using Kind = Column::Kind;
+bool SetNumberKind(int code, FitsCellColumn& column) {
+  using Kind = FitsCellColumn::Kind;
   static constexpr struct {
     int code;
     Kind kind;
@@ -466,7 +206,7 @@ bool SetNumberKind(int code, Column& column) {
 // A number column's scaling (TSCALn, TZEROn, applied here exactly) and integer null (TNULLn):
 // "" or the fault.
 std::string SetScaling(fitsfile* file, int n, const std::string& where, const FitsColumnInfo& info,
-                       Column& column) {
+                       FitsCellColumn& column) {
   int status = 0;
   fits_set_tscale(file, n, 1.0, 0.0, &status);  // raw values
   const auto scale = info.tscal.empty() ? Decimal::FromInteger(1) : Decimal::Parse(info.tscal);
@@ -478,7 +218,7 @@ std::string SetScaling(fitsfile* file, int n, const std::string& where, const Fi
   column.scale = *scale;
   column.zero = *zero;
   column.scaled = !scale->is_one() || !zero->is_zero();
-  if (column.kind == Column::Kind::kInteger && !info.tnull.empty()) {
+  if (column.kind == FitsCellColumn::Kind::kInteger && !info.tnull.empty()) {
     std::int64_t null = 0;
     const auto result =
         std::from_chars(info.tnull.data(), info.tnull.data() + info.tnull.size(), null);
@@ -503,7 +243,8 @@ void ReadColumnKeywords(fitsfile* file, int n, TableColumn& head, FitsColumnInfo
 
 // How column `n` of a binary table is read: "" or the fault.
 std::string DescribeBinaryColumn(fitsfile* file, const std::string& path, int n, long row_bytes,
-                                 const TableColumn& head, FitsColumnInfo& info, Column& column) {
+                                 const TableColumn& head, FitsColumnInfo& info,
+                                 FitsCellColumn& column) {
   const std::string index = std::to_string(n);
   int status = 0;
   int code = 0;
@@ -527,12 +268,12 @@ std::string DescribeBinaryColumn(fitsfile* file, const std::string& path, int n,
     return "";
   }
   if (repeat == 0) {
-    column.kind = Column::Kind::kNone;
+    column.kind = FitsCellColumn::Kind::kNone;
     info.not_a_number = "an array of 0 elements";
     return "";
   }
   if (code == TSTRING) {
-    column.kind = Column::Kind::kString;
+    column.kind = FitsCellColumn::Kind::kString;
     column.width = static_cast<long>(repeat);
     column.string_length = StringLength(file, n, repeat, width);
     column.repeat = 1;
@@ -542,11 +283,11 @@ std::string DescribeBinaryColumn(fitsfile* file, const std::string& path, int n,
     return "";
   }
   if (code == TLOGICAL) {
-    column.kind = Column::Kind::kLogical;
+    column.kind = FitsCellColumn::Kind::kLogical;
     column.read_type = TLOGICAL;
     column.element = 1;
     if (repeat > 1) {
-      column.kind = Column::Kind::kNone;
+      column.kind = FitsCellColumn::Kind::kNone;
       info.not_a_number = "an array of logicals";
     } else {
       info.not_a_number = "a logical";
@@ -557,7 +298,8 @@ std::string DescribeBinaryColumn(fitsfile* file, const std::string& path, int n,
     info.not_a_number = "of FITS type code " + std::to_string(code);
     return "";
   }
-  if (column.kind == Column::Kind::kComplex || column.kind == Column::Kind::kDoubleComplex) {
+  if (column.kind == FitsCellColumn::Kind::kComplex ||
+      column.kind == FitsCellColumn::Kind::kDoubleComplex) {
     info.not_a_number = "complex";
   } else if (repeat > 1) {
     info.not_a_number = "an array of " + std::to_string(repeat) + " elements";
@@ -593,7 +335,8 @@ std::optional<AsciiForm> ParseAsciiForm(std::string_view tform) {
 // How column `n` of an ASCII table is read: its field's bytes, at TBCOLn, as text; "" or the
 // fault.
 std::string DescribeAsciiColumn(fitsfile* file, const std::string& path, int n, long row_bytes,
-                                const TableColumn& head, FitsColumnInfo& info, Column& column) {
+                                const TableColumn& head, FitsColumnInfo& info,
+                                FitsCellColumn& column) {
   const std::string where = "column " + std::to_string(n) + " (" + head.name + ") of " + path;
   const auto form = ParseAsciiForm(head.datatype);
   if (!form) {
@@ -616,17 +359,17 @@ std::string DescribeAsciiColumn(fitsfile* file, const std::string& path, int n, 
   column.null_text = info.tnull;
   if (form->code == 'A') {
     // Text, that may hold a number as a CSV cell does.
-    column.kind = Column::Kind::kString;
+    column.kind = FitsCellColumn::Kind::kString;
     return "";
   }
-  column.kind = Column::Kind::kAsciiNumber;
+  column.kind = FitsCellColumn::Kind::kAsciiNumber;
   column.implied_decimals = form->decimals;
   return SetScaling(file, n, where, info, column);
 }
 
 // Column `n`'s header, keywords and reading: "" or the fault.
 std::string DescribeColumn(fitsfile* file, const std::string& path, int n, const TableShape& shape,
-                           TableColumn& head, FitsColumnInfo& info, Column& column) {
+                           TableColumn& head, FitsColumnInfo& info, FitsCellColumn& column) {
   ReadColumnKeywords(file, n, head, info);
   return shape.ascii ? DescribeAsciiColumn(file, path, n, shape.row_bytes, head, info, column)
                      : DescribeBinaryColumn(file, path, n, shape.row_bytes, head, info, column);
@@ -635,11 +378,11 @@ std::string DescribeColumn(fitsfile* file, const std::string& path, int n, const
 // Where each column lies in a stored row, for the rows that only the file's bytes still hold;
 // true when the columns fill the row exactly, so that those bytes can be read. An ASCII
 // table's columns lie where its TBCOLn put them, inside the row.
-bool LayOutStoredRow(std::vector<Column>& columns, const TableShape& shape) {
+bool LayOutStoredRow(std::vector<FitsCellColumn>& columns, const TableShape& shape) {
   if (shape.ascii) return true;
   const long row_bytes = shape.row_bytes;
   std::size_t row_layout = 0;
-  for (Column& column : columns) {
+  for (FitsCellColumn& column : columns) {
     column.offset = row_layout;
     row_layout += column.stored;
   }
@@ -648,22 +391,23 @@ bool LayOutStoredRow(std::vector<Column>& columns, const TableShape& shape) {
 
 // The rows of one range, at most kMaxRowsPerRange and kMaxFitsRowBytes of them, with each
 // column's buffers sized to hold them.
-long SizeRanges(fitsfile* file, long row_bytes, std::vector<Column>& columns) {
+long SizeRanges(fitsfile* file, long row_bytes, std::vector<FitsCellColumn>& columns) {
   int status = 0;
   long range = 0;
   fits_get_rowsize(file, &range, &status);
   range = std::clamp(range, 1L, kMaxRowsPerRange);
   if (row_bytes > 0) range = std::clamp(kMaxFitsRowBytes / row_bytes, 1L, range);
-  for (Column& column : columns) {
-    if (column.kind == Column::Kind::kString || column.kind == Column::Kind::kAsciiNumber) {
+  for (FitsCellColumn& column : columns) {
+    if (column.kind == FitsCellColumn::Kind::kString ||
+        column.kind == FitsCellColumn::Kind::kAsciiNumber) {
       column.strings.resize(static_cast<std::size_t>(column.width * range));
-    } else if (column.kind != Column::Kind::kNone) {
-      const long elements =
-          column.kind == Column::Kind::kComplex || column.kind == Column::Kind::kDoubleComplex
-              ? 2 * column.repeat
-              : column.repeat;
+    } else if (column.kind != FitsCellColumn::Kind::kNone) {
+      const long elements = column.kind == FitsCellColumn::Kind::kComplex ||
+                                    column.kind == FitsCellColumn::Kind::kDoubleComplex
+                                ? 2 * column.repeat
+                                : column.repeat;
       column.buffer.resize(column.element * static_cast<std::size_t>(elements * range));
-      if (column.kind == Column::Kind::kLogical) {
+      if (column.kind == FitsCellColumn::Kind::kLogical) {
         column.nulls.resize(static_cast<std::size_t>(range));
       }
     }
@@ -675,7 +419,7 @@ long SizeRanges(fitsfile* file, long row_bytes, std::vector<Column>& columns) {
 class RowReader {
  public:
   RowReader(fitsfile* file, int fd, const std::string& path, const TableHandlers& handlers,
-            std::vector<Column>& columns, const TableShape& shape, bool layout_known)
+            std::vector<FitsCellColumn>& columns, const TableShape& shape, bool layout_known)
       : file_(file),
         fd_(fd),
         path_(path),
@@ -729,13 +473,13 @@ class RowReader {
   int ReadRange(LONGLONG first, long count) {
     int status = 0;
     for (int n = 1; n <= shape_.columns && status == 0; ++n) {
-      Column& column = columns_[static_cast<std::size_t>(n - 1)];
+      FitsCellColumn& column = columns_[static_cast<std::size_t>(n - 1)];
       int any_null = 0;
       switch (column.kind) {
-        case Column::Kind::kNone:
+        case FitsCellColumn::Kind::kNone:
           break;
-        case Column::Kind::kString:
-        case Column::Kind::kAsciiNumber:
+        case FitsCellColumn::Kind::kString:
+        case FitsCellColumn::Kind::kAsciiNumber:
           // Each row's own bytes: cfitsio reads several strings of a row as strings of
           // several rows.
           for (long r = 0; r < count && status == 0; ++r) {
@@ -745,7 +489,7 @@ class RowReader {
                 &status);
           }
           break;
-        case Column::Kind::kLogical:
+        case FitsCellColumn::Kind::kLogical:
           fits_read_colnull(file_, TLOGICAL, n, first, 1, count, column.buffer.data(),
                             column.nulls.data(), &any_null, &status);
           break;
@@ -780,7 +524,7 @@ class RowReader {
           row_bytes) {
         break;
       }
-      for (Column& column : columns_) {
+      for (FitsCellColumn& column : columns_) {
         column.FromStored(reinterpret_cast<const unsigned char*>(bytes.data()));
       }
       HandOn(row, 1);
@@ -803,7 +547,7 @@ class RowReader {
   int fd_;
   const std::string& path_;
   const TableHandlers& handlers_;
-  std::vector<Column>& columns_;
+  std::vector<FitsCellColumn>& columns_;
   const TableShape& shape_;
   const bool layout_known_;
   std::vector<TableCell> cells_;
@@ -844,7 +588,7 @@ bool FitsReader::Read(const TableHandlers& handlers) {
   std::string fault = OpenTable(fd, cfitsio_name, path_, options_.hdu, file);
   if (fault.empty()) fault = ReadShape(file.get(), path_, shape);
   std::vector<TableColumn> header(static_cast<std::size_t>(std::max(shape.columns, 0)));
-  std::vector<Column> columns(header.size());
+  std::vector<FitsCellColumn> columns(header.size());
   info_.assign(header.size(), {});
   for (std::size_t c = 0; c < header.size() && fault.empty(); ++c) {
     fault = DescribeColumn(file.get(), path_, static_cast<int>(c + 1), shape, header[c], info_[c],
