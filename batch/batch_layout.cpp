@@ -220,8 +220,8 @@ std::string NotAMagnitude(const TableColumn& column) {
 }
 
 // Why a column of this type holds no one number, or "" when it may: FITS' TFORMn (a count above
-// 1, A, L, X, C, M, P, Q), and the complex and logical types of VOTable and ECSV. Text columns
-// of VOTable and ECSV are read as text, as CSV's are.
+// 1, L, X, C, M, P, Q), and the complex and logical types of VOTable and ECSV. Text columns
+// of every format (FITS' A, VOTable's char, ECSV's string) are read as text, as CSV's are.
 std::string NotOneNumber(std::string_view type) {
   if (type.empty()) return {};
   if (type == "floatComplex" || type == "doubleComplex" || type.starts_with("complex")) {
@@ -234,7 +234,7 @@ std::string NotOneNumber(std::string_view type) {
   const std::string_view count = type.substr(0, digits);
   switch (type[digits]) {
     case 'A':
-      return "a string";
+      return {};
     case 'L':
       return "a logical";
     case 'X':

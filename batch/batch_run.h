@@ -113,6 +113,9 @@ class BatchRun {
   void SetColumnOrigins(std::vector<ColumnOrigin> origins) { origins_ = std::move(origins); }
   // Messages name rows ("row 5", the first data row being 1), not lines: binary tables.
   void CountRows() { settings_.positions_are_rows = true; }
+  // Before the header, after Handlers: where messages about the header say it is, for a file
+  // of several tables ("extension 1 of x.fits (an ASCII table)").
+  void SetHeaderPlace(std::string place) { header_place_ = std::move(place); }
   // Ends the run (exit 2) with `message`, escaped: the input cannot be read further.
   void Fail(const std::string& message);
   // False once the run has ended early: a reader may stop reading.

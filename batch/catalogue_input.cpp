@@ -149,13 +149,16 @@ TableHandlers CatalogueInput::HandlersWithOrigins(
 
 void CatalogueInput::ReadFits(FitsReader& reader) {
   run_.CountRows();
-  const TableHandlers handlers = HandlersWithOrigins([&reader] {
+  const TableHandlers handlers = HandlersWithOrigins([this, &reader] {
     std::vector<ColumnOrigin> origins;
     for (const FitsColumnInfo& column : reader.column_info()) {
       ColumnOrigin& origin = origins.emplace_back();
       origin.not_a_number = column.not_a_number;
       origin.fits = column;
     }
+    // The table is one of the file's extensions: a header without the magnitudes names it.
+    run_.SetHeaderPlace("extension " + std::to_string(reader.extension()) + " of " + InputName() +
+                        (reader.ascii_table() ? " (an ASCII table)" : " (a binary table)"));
     return origins;
   });
   static_cast<void>(reader.Read(handlers));  // a fault comes through the handlers

@@ -21,7 +21,7 @@ namespace rimag::cli {
 
 struct InputSettings {
   std::optional<TableFormat> from;  // --from; told from the content when absent
-  int hdu = -1;                     // --hdu: FITS' extension, -1 for the first binary table
+  int hdu = -1;                     // --hdu: FITS' extension, -1 for the first table
   int table = 0;                    // --table: VOTable's TABLE, 0 the first
   std::string name;                 // the input's name, "" for standard input
   bool is_regular_file = false;     // a file the FITS reader may open itself

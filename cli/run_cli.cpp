@@ -199,8 +199,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   std::string table;
   batch
       ->add_option("--hdu", hdu,
-                   "FITS: the extension to read, the primary array being 0; the first binary "
-                   "table when absent")
+                   "FITS: the extension to read, the primary array being 0; the first "
+                   "table, binary or ASCII, when absent")
       ->type_name("N");
   batch
       ->add_option("--table", table,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -44,7 +45,22 @@ const TypeNames& Names(ValueType type) {
   return kTypes[0];
 }
 
+// An ASCII table's column: its numbers are decimal texts, kept whole in float64 (or an integer
+// type wide enough for Iw, and text for an Iw wider than int64 always holds); scaled ones are
+// float64.
+ValueType FromAsciiFits(const std::string& tform, const FitsColumnInfo& info) {
+  const std::size_t at = tform.find_first_not_of(' ');
+  if (at == std::string::npos || tform[at] == 'A') return ValueType::kText;
+  const bool scaled = (!info.tscal.empty() && info.tscal != "1" && info.tscal != "1.0") ||
+                      (!info.tzero.empty() && info.tzero != "0");
+  if (tform[at] != 'I' || scaled) return ValueType::kFloat64;
+  const long width = std::atol(tform.c_str() + at + 1);
+  if (width <= 9) return ValueType::kInt32;
+  return width <= 18 ? ValueType::kInt64 : ValueType::kText;
+}
+
 ValueType FromFits(const std::string& tform, const FitsColumnInfo& info) {
+  if (info.ascii_table) return FromAsciiFits(tform, info);
   std::size_t at = 0;
   while (at < tform.size() && tform[at] >= '0' && tform[at] <= '9') ++at;
   if (at == tform.size()) return ValueType::kText;
@@ -196,7 +212,9 @@ std::size_t DeclaredTextWidth(const OutputColumn& output) {
 }
 
 FitsOutputColumn FitsColumn(const OutputColumn& output, std::size_t longest_seen) {
-  if (output.origin.format == TableFormat::kFits) {
+  // A binary table's column keeps its keywords; an ASCII table's is written by its values' type,
+  // its cells being scaled already.
+  if (output.origin.format == TableFormat::kFits && !output.origin.fits.ascii_table) {
     return FitsOutputColumn{output.column, output.origin.fits};
   }
   FitsOutputColumn fits{output.column, {}, output.origin.votable.description};

@@ -214,7 +214,7 @@ std::string CheckFitsHeaders(int fd, const std::string& name, int hdu) {
       const auto& axis = facts.axes[static_cast<std::size_t>(a)];
       if (!axis || *axis < 0) return header + " has no valid NAXIS" + std::to_string(a + 1);
     }
-    if ((hdu >= 0 && number >= hdu) || (hdu < 0 && binary_table)) return "";
+    if ((hdu >= 0 && number >= hdu) || (hdu < 0 && table)) return "";
     // The data's size, to the next header: |BITPIX| / 8 * GCOUNT * (PCOUNT + the axes'
     // product), in whole blocks; random groups leave out a first axis of 0.
     long long elements = *naxis > 0 ? 1 : 0;

@@ -5,7 +5,7 @@
 // keywords out of range).
 //
 // Each header that cfitsio will parse on the way to the table (each one up to the table asked
-// for, or up to the first binary table) must have
+// for, or up to the first table, binary or ASCII) must have
 // - only printable ASCII and an END within kMaxFitsHeaderBlocks blocks;
 // - BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT, TFIELDS and THEAP whole numbers, within the FITS
 //   standard's bounds, and a table's PCOUNT, GCOUNT and TFIELDS present;
@@ -21,8 +21,8 @@ namespace rimag::cli {
 inline constexpr long long kMaxFitsHeaderBlocks = 1000;
 
 // The fault of the headers of the file open at `fd`, named `name` in the message, on the way
-// to extension `hdu` (-1: the first binary table); "" when they are sound or the file ends
-// before the table (cfitsio then says so).
+// to extension `hdu` (-1: the first table, binary or ASCII); "" when they are sound or the file
+// ends before the table (cfitsio then says so).
 std::string CheckFitsHeaders(int fd, const std::string& name, int hdu);
 
 }  // namespace rimag::cli

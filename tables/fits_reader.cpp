@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <fitsio.h>
 
 #include "tables/binary_number_text.h"
+#include "tables/fits_cells.h"
 #include "tables/fits_descriptor_driver.h"
 #include "tables/fits_header_check.h"
 #include "tables/fits_path.h"
@@ -60,20 +60,6 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-template <typename T>
-T Load(const unsigned char* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-template <typename T>
-void AppendInteger(T value, std::string& out) {
-  char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  out.append(text, end);
-}
-
 // The bytes that a column of cfitsio's type `code` and `repeat` elements takes in a stored row.
 std::size_t StoredBytes(int code, LONGLONG repeat, const std::string& tform) {
   const auto count = static_cast<std::size_t>(std::max<LONGLONG>(repeat, 0));
@@ -111,182 +97,474 @@ long StringLength(fitsfile* file, int column, LONGLONG repeat, LONGLONG width) {
   return static_cast<long>(width >= 1 && width <= repeat ? width : repeat);
 }
 
-}  // namespace
+// What the table's header gives of its shape.
+struct TableShape {
+  int extension = 0;   // its number, the primary array being 0
+  bool ascii = false;  // an ASCII table (XTENSION = 'TABLE'), else a binary one
+  LONGLONG rows = 0;
+  int columns = 0;
+  long row_bytes = 0;  // NAXIS1
+};
 
-// How one column is read and turned into text.
-struct FitsReader::Column {
-  enum class Kind { kInteger, kFloat, kDouble, kLogical, kString, kComplex, kDoubleComplex, kNone };
-  Kind kind = Kind::kNone;
-  int read_type = 0;        // cfitsio's type code to read the column with
-  std::size_t element = 0;  // bytes of one element in the buffer
-  std::size_t offset = 0;   // where the column's bytes start in a stored row
-  std::size_t stored = 0;   // and how many they are
-  long repeat = 1;          // elements per row (1 for strings, read as one text each)
-  long width = 0;           // a string column's bytes in a row
-  long string_length = 0;   // and those of each of its strings (rAw, or TDIM's first axis)
-  bool scaled = false;
-  Decimal scale = Decimal::FromInteger(1);
-  Decimal zero;
-  std::optional<std::int64_t> null;  // TNULLn
-  std::vector<unsigned char> buffer;
-  std::vector<char> strings;  // a string column's bytes, `width` per row, as stored
-  std::vector<char> nulls;    // for logicals
+// A move that fails for another reason than the file's end says why, in the user's words where
+// cfitsio's are its own.
+std::string MoveFault(int& status, const std::string& path, int number, const std::string& at_end) {
+  const int reason = status;
+  status = 0;
+  fits_clear_errmsg();
+  if (reason == END_OF_FILE) return at_end;
+  const std::string where = ", at or before extension " + std::to_string(number);
+  if (reason == BAD_ROW_WIDTH) {
+    return path + " has a table whose columns (TFORMn) are wider than its rows (NAXIS1)" + where;
+  }
+  if (reason == NO_TBCOL || reason == BAD_TBCOL || reason == COL_TOO_WIDE) {
+    return path +
+           " has an ASCII table with a column that lies outside its rows (each needs a TBCOLn "
+           "from 1, and TBCOLn + its TFORMn width - 1 at most NAXIS1)" +
+           where;
+  }
+  return FitsError(reason, "cannot read " + path + where);
+}
 
-  // One element's text, or false for a null.
-  bool ElementText(const unsigned char* p, std::string& out) const {
-    switch (kind) {
-      case Kind::kInteger: {
-        std::int64_t raw = 0;
-        switch (read_type) {
-          case TBYTE:
-            raw = Load<unsigned char>(p);
-            break;
-          case TSHORT:
-            raw = Load<std::int16_t>(p);
-            break;
-          case TINT:
-            raw = Load<std::int32_t>(p);
-            break;
-          default:
-            raw = Load<std::int64_t>(p);
-            break;
-        }
-        if (null && raw == *null) return false;
-        if (!scaled) {
-          AppendInteger(raw, out);
-        } else {
-          out += ScaledText(Decimal::FromInteger(raw), scale, zero);
-        }
-        return true;
-      }
-      case Kind::kFloat:
-      case Kind::kComplex: {
-        const float x = Load<float>(p);
-        if (std::isnan(x)) return false;
-        AppendFloating(Float32Text(x), out);
-        return true;
-      }
-      case Kind::kDouble:
-      case Kind::kDoubleComplex: {
-        const double x = Load<double>(p);
-        if (std::isnan(x)) return false;
-        AppendFloating(Float64Text(x), out);
-        return true;
-      }
-      default:
-        return false;
+// Opens the file at `fd`, once its headers are checked, in cfitsio by the name that reads it
+// through `fd` (which must outlive `file`), at the table's extension: "" and `file`, or the
+// fault.
+std::string OpenTable(int fd, const FitsDescriptorName& cfitsio_name, const std::string& path,
+                      int hdu, FitsFile& file) {
+  if (std::string fault = CheckFitsHeaders(fd, path, hdu); !fault.empty()) return fault;
+  int status = 0;
+  fitsfile* raw_file = nullptr;
+  if (fits_open_file(&raw_file, cfitsio_name.name().c_str(), READONLY, &status) != 0) {
+    fits_clear_errmsg();
+    return FitsError(status, "cannot open " + path + " as FITS");
+  }
+  file.reset(raw_file);
+  int type = 0;
+  if (hdu >= 0) {
+    if (fits_movabs_hdu(file.get(), hdu + 1, &type, &status) != 0) {
+      return MoveFault(status, path, hdu, path + " has no extension " + std::to_string(hdu));
+    }
+    if (type != BINARY_TBL && type != ASCII_TBL) {
+      return "extension " + std::to_string(hdu) + " of " + path +
+             " is not a binary table or an ASCII table";
+    }
+    return "";
+  }
+  for (int number = 2;; ++number) {
+    if (fits_movabs_hdu(file.get(), number, &type, &status) != 0) {
+      return MoveFault(status, path, number - 1, path + " holds no binary table or ASCII table");
+    }
+    if (type == BINARY_TBL || type == ASCII_TBL) return "";
+  }
+}
+
+// The table's row and column counts and its rows' width: "" and `shape`, or the fault.
+std::string ReadShape(fitsfile* file, const std::string& path, TableShape& shape) {
+  int status = 0;
+  int number = 0;
+  int type = 0;
+  fits_get_hdu_num(file, &number);
+  shape.extension = number - 1;
+  fits_get_hdu_type(file, &type, &status);
+  shape.ascii = type == ASCII_TBL;
+  fits_get_num_rowsll(file, &shape.rows, &status);
+  fits_get_num_cols(file, &shape.columns, &status);
+  const auto naxis1 = KeywordValue(file, "NAXIS1");
+  shape.row_bytes = naxis1 ? std::atol(naxis1->c_str()) : 0;
+  if (status != 0) return FitsError(status, "cannot read the table's header in " + path);
+  if (shape.row_bytes > kMaxFitsRowBytes) {
+    return "the table's rows in " + path + " are " + std::to_string(shape.row_bytes) +
+           " bytes wide, more than " + std::to_string(kMaxFitsRowBytes);
+  }
+  return "";
+}
+
+// How a column of cfitsio's type `code` holding numbers is read; false for a code that is none.
+bool SetNumberKind(int code, FitsCellColumn& column) {
+  using Kind = FitsCellColumn::Kind;
+  static constexpr struct {
+    int code;
+    Kind kind;
+    int read_type;
+    std::size_t element;
+  } kNumbers[] = {
+      {TBYTE, Kind::kInteger, TBYTE, 1},       {TSHORT, Kind::kInteger, TSHORT, 2},
+      {TLONG, Kind::kInteger, TINT, 4},        {TLONGLONG, Kind::kInteger, TLONGLONG, 8},
+      {TFLOAT, Kind::kFloat, TFLOAT, 4},       {TDOUBLE, Kind::kDouble, TDOUBLE, 8},
+      {TCOMPLEX, Kind::kComplex, TCOMPLEX, 4}, {TDBLCOMPLEX, Kind::kDoubleComplex, TDBLCOMPLEX, 8},
+  };
+  for (const auto& number : kNumbers) {
+    if (number.code != code) continue;
+    column.kind = number.kind;
+    column.read_type = number.read_type;
+    column.element = number.element;
+    return true;
+  }
+  return false;
+}
+
+// A number column's scaling (TSCALn, TZEROn, applied here exactly) and integer null (TNULLn):
+// "" or the fault.
+std::string SetScaling(fitsfile* file, int n, const std::string& where, const FitsColumnInfo& info,
+                       FitsCellColumn& column) {
+  int status = 0;
+  fits_set_tscale(file, n, 1.0, 0.0, &status);  // raw values
+  const auto scale = info.tscal.empty() ? Decimal::FromInteger(1) : Decimal::Parse(info.tscal);
+  const auto zero = info.tzero.empty() ? Decimal() : Decimal::Parse(info.tzero);
+  if (!scale || !zero) {
+    return where +
+           " has a TSCAL or TZERO that is not a number: " + (scale ? info.tzero : info.tscal);
+  }
+  column.scale = *scale;
+  column.zero = *zero;
+  column.scaled = !scale->is_one() || !zero->is_zero();
+  if (column.kind == FitsCellColumn::Kind::kInteger && !info.tnull.empty()) {
+    std::int64_t null = 0;
+    const auto result =
+        std::from_chars(info.tnull.data(), info.tnull.data() + info.tnull.size(), null);
+    if (result.ec == std::errc() && result.ptr == info.tnull.data() + info.tnull.size()) {
+      column.null = null;
     }
   }
+  return "";
+}
 
-  void AppendFloating(const std::string& text, std::string& out) const {
-    if (!scaled || text.find_first_of("in") != std::string::npos) {
-      out += text;
-      return;
-    }
-    out += ScaledText(*Decimal::Parse(text), scale, zero);
+// Column `n`'s keywords, as written.
+void ReadColumnKeywords(fitsfile* file, int n, TableColumn& head, FitsColumnInfo& info) {
+  const std::string index = std::to_string(n);
+  head.name = StringKeyword(file, "TTYPE" + index);
+  head.unit = StringKeyword(file, "TUNIT" + index);
+  head.ucd = StringKeyword(file, "TUCD" + index);
+  head.datatype = StringKeyword(file, "TFORM" + index);
+  info.tscal = Trimmed(KeywordValue(file, "TSCAL" + index).value_or(""));
+  info.tzero = Trimmed(KeywordValue(file, "TZERO" + index).value_or(""));
+  info.tnull = Trimmed(KeywordValue(file, "TNULL" + index).value_or(""));
+}
+
+// How column `n` of a binary table is read: "" or the fault.
+std::string DescribeBinaryColumn(fitsfile* file, const std::string& path, int n, long row_bytes,
+                                 const TableColumn& head, FitsColumnInfo& info,
+                                 FitsCellColumn& column) {
+  const std::string index = std::to_string(n);
+  int status = 0;
+  int code = 0;
+  LONGLONG repeat = 0;
+  LONGLONG width = 0;
+  if (fits_get_coltypell(file, n, &code, &repeat, &width, &status) != 0) {
+    return FitsError(status, "cannot read column " + index + " of " + path);
   }
-
-  // Puts the column's bytes of one stored row (big-endian, as FITS keeps them) where a read of
-  // one row by cfitsio puts them: the first row of the buffers.
-  void FromStored(const unsigned char* row) {
-    const unsigned char* p = row + offset;
-    switch (kind) {
-      case Kind::kNone:
-        return;
-      case Kind::kString:
-        std::memcpy(strings.data(), p, static_cast<std::size_t>(width));
-        return;
-      case Kind::kLogical:
-        buffer[0] = p[0] == 'T' ? 1 : 0;
-        nulls[0] = p[0] != 'T' && p[0] != 'F';
-        return;
-      default:
-        break;
-    }
-    // Each element's bytes reversed into the machine's order.
-    const std::size_t count = stored / element;
-    for (std::size_t k = 0; k < count; ++k) {
-      for (std::size_t b = 0; b < element; ++b) {
-        buffer[k * element + b] = p[k * element + element - 1 - b];
-      }
-    }
+  column.repeat = static_cast<long>(repeat);
+  column.stored = StoredBytes(code, repeat, head.datatype);
+  if (repeat < 0 || repeat > row_bytes * 8) {
+    return "column " + index + " of " + path + " claims " + std::to_string(repeat) +
+           " elements, more than its rows of " + std::to_string(row_bytes) + " bytes hold";
   }
-
-  // A row's strings: one string as its text; several (rAw with r > w, or a TDIM of two axes or
-  // more) as a JSON array of their texts, ["HD 1","HIP 1"]. A string ends at its first NUL,
-  // trailing blanks dropped, as cfitsio reads it.
-  void StringCell(const char* bytes, std::string& out) const {
-    const long count = (width + string_length - 1) / string_length;
-    for (long k = 0; k < count; ++k) {
-      const char* text = bytes + k * string_length;
-      const std::size_t room =
-          static_cast<std::size_t>(std::min(string_length, width - k * string_length));
-      std::size_t size = 0;
-      while (size < room && text[size] != '\0') ++size;
-      while (size > 0 && text[size - 1] == ' ') --size;
-      if (count == 1) {
-        out.assign(text, size);
-        return;
-      }
-      out += k == 0 ? "[\"" : ",\"";
-      for (std::size_t c = 0; c < size; ++c) AppendJsonCharacter(text[c], out);
-      out += '"';
-    }
-    out += ']';
+  if (code < 0) {
+    info.not_a_number = "a variable-length array";
+    return "";
   }
-
-  static void AppendJsonCharacter(char c, std::string& out) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      constexpr char kHex[] = "0123456789abcdef";
-      const auto byte = static_cast<unsigned char>(c);
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+  if (code == TBIT) {
+    info.not_a_number = "a bit field";
+    return "";
+  }
+  if (repeat == 0) {
+    column.kind = FitsCellColumn::Kind::kNone;
+    info.not_a_number = "an array of 0 elements";
+    return "";
+  }
+  if (code == TSTRING) {
+    column.kind = FitsCellColumn::Kind::kString;
+    column.width = static_cast<long>(repeat);
+    column.string_length = StringLength(file, n, repeat, width);
+    column.repeat = 1;
+    // One string a row may hold a number, read as text as a CSV cell is (VizieR gives some
+    // magnitudes as 5A, " 8.08"); an array of strings holds none.
+    if (column.string_length < column.width) info.not_a_number = "an array of strings";
+    return "";
+  }
+  if (code == TLOGICAL) {
+    column.kind = FitsCellColumn::Kind::kLogical;
+    column.read_type = TLOGICAL;
+    column.element = 1;
+    if (repeat > 1) {
+      column.kind = FitsCellColumn::Kind::kNone;
+      info.not_a_number = "an array of logicals";
     } else {
-      out += c;
+      info.not_a_number = "a logical";
+    }
+    return "";
+  }
+  if (!SetNumberKind(code, column)) {
+    info.not_a_number = "of FITS type code " + std::to_string(code);
+    return "";
+  }
+  if (column.kind == FitsCellColumn::Kind::kComplex ||
+      column.kind == FitsCellColumn::Kind::kDoubleComplex) {
+    info.not_a_number = "complex";
+  } else if (repeat > 1) {
+    info.not_a_number = "an array of " + std::to_string(repeat) + " elements";
+  }
+  return SetScaling(file, n, "column " + index + " (" + head.name + ") of " + path, info, column);
+}
+
+// An ASCII table's TFORMn: Aw, Iw, Fw.d, Ew.d (Ew.dEe) or Dw.d.
+struct AsciiForm {
+  char code = 0;
+  long width = 0;
+  int decimals = 0;
+};
+
+std::optional<AsciiForm> ParseAsciiForm(std::string_view tform) {
+  tform.remove_prefix(std::min(tform.find_first_not_of(' '), tform.size()));
+  if (tform.empty() || std::string_view("AIFED").find(tform[0]) == std::string_view::npos) {
+    return std::nullopt;
+  }
+  AsciiForm form{tform[0]};
+  const char* end = tform.data() + tform.size();
+  auto read = std::from_chars(tform.data() + 1, end, form.width);
+  if (read.ec != std::errc() || form.width < 1) return std::nullopt;
+  if (read.ptr != end && *read.ptr == '.' && form.code != 'A' && form.code != 'I') {
+    read = std::from_chars(read.ptr + 1, end, form.decimals);
+    if (read.ec != std::errc() || form.decimals < 0 || form.decimals > form.width) {
+      return std::nullopt;
+    }
+  }
+  return form;
+}
+
+// How column `n` of an ASCII table is read: its field's bytes, at TBCOLn, as text; "" or the
+// fault.
+std::string DescribeAsciiColumn(fitsfile* file, const std::string& path, int n, long row_bytes,
+                                const TableColumn& head, FitsColumnInfo& info,
+                                FitsCellColumn& column) {
+  const std::string where = "column " + std::to_string(n) + " (" + head.name + ") of " + path;
+  const auto form = ParseAsciiForm(head.datatype);
+  if (!form) {
+    return where + " has the TFORM \"" + head.datatype +
+           "\", which is no ASCII table's form (Aw, Iw, Fw.d, Ew.d or Dw.d)";
+  }
+  const auto tbcol = KeywordValue(file, "TBCOL" + std::to_string(n));
+  const long start = tbcol ? std::atol(tbcol->c_str()) : 0;
+  if (start < 1 || form->width > row_bytes - (start - 1)) {
+    return where + " lies outside its rows: TBCOL" + std::to_string(n) + " = " +
+           std::to_string(start) + " and a width of " + std::to_string(form->width) +
+           " in rows of " + std::to_string(row_bytes) + " bytes (NAXIS1)";
+  }
+  info.ascii_table = true;
+  info.tnull = Trimmed(StringKeyword(file, "TNULL" + std::to_string(n)));
+  column.offset = static_cast<std::size_t>(start - 1);
+  column.stored = static_cast<std::size_t>(form->width);
+  column.width = form->width;
+  column.string_length = form->width;
+  column.null_text = info.tnull;
+  if (form->code == 'A') {
+    // Text, that may hold a number as a CSV cell does.
+    column.kind = FitsCellColumn::Kind::kString;
+    return "";
+  }
+  column.kind = FitsCellColumn::Kind::kAsciiNumber;
+  column.implied_decimals = form->decimals;
+  return SetScaling(file, n, where, info, column);
+}
+
+// Column `n`'s header, keywords and reading: "" or the fault.
+std::string DescribeColumn(fitsfile* file, const std::string& path, int n, const TableShape& shape,
+                           TableColumn& head, FitsColumnInfo& info, FitsCellColumn& column) {
+  ReadColumnKeywords(file, n, head, info);
+  return shape.ascii ? DescribeAsciiColumn(file, path, n, shape.row_bytes, head, info, column)
+                     : DescribeBinaryColumn(file, path, n, shape.row_bytes, head, info, column);
+}
+
+// Where each column lies in a stored row, for the rows that only the file's bytes still hold;
+// true when the columns fill the row exactly, so that those bytes can be read. An ASCII
+// table's columns lie where its TBCOLn put them, inside the row.
+bool LayOutStoredRow(std::vector<FitsCellColumn>& columns, const TableShape& shape) {
+  if (shape.ascii) return true;
+  const long row_bytes = shape.row_bytes;
+  std::size_t row_layout = 0;
+  for (FitsCellColumn& column : columns) {
+    column.offset = row_layout;
+    row_layout += column.stored;
+  }
+  return row_layout == static_cast<std::size_t>(row_bytes);
+}
+
+// The rows of one range, at most kMaxRowsPerRange and kMaxFitsRowBytes of them, with each
+// column's buffers sized to hold them.
+long SizeRanges(fitsfile* file, long row_bytes, std::vector<FitsCellColumn>& columns) {
+  int status = 0;
+  long range = 0;
+  fits_get_rowsize(file, &range, &status);
+  range = std::clamp(range, 1L, kMaxRowsPerRange);
+  if (row_bytes > 0) range = std::clamp(kMaxFitsRowBytes / row_bytes, 1L, range);
+  for (FitsCellColumn& column : columns) {
+    if (column.kind == FitsCellColumn::Kind::kString ||
+        column.kind == FitsCellColumn::Kind::kAsciiNumber) {
+      column.strings.resize(static_cast<std::size_t>(column.width * range));
+    } else if (column.kind != FitsCellColumn::Kind::kNone) {
+      const long elements = column.kind == FitsCellColumn::Kind::kComplex ||
+                                    column.kind == FitsCellColumn::Kind::kDoubleComplex
+                                ? 2 * column.repeat
+                                : column.repeat;
+      column.buffer.resize(column.element * static_cast<std::size_t>(elements * range));
+      if (column.kind == FitsCellColumn::Kind::kLogical) {
+        column.nulls.resize(static_cast<std::size_t>(range));
+      }
+    }
+  }
+  return range;
+}
+
+// Reads the described table's rows, range by range, into the handlers.
+class RowReader {
+ public:
+  RowReader(fitsfile* file, int fd, const std::string& path, const TableHandlers& handlers,
+            std::vector<FitsCellColumn>& columns, const TableShape& shape, bool layout_known)
+      : file_(file),
+        fd_(fd),
+        path_(path),
+        handlers_(handlers),
+        columns_(columns),
+        shape_(shape),
+        layout_known_(layout_known),
+        cells_(columns.size()) {
+    int status = 0;
+    LONGLONG header_start = 0;
+    LONGLONG data_end = 0;
+    fits_get_hduaddrll(file_, &header_start, &data_start_, &data_end, &status);
+    // The rows that the file holds whole: cfitsio, given a file cut short inside a block, may
+    // read zeros for the missing bytes without a word.
+    const LONGLONG file_size = std::max<LONGLONG>(FitsInputSize(fd_), 0);
+    whole_rows_ =
+        shape_.row_bytes <= 0
+            ? shape_.rows
+            : std::clamp<LONGLONG>((file_size - data_start_) / shape_.row_bytes, 0, shape_.rows);
+  }
+
+  // Every row, in ranges of `range`; true when the table was read to its end.
+  bool ReadAll(long range) {
+    for (LONGLONG first = 1; first <= whole_rows_; first += range) {
+      const long count = static_cast<long>(std::min<LONGLONG>(range, whole_rows_ - first + 1));
+      if (ReadRange(first, count) == 0) {
+        HandOn(first, count);
+        continue;
+      }
+      // A range that cannot be read whole: its rows one by one, up to the first that fails.
+      for (long r = 0; r < count; ++r) {
+        const int row_status = ReadRange(first + r, 1);
+        if (row_status != 0) {
+          fits_clear_errmsg();
+          const LONGLONG bad = layout_known_ ? ReadStoredRows(first + r) : first + r;
+          if (bad > whole_rows_) return CutShort();
+          handlers_.on_fault(
+              {FitsError(row_status, "cannot read row " + std::to_string(bad) + " of " + path_ +
+                                         " (the file is cut short?)"),
+               static_cast<long>(bad)});
+          return false;
+        }
+        HandOn(first + r, 1);
+      }
+    }
+    return CutShort();
+  }
+
+ private:
+  // Reads rows first .. first + count - 1 (1-based) into the columns' buffers: cfitsio's status.
+  int ReadRange(LONGLONG first, long count) {
+    int status = 0;
+    for (int n = 1; n <= shape_.columns && status == 0; ++n) {
+      FitsCellColumn& column = columns_[static_cast<std::size_t>(n - 1)];
+      int any_null = 0;
+      switch (column.kind) {
+        case FitsCellColumn::Kind::kNone:
+          break;
+        case FitsCellColumn::Kind::kString:
+        case FitsCellColumn::Kind::kAsciiNumber:
+          // Each row's own bytes: cfitsio reads several strings of a row as strings of
+          // several rows.
+          for (long r = 0; r < count && status == 0; ++r) {
+            fits_read_tblbytes(
+                file_, first + r, static_cast<LONGLONG>(column.offset) + 1, column.width,
+                reinterpret_cast<unsigned char*>(column.strings.data()) + r * column.width,
+                &status);
+          }
+          break;
+        case FitsCellColumn::Kind::kLogical:
+          fits_read_colnull(file_, TLOGICAL, n, first, 1, count, column.buffer.data(),
+                            column.nulls.data(), &any_null, &status);
+          break;
+        default:
+          // No null value: no null check, no change to any value (-0.0 stays).
+          fits_read_col(file_, column.read_type, n, first, 1, count * column.repeat, nullptr,
+                        column.buffer.data(), &any_null, &status);
+          break;
+      }
+    }
+    return status;
+  }
+
+  // Hands on the rows of the buffers, rows first .. first + count - 1 of the table.
+  void HandOn(LONGLONG first, long count) {
+    for (long r = 0; r < count; ++r) {
+      for (std::size_t c = 0; c < columns_.size(); ++c) columns_[c].Cell(r, cells_[c]);
+      handlers_.on_row(cells_, static_cast<long>(first + r));
     }
   }
 
-  // Row `row` (0-based within the range read) as a cell.
-  void Cell(long row, TableCell& cell) const {
-    cell.text.clear();
-    cell.is_null = false;
-    switch (kind) {
-      case Kind::kNone:
-        cell.is_null = true;
-        return;
-      case Kind::kString:
-        StringCell(strings.data() + static_cast<std::size_t>(row * width), cell.text);
-        return;
-      case Kind::kLogical: {
-        if (nulls[static_cast<std::size_t>(row)]) {
-          cell.is_null = true;
-        } else {
-          cell.text = buffer[static_cast<std::size_t>(row)] ? "T" : "F";
-        }
-        return;
-      }
-      default:
+  // cfitsio reads whole 2880-byte blocks, so the rows in a file's last, partial block may fail
+  // through it: those that the file holds whole are read here from its bytes. Returns the first
+  // row that is not there.
+  LONGLONG ReadStoredRows(LONGLONG from) {
+    const long row_bytes = shape_.row_bytes;
+    if (row_bytes <= 0) return from;
+    std::vector<char> bytes(static_cast<std::size_t>(row_bytes));
+    LONGLONG row = from;
+    for (; row <= whole_rows_; ++row) {
+      if (ReadFitsInputAt(fd_, data_start_ + (row - 1) * row_bytes, bytes.data(), bytes.size()) !=
+          row_bytes) {
         break;
+      }
+      for (FitsCellColumn& column : columns_) {
+        column.FromStored(reinterpret_cast<const unsigned char*>(bytes.data()));
+      }
+      HandOn(row, 1);
     }
-    const long elements =
-        kind == Kind::kComplex || kind == Kind::kDoubleComplex ? 2 * repeat : repeat;
-    const unsigned char* p = buffer.data() + static_cast<std::size_t>(row * elements) * element;
-    if (elements == 1) {
-      cell.is_null = !ElementText(p, cell.text);
-      return;
-    }
-    // Arrays and complex numbers: the elements' texts with single blanks between; a null
-    // element is "nan".
-    for (long k = 0; k < elements; ++k) {
-      if (k > 0) cell.text += ' ';
-      if (!ElementText(p + static_cast<std::size_t>(k) * element, cell.text)) cell.text += "nan";
-    }
+    return row;
+  }
+
+  // The end of the table: true, or a fault at the first row that the file does not hold.
+  bool CutShort() {
+    if (whole_rows_ == shape_.rows) return true;
+    handlers_.on_fault({path_ + " is cut short: it holds " + std::to_string(whole_rows_) +
+                            " whole rows of the " + std::to_string(shape_.rows) +
+                            " its header gives, and row " + std::to_string(whole_rows_ + 1) +
+                            " is missing",
+                        static_cast<long>(whole_rows_ + 1)});
+    return false;
+  }
+
+  fitsfile* file_;
+  int fd_;
+  const std::string& path_;
+  const TableHandlers& handlers_;
+  std::vector<FitsCellColumn>& columns_;
+  const TableShape& shape_;
+  const bool layout_known_;
+  std::vector<TableCell> cells_;
+  LONGLONG data_start_ = 0;
+  LONGLONG whole_rows_ = 0;
+};
+
+// Closes the descriptor that the reader opened itself.
+struct InputCloser {
+  int fd;
+  bool owned;
+  ~InputCloser() {
+    if (owned) CloseFitsInput(fd);
   }
 };
+
+}  // namespace
 
 FitsReader::FitsReader(std::string path, FitsReadOptions options)
     : path_(std::move(path)), options_(options) {}
@@ -303,352 +581,29 @@ bool FitsReader::Read(const TableHandlers& handlers) {
     handlers.on_fault({"cannot open " + path_ + ": " + std::strerror(errno), 0});
     return false;
   }
-  struct InputCloser {
-    int fd;
-    bool owned;
-    ~InputCloser() {
-      if (owned) CloseFitsInput(fd);
-    }
-  } closer{fd, fd_ < 0};
-  if (const std::string fault = CheckFitsHeaders(fd, path_, options_.hdu); !fault.empty()) {
+  const InputCloser closer{fd, fd_ < 0};
+  const FitsDescriptorName cfitsio_name(fd);
+  FitsFile file;
+  TableShape shape;
+  std::string fault = OpenTable(fd, cfitsio_name, path_, options_.hdu, file);
+  if (fault.empty()) fault = ReadShape(file.get(), path_, shape);
+  std::vector<TableColumn> header(static_cast<std::size_t>(std::max(shape.columns, 0)));
+  std::vector<FitsCellColumn> columns(header.size());
+  info_.assign(header.size(), {});
+  for (std::size_t c = 0; c < header.size() && fault.empty(); ++c) {
+    fault = DescribeColumn(file.get(), path_, static_cast<int>(c + 1), shape, header[c], info_[c],
+                           columns[c]);
+  }
+  if (!fault.empty()) {
     handlers.on_fault({fault, 0});
     return false;
   }
-  const FitsDescriptorName cfitsio_name(fd);
-  int status = 0;
-  fitsfile* raw_file = nullptr;
-  if (fits_open_file(&raw_file, cfitsio_name.name().c_str(), READONLY, &status) != 0) {
-    fits_clear_errmsg();
-    handlers.on_fault({FitsError(status, "cannot open " + path_ + " as FITS"), 0});
-    return false;
-  }
-  FitsFile file(raw_file);
-
-  // The table's extension.
-  int type = 0;
-  // A move that fails for another reason than the file's end says why, in the user's words
-  // where cfitsio's are its own.
-  auto move_fault = [&](int number, const std::string& at_end) {
-    const int reason = status;
-    status = 0;
-    fits_clear_errmsg();
-    if (reason == END_OF_FILE) return at_end;
-    const std::string where = ", at or before extension " + std::to_string(number);
-    if (reason == BAD_ROW_WIDTH) {
-      return path_ + " has a table whose columns (TFORMn) are wider than its rows (NAXIS1)" + where;
-    }
-    return FitsError(reason, "cannot read " + path_ + where);
-  };
-  if (options_.hdu >= 0) {
-    if (fits_movabs_hdu(file.get(), options_.hdu + 1, &type, &status) != 0) {
-      handlers.on_fault(
-          {move_fault(options_.hdu, path_ + " has no extension " + std::to_string(options_.hdu)),
-           0});
-      return false;
-    }
-    if (type != BINARY_TBL) {
-      handlers.on_fault(
-          {"extension " + std::to_string(options_.hdu) + " of " + path_ + " is not a binary table",
-           0});
-      return false;
-    }
-  } else {
-    for (int number = 2;; ++number) {
-      if (fits_movabs_hdu(file.get(), number, &type, &status) != 0) {
-        handlers.on_fault({move_fault(number - 1, path_ + " holds no binary table"), 0});
-        return false;
-      }
-      if (type == BINARY_TBL) break;
-    }
-  }
-
-  LONGLONG row_count = 0;
-  int column_count = 0;
-  fits_get_num_rowsll(file.get(), &row_count, &status);
-  fits_get_num_cols(file.get(), &column_count, &status);
-  long row_bytes = 0;
-  {
-    const auto naxis1 = KeywordValue(file.get(), "NAXIS1");
-    row_bytes = naxis1 ? std::atol(naxis1->c_str()) : 0;
-  }
-  if (status != 0) {
-    handlers.on_fault({FitsError(status, "cannot read the table's header in " + path_), 0});
-    return false;
-  }
-  if (row_bytes > kMaxFitsRowBytes) {
-    handlers.on_fault({"the table's rows in " + path_ + " are " + std::to_string(row_bytes) +
-                           " bytes wide, more than " + std::to_string(kMaxFitsRowBytes),
-                       0});
-    return false;
-  }
-
-  std::vector<TableColumn> header(static_cast<std::size_t>(column_count));
-  std::vector<Column> columns(static_cast<std::size_t>(column_count));
-  info_.assign(static_cast<std::size_t>(column_count), {});
-  for (int n = 1; n <= column_count; ++n) {
-    const std::string index = std::to_string(n);
-    TableColumn& head = header[static_cast<std::size_t>(n - 1)];
-    FitsColumnInfo& info = info_[static_cast<std::size_t>(n - 1)];
-    Column& column = columns[static_cast<std::size_t>(n - 1)];
-    head.name = StringKeyword(file.get(), "TTYPE" + index);
-    head.unit = StringKeyword(file.get(), "TUNIT" + index);
-    head.ucd = StringKeyword(file.get(), "TUCD" + index);
-    head.datatype = StringKeyword(file.get(), "TFORM" + index);
-    info.tscal = Trimmed(KeywordValue(file.get(), "TSCAL" + index).value_or(""));
-    info.tzero = Trimmed(KeywordValue(file.get(), "TZERO" + index).value_or(""));
-    info.tnull = Trimmed(KeywordValue(file.get(), "TNULL" + index).value_or(""));
-
-    int code = 0;
-    LONGLONG repeat = 0;
-    LONGLONG width = 0;
-    if (fits_get_coltypell(file.get(), n, &code, &repeat, &width, &status) != 0) {
-      handlers.on_fault({FitsError(status, "cannot read column " + index + " of " + path_), 0});
-      return false;
-    }
-    column.repeat = static_cast<long>(repeat);
-    column.stored = StoredBytes(code, repeat, head.datatype);
-    if (repeat < 0 || repeat > row_bytes * 8) {
-      handlers.on_fault({"column " + index + " of " + path_ + " claims " + std::to_string(repeat) +
-                             " elements, more than its rows of " + std::to_string(row_bytes) +
-                             " bytes hold",
-                         0});
-      return false;
-    }
-    if (code < 0) {
-      info.not_a_number = "a variable-length array";
-      continue;
-    }
-    if (code == TBIT) {
-      info.not_a_number = "a bit field";
-      continue;
-    }
-    if (repeat == 0) {
-      column.kind = Column::Kind::kNone;
-      info.not_a_number = "an array of 0 elements";
-      continue;
-    }
-    switch (code) {
-      case TSTRING:
-        column.kind = Column::Kind::kString;
-        column.width = static_cast<long>(repeat);
-        column.string_length = StringLength(file.get(), n, repeat, width);
-        column.repeat = 1;
-        info.not_a_number =
-            column.string_length < column.width ? "an array of strings" : "a string";
-        continue;
-      case TLOGICAL:
-        column.kind = Column::Kind::kLogical;
-        column.read_type = TLOGICAL;
-        column.element = 1;
-        if (repeat > 1) {
-          column.kind = Column::Kind::kNone;
-          info.not_a_number = "an array of logicals";
-        } else {
-          info.not_a_number = "a logical";
-        }
-        continue;
-      case TBYTE:
-        column.kind = Column::Kind::kInteger;
-        column.read_type = TBYTE;
-        column.element = 1;
-        break;
-      case TSHORT:
-        column.kind = Column::Kind::kInteger;
-        column.read_type = TSHORT;
-        column.element = 2;
-        break;
-      case TLONG:
-        column.kind = Column::Kind::kInteger;
-        column.read_type = TINT;
-        column.element = 4;
-        break;
-      case TLONGLONG:
-        column.kind = Column::Kind::kInteger;
-        column.read_type = TLONGLONG;
-        column.element = 8;
-        break;
-      case TFLOAT:
-        column.kind = Column::Kind::kFloat;
-        column.read_type = TFLOAT;
-        column.element = 4;
-        break;
-      case TDOUBLE:
-        column.kind = Column::Kind::kDouble;
-        column.read_type = TDOUBLE;
-        column.element = 8;
-        break;
-      case TCOMPLEX:
-        column.kind = Column::Kind::kComplex;
-        column.read_type = TCOMPLEX;
-        column.element = 4;
-        break;
-      case TDBLCOMPLEX:
-        column.kind = Column::Kind::kDoubleComplex;
-        column.read_type = TDBLCOMPLEX;
-        column.element = 8;
-        break;
-      default:
-        info.not_a_number = "of FITS type code " + std::to_string(code);
-        continue;
-    }
-    if (column.kind == Column::Kind::kComplex || column.kind == Column::Kind::kDoubleComplex) {
-      info.not_a_number = "complex";
-    } else if (repeat > 1) {
-      info.not_a_number = "an array of " + std::to_string(repeat) + " elements";
-    }
-    // Raw values: the scaling is applied here, exactly.
-    fits_set_tscale(file.get(), n, 1.0, 0.0, &status);
-    const auto scale = info.tscal.empty() ? Decimal::FromInteger(1) : Decimal::Parse(info.tscal);
-    const auto zero = info.tzero.empty() ? Decimal() : Decimal::Parse(info.tzero);
-    if (!scale || !zero) {
-      handlers.on_fault(
-          {"column " + index + " (" + head.name + ") of " + path_ +
-               " has a TSCAL or TZERO that is not a number: " + (scale ? info.tzero : info.tscal),
-           0});
-      return false;
-    }
-    column.scale = *scale;
-    column.zero = *zero;
-    column.scaled = !scale->is_one() || !zero->is_zero();
-    if (column.kind == Column::Kind::kInteger && !info.tnull.empty()) {
-      std::int64_t null = 0;
-      const auto result =
-          std::from_chars(info.tnull.data(), info.tnull.data() + info.tnull.size(), null);
-      if (result.ec == std::errc() && result.ptr == info.tnull.data() + info.tnull.size()) {
-        column.null = null;
-      }
-    }
-  }
-  // Where each column lies in a stored row, for the rows that only the file's bytes still hold.
-  std::size_t row_layout = 0;
-  for (Column& column : columns) {
-    column.offset = row_layout;
-    row_layout += column.stored;
-  }
-  const bool layout_known = row_layout == static_cast<std::size_t>(row_bytes);
+  extension_ = shape.extension;
+  ascii_table_ = shape.ascii;
+  const bool layout_known = LayOutStoredRow(columns, shape);
   handlers.on_header(header);
-
-  long range = 0;
-  fits_get_rowsize(file.get(), &range, &status);
-  range = std::clamp(range, 1L, kMaxRowsPerRange);
-  if (row_bytes > 0) range = std::clamp(kMaxFitsRowBytes / row_bytes, 1L, range);
-  for (Column& column : columns) {
-    if (column.kind == Column::Kind::kString) {
-      column.strings.resize(static_cast<std::size_t>(column.width * range));
-    } else if (column.kind != Column::Kind::kNone) {
-      const long elements =
-          column.kind == Column::Kind::kComplex || column.kind == Column::Kind::kDoubleComplex
-              ? 2 * column.repeat
-              : column.repeat;
-      column.buffer.resize(column.element * static_cast<std::size_t>(elements * range));
-      if (column.kind == Column::Kind::kLogical)
-        column.nulls.resize(static_cast<std::size_t>(range));
-    }
-  }
-
-  // Reads rows first .. first + count - 1 (1-based) into the columns' buffers.
-  auto read_rows = [&](LONGLONG first, long count) {
-    int read_status = 0;
-    for (int n = 1; n <= column_count; ++n) {
-      Column& column = columns[static_cast<std::size_t>(n - 1)];
-      int any_null = 0;
-      switch (column.kind) {
-        case Column::Kind::kNone:
-          break;
-        case Column::Kind::kString:
-          // Each row's own bytes: cfitsio reads several strings of a row as strings of
-          // several rows.
-          for (long r = 0; r < count && read_status == 0; ++r) {
-            fits_read_tblbytes(
-                file.get(), first + r, static_cast<LONGLONG>(column.offset) + 1, column.width,
-                reinterpret_cast<unsigned char*>(column.strings.data()) + r * column.width,
-                &read_status);
-          }
-          break;
-        case Column::Kind::kLogical:
-          fits_read_colnull(file.get(), TLOGICAL, n, first, 1, count, column.buffer.data(),
-                            column.nulls.data(), &any_null, &read_status);
-          break;
-        default:
-          // No null value: no null check, no change to any value (-0.0 stays).
-          fits_read_col(file.get(), column.read_type, n, first, 1, count * column.repeat, nullptr,
-                        column.buffer.data(), &any_null, &read_status);
-          break;
-      }
-      if (read_status != 0) return read_status;
-    }
-    return 0;
-  };
-
-  std::vector<TableCell> cells(static_cast<std::size_t>(column_count));
-  auto hand_on = [&](LONGLONG first, long count) {
-    for (long r = 0; r < count; ++r) {
-      for (std::size_t c = 0; c < columns.size(); ++c) columns[c].Cell(r, cells[c]);
-      handlers.on_row(cells, static_cast<long>(first + r));
-    }
-  };
-  // The rows that the file holds whole: cfitsio, given a file cut short inside a block, may
-  // read zeros for the missing bytes without a word.
-  LONGLONG header_start = 0;
-  LONGLONG data_start = 0;
-  LONGLONG data_end = 0;
-  fits_get_hduaddrll(file.get(), &header_start, &data_start, &data_end, &status);
-  const LONGLONG file_size = std::max<LONGLONG>(FitsInputSize(fd), 0);
-  const LONGLONG whole_rows =
-      row_bytes <= 0 ? row_count
-                     : std::clamp<LONGLONG>((file_size - data_start) / row_bytes, 0, row_count);
-
-  // cfitsio reads whole 2880-byte blocks, so the rows in a file's last, partial block may fail
-  // through it: those that the file holds whole are read here from its bytes. Returns the first
-  // row that is not there.
-  auto read_stored_rows = [&](LONGLONG from) {
-    if (row_bytes <= 0) return from;
-    std::vector<char> bytes(static_cast<std::size_t>(row_bytes));
-    LONGLONG row = from;
-    for (; row <= whole_rows; ++row) {
-      if (ReadFitsInputAt(fd, data_start + (row - 1) * row_bytes, bytes.data(), bytes.size()) !=
-          row_bytes) {
-        break;
-      }
-      for (Column& column : columns) {
-        column.FromStored(reinterpret_cast<const unsigned char*>(bytes.data()));
-      }
-      hand_on(row, 1);
-    }
-    return row;
-  };
-  // The end of the table: true, or a fault at the first row that the file does not hold.
-  auto cut_short = [&] {
-    if (whole_rows == row_count) return true;
-    handlers.on_fault({path_ + " is cut short: it holds " + std::to_string(whole_rows) +
-                           " whole rows of the " + std::to_string(row_count) +
-                           " its header gives, and row " + std::to_string(whole_rows + 1) +
-                           " is missing",
-                       static_cast<long>(whole_rows + 1)});
-    return false;
-  };
-  for (LONGLONG first = 1; first <= whole_rows; first += range) {
-    const long count = static_cast<long>(std::min<LONGLONG>(range, whole_rows - first + 1));
-    if (read_rows(first, count) == 0) {
-      hand_on(first, count);
-      continue;
-    }
-    // A range that cannot be read whole: its rows one by one, up to the first that fails.
-    for (long r = 0; r < count; ++r) {
-      const int row_status = read_rows(first + r, 1);
-      if (row_status != 0) {
-        fits_clear_errmsg();
-        const LONGLONG bad = layout_known ? read_stored_rows(first + r) : first + r;
-        if (bad > whole_rows) return cut_short();
-        handlers.on_fault({FitsError(row_status, "cannot read row " + std::to_string(bad) + " of " +
-                                                     path_ + " (the file is cut short?)"),
-                           static_cast<long>(bad)});
-        return false;
-      }
-      hand_on(first + r, 1);
-    }
-  }
-  return cut_short();
+  const long range = SizeRanges(file.get(), shape.row_bytes, columns);
+  return RowReader(file.get(), fd, path_, handlers, columns, shape, layout_known).ReadAll(range);
 }
 
 }  // namespace rimag::cli

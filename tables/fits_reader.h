@@ -1,8 +1,9 @@
-// Reads a binary table of a FITS file, row range by row range, and hands it on as text cells
-// (table_source.h).
+// Reads a table of a FITS file, binary or ASCII, row range by row range, and hands it on as text
+// cells (table_source.h).
 //
-// The table is the first binary-table extension, or the one given by its number as astropy
-// and cfitsio's "file.fits[N]" count them (the primary array is 0, the first extension 1).
+// The table is the first table extension of either kind, or the one given by its number as
+// astropy and cfitsio's "file.fits[N]" count them (the primary array is 0, the first extension
+// 1); never another table than that one.
 // Each column's TableColumn carries TTYPEn, TUNITn, TUCDn and TFORMn as given ("1E", "1J",
 // "12A"); FitsColumnInfo (column_info()) adds the scaling keywords and says which columns hold
 // no scalar number.
@@ -14,10 +15,16 @@
 // - E and D are read with no null value (cfitsio, given one, turns -0.0 into +0.0): -0.0 stays
 //   "-0", NaN is null, and E is written as its shortest float32 text ("9.1", not 9.100000381...);
 // - L is "T" or "F", null where the byte is 0;
-// - A is the text, trailing blanks dropped (FITS pads with them);
+// - A is the text, trailing blanks dropped (FITS pads with them); one string a row may hold a
+//   number, read by the caller as a CSV cell is;
 // - a fixed array or complex number (an element count above 1 in TFORM, C, M) is its elements'
 //   texts separated by single blanks, complex numbers as real and imaginary parts;
 // - bit fields (X) and variable-length arrays (P, Q) are null in every row.
+// An ASCII table's cells are the texts of its fields (TBCOLn, TFORMn's width), one that is
+// TNULLn's text null: A as above; the numbers of Iw, Fw.d, Ew.d and Dw.d as their own text
+// without blanks, so that the file's digits are the digits used, as in CSV: a blank one is
+// null, FORTRAN's exponent D becomes E ("1.5D2" is "1.5E2"), a field without a full stop takes
+// the implied one of d (F5.2 "  146" is "1.46"), TSCALn and TZEROn apply exactly.
 // FitsColumnInfo::not_a_number names the columns whose cells are not one number each, for a
 // caller that must refuse such a column as a magnitude.
 //
@@ -58,7 +65,7 @@ namespace rimag::cli {
 inline constexpr long kMaxFitsRowBytes = 1L << 24;
 
 struct FitsReadOptions {
-  int hdu = -1;  // the extension's number (0 is the primary array); -1 for the first binary table
+  int hdu = -1;  // the extension's number (0 is the primary array); -1 for the first table
 };
 
 class FitsReader {
@@ -78,13 +85,18 @@ class FitsReader {
 
   // The columns' keywords, in the order of the header's columns; filled before on_header.
   const std::vector<FitsColumnInfo>& column_info() const { return info_; }
+  // The extension read (the primary array being 0) and whether it is an ASCII table; known
+  // before on_header.
+  int extension() const { return extension_; }
+  bool ascii_table() const { return ascii_table_; }
 
  private:
-  struct Column;
   std::string path_;  // the file's name, in messages
   int fd_ = -1;       // the caller's descriptor, or -1 to open path_
   FitsReadOptions options_;
   std::vector<FitsColumnInfo> info_;
+  int extension_ = 0;
+  bool ascii_table_ = false;
 };
 
 }  // namespace rimag::cli

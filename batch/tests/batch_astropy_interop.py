@@ -250,6 +250,41 @@ def reading_cases(folder):
         check(got == want, f"{what}: results {got} != {want}")
 
 
+def ascii_table_cases(folder):
+    """An ASCII table as astropy writes it (VizieR's FITS downloads are such), before a binary
+    table: it is the table read, with or without --hdu 1, and its numbers give the results of
+    the digits that astropy reads from it; an output of it passes astropy's strict reading."""
+    path = os.path.join(folder, "ascii.fits")
+    columns = [fits.Column(name="name", format="A8", array=np.array(["HIP 1", "HIP 2", "HIP 3"])),
+               fits.Column(name="Vmag", format="F7.3", unit="mag",
+                           array=np.array([9.1, -1.46, 11.25])),
+               fits.Column(name="B-V", format="D12.5", array=np.array([0.5, 0.0, -0.25]))]
+    binary = fits.BinTableHDU.from_columns([fits.Column(name="V", format="D",
+                                                        array=np.array([5.0]))])
+    fits.HDUList([fits.PrimaryHDU(), fits.TableHDU.from_columns(columns), binary]).writeto(path)
+    read = Table.read(path, hdu=1)
+    reference = os.path.join(folder, "ascii_reference.csv")
+    with open(reference, "w") as f:
+        f.write("name,Vmag,B-V\n")
+        for row in read:
+            f.write(f"{row['name']},{float(row['Vmag'])!r},{float(row['B-V'])!r}\n")
+    status, out, err = rimag([reference, "--on-error=mark", "-q"])
+    check(status == 0, f"ASCII table reference: status {status}: {err}")
+    want = [cells[2:] for cells in results_of(out)]  # B_out and BV_out are the cells as given
+    for arguments in [[path], [path, "--hdu", "1"]]:
+        status, out, err = rimag(arguments + ["--on-error=mark", "-q"])
+        check(status == 0, f"ASCII table {arguments[1:]}: status {status}: {err}")
+        got = [cells[2:] for cells in results_of(out)]
+        check(got == want, f"ASCII table {arguments[1:]}: results {got} != {want}")
+    out_path = os.path.join(folder, "from_ascii.fits")
+    status, _, err = rimag([path, "-q", "-o", out_path])
+    check(status == 0, f"ASCII table to FITS: status {status}: {err}")
+    with fits.open(out_path) as hdus:
+        hdus.verify("exception")
+        check(list(hdus[1].data["Vmag"]) == [9.1, -1.46, 11.25],
+              f"ASCII table to FITS: Vmag {list(hdus[1].data['Vmag'])}")
+
+
 def fault_cases(folder):
     """Tables that cannot be read to their end, and columns that cannot be magnitudes: exit 2,
     saying where or which, with the rows before a fault written."""
@@ -281,11 +316,13 @@ def fault_cases(folder):
     t["B-V"] = [0.5, 0.6]
     array_path = os.path.join(folder, "array.fits")
     t.write(array_path)
-    for arguments, column in [([array_path], "Vmag"),
-                              ([array_path, "--column", "V=name"], "name")]:
-        status, _, err = rimag(arguments + ["-q"])
-        check(status == 2 and f'"{column}"' in err and "cannot be a magnitude" in err,
-              f"{arguments}: status {status}: {err}")
+    status, _, err = rimag([array_path, "-q"])
+    check(status == 2 and '"Vmag"' in err and "cannot be a magnitude" in err,
+          f"FITS array: status {status}: {err}")
+    # A string column is read as text numbers, as CSV's cells are: a name is none.
+    status, _, err = rimag([array_path, "--column", "V=name", "-q"])
+    check(status == 1 and 'column name: not a number: "HIP 1"' in err,
+          f"FITS string as V: status {status}: {err}")
     vot = os.path.join(folder, "array.vot")
     votable.from_table(t).to_xml(vot)
     status, _, err = rimag([vot, "-q"])
@@ -665,6 +702,6 @@ def votable_real_file_cases(folder):
 
 
 run_cases("rimag-batch-astropy-",
-          [reading_cases, writing_cases, naming_cases, ecsv_text_cases, logical_cases,
-           votable_field_cases, votable_version_cases,
-           votable_real_file_cases, fault_cases])
+          [reading_cases, ascii_table_cases, writing_cases, naming_cases, ecsv_text_cases,
+           logical_cases, votable_field_cases, votable_version_cases, votable_real_file_cases,
+           fault_cases])

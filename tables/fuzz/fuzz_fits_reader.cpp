@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::abort();
         }
       }};
-  // Every extension number the first byte can name, the first binary table by default.
+  // Every extension number the first byte can name, the first table by default.
   const int hdu = size > 0 && data[0] < 4 ? data[0] : -1;
   rimag::cli::FitsReader reader(path.string(), {hdu});
   const bool complete = reader.Read(handlers);

@@ -88,6 +88,59 @@ def fits_cases(folder):
                 [["9.1"], ["9.008"], [None], ["-0.26"], ["0.009"]])
 
 
+def fits_ascii_cases(folder):
+    """An ASCII table as astropy writes it, D exponents and all: each number cell is the field's
+    own digits, so that it reads as the value astropy reads, -0.0 kept; TNULL's text is null;
+    and it is the table read when no extension is named."""
+    columns = [fits.Column(name="name", format="A8", array=np.array(["HIP 1", "Sirius", ""])),
+               fits.Column(name="Vmag", format="F8.3", unit="mag",
+                           array=np.array([9.1, -1.46, 12.345])),
+               fits.Column(name="BV", format="D25.17", array=np.array([0.1 + 0.2, -0.0, 1e-300])),
+               fits.Column(name="e", format="E15.7", array=np.array([0.482, 1.5e10, -3.25])),
+               fits.Column(name="n", format="I6", null="-99", array=np.array([1, -99, 32767]))]
+    binary = fits.BinTableHDU.from_columns([fits.Column(name="other", format="D",
+                                                        array=np.array([1.0]))])
+    path = os.path.join(folder, "ascii.fits")
+    fits.HDUList([fits.PrimaryHDU(), fits.TableHDU.from_columns(columns), binary]).writeto(path)
+    reference = Table.read(path, hdu=1)
+    for number in [None, 1]:
+        what = f"FITS ASCII table, extension {number}"
+        table = read("fits", path, number)
+        check(table["fault"] == "", f"{what}: fault {table['fault']!r}")
+        got_header = [(c["name"], c["unit"], c["datatype"]) for c in table["header"]]
+        check(got_header == [("name", "", "A8"), ("Vmag", "mag", "F8.3"), ("BV", "", "D25.17"),
+                             ("e", "", "E15.7"), ("n", "", "I6")], f"{what}: header {got_header}")
+        check(len(table["rows"]) == 3, f"{what}: {len(table['rows'])} rows")
+        for got, want in zip(table["rows"], reference):
+            name = want["name"].rstrip()  # FITS pads a text with blanks
+            check(got[0] == name, f"{what}: name {got[0]!r} != {name!r}")
+            for cell, value in zip(got[1:4], [want["Vmag"], want["BV"], want["e"]]):
+                check(cell is not None and str(float(cell)) == str(float(value)),
+                      f"{what}: {cell!r} is not astropy's {float(value)!r}")
+        # astropy does not mask an I column's TNULL (its comparison of texts fails): the raw
+        # fields say which is null.
+        check([row[4] for row in table["rows"]] == ["1", None, "32767"],
+              f"{what}: n {[row[4] for row in table['rows']]}")
+        check(table["rows"][0][2] == "3.00000000000000044E-01",
+              f"{what}: BV {table['rows'][0][2]!r} is not the file's digits")
+    # astropy's own ASCII tables, read in place: its values, a blank field null (astropy: 0).
+    data = os.path.join(os.path.dirname(fits.__file__), "tests", "data")
+    for name in ["ascii.fits", "ascii_i4-i20.fits"]:
+        path = os.path.join(data, name)
+        if not os.path.exists(path):
+            continue
+        table = read("fits", path)
+        check(table["fault"] == "", f"{name}: fault {table['fault']!r}")
+        for got, want in zip(table["rows"], Table.read(path)):
+            for cell, value in zip(got, want):
+                if cell is None:
+                    check(value == 0, f"{name}: {value!r} read as null")
+                elif "." in cell:
+                    check(float(cell) == float(value), f"{name}: {cell!r} != {value!r}")
+                else:
+                    check(int(cell) == int(value), f"{name}: {cell!r} != {value!r}")
+
+
 def votable_cases(folder):
     t = Table()
     t["Vmag"] = MaskedColumn(np.array(VMAG, dtype=np.float32), unit="mag",
@@ -216,5 +269,5 @@ def votable_writer_cases(folder):
     check(str(data["name"][3]) == "\u03b1 \u20ac", f"VOTable writer: UTF-8 {data['name'][3]!r}")
 
 
-run_cases("rimag_astropy_", [fits_cases, votable_cases, votable_entity_cases, fits_writer_cases,
-                              votable_writer_cases])
+run_cases("rimag_astropy_", [fits_cases, fits_ascii_cases, votable_cases, votable_entity_cases,
+                              fits_writer_cases, votable_writer_cases])

@@ -1,6 +1,7 @@
 #include "fits_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,12 @@ std::string Card(std::string card, int column) {
   return name + "= " + value;
 }
 
-}  // namespace
-
-void WriteFitsFixture(const std::filesystem::path& path, long rows,
-                      const std::vector<FitsFixtureColumn>& columns, bool append) {
-  int status = 0;
+// A new table of the columns' names and forms (and units, where they have them) of `type`
+// (BINARY_TBL, ASCII_TBL), in a new file at `path` or after its HDUs when `append`; null
+// when cfitsio fails, the test failed.
+template <typename Columns>
+fitsfile* CreateTable(const std::filesystem::path& path, bool append, int type, long rows,
+                      const Columns& columns, int& status) {
   fitsfile* file = nullptr;
   if (append) {
     fits_open_diskfile(&file, path.string().c_str(), READWRITE, &status);
@@ -42,16 +44,30 @@ void WriteFitsFixture(const std::filesystem::path& path, long rows,
     fits_create_diskfile(&file, path.string().c_str(), &status);
   }
   Check(status, "open");
-  if (status != 0) return;
+  if (status != 0) return nullptr;
   std::vector<char*> names, forms, units;
   for (const auto& c : columns) {
     names.push_back(const_cast<char*>(c.name.c_str()));
     forms.push_back(const_cast<char*>(c.tform.c_str()));
-    units.push_back(const_cast<char*>(c.unit.c_str()));
+    if constexpr (requires { c.unit; }) {
+      units.push_back(const_cast<char*>(c.unit.c_str()));
+    } else {
+      units.push_back(const_cast<char*>(""));
+    }
   }
-  fits_create_tbl(file, BINARY_TBL, rows, static_cast<int>(columns.size()), names.data(),
-                  forms.data(), units.data(), "TABLE", &status);
+  fits_create_tbl(file, type, rows, static_cast<int>(columns.size()), names.data(), forms.data(),
+                  units.data(), type == ASCII_TBL ? "ASCII" : "TABLE", &status);
   Check(status, "create table");
+  return file;
+}
+
+}  // namespace
+
+void WriteFitsFixture(const std::filesystem::path& path, long rows,
+                      const std::vector<FitsFixtureColumn>& columns, bool append) {
+  int status = 0;
+  fitsfile* file = CreateTable(path, append, BINARY_TBL, rows, columns, status);
+  if (!file) return;
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const int n = static_cast<int>(k + 1);
     for (const auto& card : columns[k].cards) {
@@ -102,6 +118,43 @@ void WriteFitsFixture(const std::filesystem::path& path, long rows,
         columns[k].values);
     Check(status, "write column");
   }
+  fits_close_file(file, &status);
+  Check(status, "close");
+}
+
+void WriteAsciiFitsFixture(const std::filesystem::path& path,
+                           const std::vector<FitsAsciiFixtureColumn>& columns, bool append) {
+  int status = 0;
+  const long rows = columns.empty() ? 0 : static_cast<long>(columns[0].fields.size());
+  fitsfile* file = CreateTable(path, append, ASCII_TBL, rows, columns, status);
+  if (!file) return;
+  long row_bytes = 0;
+  fits_read_key(file, TLONG, "NAXIS1", &row_bytes, nullptr, &status);
+  std::vector<std::string> row_texts(static_cast<std::size_t>(rows),
+                                     std::string(static_cast<std::size_t>(row_bytes), ' '));
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const int n = static_cast<int>(k + 1);
+    for (const auto& card : columns[k].cards) {
+      fits_write_record(file, Card(card, n).c_str(), &status);
+    }
+    long start = 0;
+    fits_read_key(file, TLONG, ("TBCOL" + std::to_string(n)).c_str(), &start, nullptr, &status);
+    const auto width = static_cast<std::size_t>(std::atol(columns[k].tform.c_str() + 1));
+    for (std::size_t r = 0; r < row_texts.size(); ++r) {
+      std::string field = columns[k].fields[r];
+      if (field.size() < width) {
+        field.insert(columns[k].tform[0] == 'A' ? field.size() : 0, width - field.size(), ' ');
+      }
+      row_texts[r].replace(static_cast<std::size_t>(start - 1), width, field.substr(0, width));
+    }
+    Check(status, "keywords");
+  }
+  fits_set_hdustruc(file, &status);
+  for (std::size_t r = 0; r < row_texts.size(); ++r) {
+    fits_write_tblbytes(file, static_cast<LONGLONG>(r + 1), 1, row_bytes,
+                        reinterpret_cast<unsigned char*>(row_texts[r].data()), &status);
+  }
+  Check(status, "write rows");
   fits_close_file(file, &status);
   Check(status, "close");
 }

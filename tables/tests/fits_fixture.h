@@ -28,6 +28,19 @@ struct FitsFixtureColumn {
 void WriteFitsFixture(const std::filesystem::path& path, long rows,
                       const std::vector<FitsFixtureColumn>& columns, bool append = false);
 
+struct FitsAsciiFixtureColumn {
+  std::string name;
+  std::string tform;                // Aw, Iw, Fw.d, Ew.d, Dw.d
+  std::vector<std::string> cards;   // as FitsFixtureColumn's: "TNULL# = '***'"
+  std::vector<std::string> fields;  // each row's text, as the file holds it
+};
+
+// An ASCII table (XTENSION = 'TABLE') of the columns' fields, one row each, in a new file at
+// `path` (one more HDU when `append`); cfitsio lays the columns out, and each field is
+// written as given, numbers padded with blanks on the left and text on the right.
+void WriteAsciiFitsFixture(const std::filesystem::path& path,
+                           const std::vector<FitsAsciiFixtureColumn>& columns, bool append = false);
+
 // A file of a primary header with no data, then one extension of the given header cards (END is
 // added, each card padded to 80 characters) and data bytes, both padded to whole 2880-byte
 // blocks; the cards as given, for headers that cfitsio would not write.

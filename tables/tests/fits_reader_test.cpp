@@ -128,7 +128,7 @@ TEST_F(FitsReaderTest, CellsAreTheStoredValuesTexts) {
   EXPECT_EQ(info[2].tscal, "0.001");
   EXPECT_EQ(info[2].tnull, "-2147483648");
   const std::vector<std::string> not_a_number = {
-      "", "", "", "", "", "", "", "", "a string", "a logical", "an array of 2 elements", "complex"};
+      "", "", "", "", "", "", "", "", "", "a logical", "an array of 2 elements", "complex"};
   for (std::size_t c = 0; c < cases.size(); ++c) {
     EXPECT_EQ(info[c].not_a_number, not_a_number[c]) << cases[c].column.name;
   }
@@ -253,6 +253,102 @@ TEST_F(FitsReaderTest, TheTableIsTheFirstBinaryTableOrTheExtensionAsked) {
       ASSERT_EQ(table.header.size(), 1u) << c.hdu;
       EXPECT_EQ(table.header[0].name, c.first_name);
     }
+  }
+}
+
+// An ASCII table's numbers are the texts of its fields, as CSV's cells are: blanks dropped,
+// blank or TNULLn's text null, FORTRAN's D exponent read as E, the implied full stop of Fw.d
+// and Ew.d where the field has none, TSCALn and TZEROn applied exactly; text stays text, but
+// for TNULLn's.
+TEST_F(FitsReaderTest, AnAsciiTablesNumbersAreTheTextsOfItsFields) {
+  struct AsciiCase {
+    test::FitsAsciiFixtureColumn column;
+    std::vector<std::string> texts;
+  };
+  const AsciiCase cases[] = {
+      {{"name", "A6", {"TNULL# = 'none'"}, {"HD 1", " HD 2", "none"}}, {"HD 1", " HD 2", "<null>"}},
+      {{"note", "A3", {}, {"", "a", " b"}}, {"", "a", " b"}},
+      {{"Vmag", "F6.2", {}, {"-1.46", " 8.08 ", ""}}, {"-1.46", "8.08", "<null>"}},
+      {{"Dmag", "D10.3", {}, {"1.5D2", "2.5D-1", "1.0e1"}}, {"1.5E2", "2.5E-1", "1.0e1"}},
+      {{"n", "I4", {"TNULL# = '-99'"}, {"42", "-99", "+7"}}, {"42", "<null>", "+7"}},
+      {{"scaled", "I5", {"TSCAL# = 0.01", "TZERO# = 10"}, {"146", "0", "-5"}},
+       {"11.46", "10", "9.95"}},
+      {{"implied", "F5.2", {}, {"146", "1.5", "-5"}}, {"1.46", "1.5", "-0.05"}},
+      {{"impliedE", "E8.2", {"TNULL# = '*'"}, {"146E1", "-5D3", "*"}},
+       {"1.46E1", "-0.05E3", "<null>"}},
+      {{"word", "F6.2", {}, {"x", "1.2.3", "2.5d-1"}}, {"x", "1.2.3", "2.5d-1"}},
+  };
+  std::vector<test::FitsAsciiFixtureColumn> columns;
+  for (const auto& c : cases) columns.push_back(c.column);
+  const auto path = folder_ / "ascii.fits";
+  test::WriteAsciiFitsFixture(path, columns);
+
+  std::vector<FitsColumnInfo> info;
+  const CollectedTable table = Read(path, {}, &info);
+  ASSERT_EQ(table.header.size(), std::size(cases)) << table.fault;
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(table.positions, (std::vector<long>{1, 2, 3}));
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    EXPECT_EQ(table.header[c].name, cases[c].column.name);
+    EXPECT_EQ(table.header[c].datatype, cases[c].column.tform);
+    EXPECT_EQ(table.Column(c), cases[c].texts) << cases[c].column.name;
+    EXPECT_EQ(info[c].not_a_number, "") << cases[c].column.name;
+    EXPECT_TRUE(info[c].ascii_table);
+  }
+  EXPECT_EQ(info[4].tnull, "-99");
+
+  // The same rows from the file's bytes, where cfitsio cannot read the last, partial block.
+  const auto cut = folder_ / "ascii_cut.fits";
+  std::filesystem::copy_file(path, cut);
+  LONGLONG header_start = 0, data_start = 0, data_end = 0;
+  {
+    int status = 0;
+    fitsfile* file = nullptr;
+    fits_open_table(&file, path.string().c_str(), READONLY, &status);
+    fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+    fits_close_file(file, &status);
+    ASSERT_EQ(status, 0);
+  }
+  std::filesystem::resize_file(cut, static_cast<std::uintmax_t>(data_end));
+  const CollectedTable from_bytes = Read(cut);
+  EXPECT_EQ(from_bytes.rows, table.rows) << from_bytes.fault;
+
+  // A field that does not lie inside its row is a fault before any row, saying where it must.
+  for (const char* tbcol : {"0", "2", "-3"}) {
+    const auto outside = folder_ / "outside.fits";
+    std::filesystem::remove(outside);
+    test::WriteRawFits(
+        outside,
+        {"XTENSION= 'TABLE   '", "BITPIX  =                    8", "NAXIS   =                    2",
+         "NAXIS1  =                    4", "NAXIS2  =                    1",
+         "PCOUNT  =                    0", "GCOUNT  =                    1",
+         "TFIELDS =                    1", "TTYPE1  = 'V       '", "TFORM1  = 'F4.1    '",
+         std::string("TBCOL1  = ") + tbcol},
+        "9.10");
+    const CollectedTable refused = Read(outside);
+    EXPECT_NE(refused.fault.find("an ASCII table with a column that lies outside its rows"),
+              std::string::npos)
+        << tbcol << ": " << refused.fault;
+    EXPECT_TRUE(refused.rows.empty()) << tbcol;
+  }
+}
+
+// The first table of either kind is read, or the one asked for, binary or ASCII: never another
+// than that.
+TEST_F(FitsReaderTest, TheTableIsTheFirstOfEitherKindOrTheOneAsked) {
+  const auto path = folder_ / "ascii_then_binary.fits";
+  test::WriteAsciiFitsFixture(path, {{"ascii", "F5.2", {}, {"1.25"}}});
+  test::WriteFitsFixture(path, 1, {{"binary", "1J", "", {}, I64{2}}}, true);
+  const struct {
+    int hdu;
+    std::string first_name;
+    std::string cell;
+  } cases[] = {{-1, "ascii", "1.25"}, {1, "ascii", "1.25"}, {2, "binary", "2"}};
+  for (const auto& c : cases) {
+    const CollectedTable table = Read(path, {c.hdu});
+    ASSERT_EQ(table.header.size(), 1u) << c.hdu << ": " << table.fault;
+    EXPECT_EQ(table.header[0].name, c.first_name) << c.hdu;
+    EXPECT_EQ(table.Column(0), std::vector<std::string>{c.cell}) << c.hdu;
   }
 }
 
@@ -439,8 +535,8 @@ TEST_F(FitsReaderTest, AColumnOfSeveralStringsARowKeepsEachRowsOwnStrings) {
     ASSERT_EQ(table.rows.size(), 3u) << c.tform << table.fault;
     EXPECT_EQ(table.Column(0), (std::vector<std::string>{"10", "11", "12"}));
     EXPECT_EQ(table.Column(1), c.texts) << c.tform;
-    EXPECT_EQ(info[1].not_a_number,
-              c.texts[0].starts_with('[') ? "an array of strings" : "a string");
+    // One string a row may hold a number, read as text; several hold none.
+    EXPECT_EQ(info[1].not_a_number, c.texts[0].starts_with('[') ? "an array of strings" : "");
   }
 }
 
