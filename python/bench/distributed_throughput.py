@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Rows per second of the Dask recipe (rimag.distributed.batch_files) on a LocalCluster of 1, 2,
 4 and 8 worker processes, beside the shell's xargs -P 8 rimag-cli batch, over FILES generated
-pair catalogues of ROWS rows each; runs alternated, the median of each.
+pair catalogues of ROWS rows each; runs alternated, the median of each. Each cluster's workers
+import pandas and rimag before the clock starts, as those of a cluster kept up have.
 
     PYTHONPATH=build/python /usr/bin/python3 python/bench/distributed_throughput.py [FILES] [ROWS] [RUNS]
 """
@@ -20,6 +21,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
 CLI = os.environ.get("RIMAG_CLI", os.path.join(SOURCE_DIR, "build", "cli", "rimag-cli"))
 WORKER_COUNTS = (1, 2, 4, 8)
+
+
+def warm_up():
+    import pandas  # noqa: F401
+
+    import rimag.distributed  # noqa: F401
 
 
 def main():
@@ -42,6 +49,8 @@ def main():
                                   dashboard_address=None, local_directory=folder) as cluster, \
                         Client(cluster) as client:
                     client.wait_for_workers(count)
+                    # A cluster that is kept up has its workers' imports done: not timed.
+                    client.run(warm_up)
                     start = time.perf_counter()
                     rimag.distributed.batch_files(client, sources, outputs)
                     times[f"dask, {count} workers"].append(time.perf_counter() - start)
