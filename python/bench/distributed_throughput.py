@@ -6,6 +6,7 @@ import pandas and rimag before the clock starts, as those of a cluster kept up h
 
     PYTHONPATH=build/python /usr/bin/python3 python/bench/distributed_throughput.py [FILES] [ROWS] [RUNS]
 """
+import logging
 import os
 import statistics
 import subprocess
@@ -45,8 +46,11 @@ def main():
         outputs = [source + ".out" for source in sources]
         for _ in range(runs):
             for count in WORKER_COUNTS:
+                # Silent but for failures: a worker whose heartbeat meets the closing
+                # scheduler logs an error that means nothing here.
                 with LocalCluster(n_workers=count, threads_per_worker=1, processes=True,
-                                  dashboard_address=None, local_directory=folder) as cluster, \
+                                  dashboard_address=None, local_directory=folder,
+                                  silence_logs=logging.CRITICAL) as cluster, \
                         Client(cluster) as client:
                     client.wait_for_workers(count)
                     # A cluster that is kept up has its workers' imports done: not timed.
