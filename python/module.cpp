@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -212,6 +213,18 @@ py::tuple RunNumbers(const Plan& plan, const py::list& columns, std::size_t rows
   return py::make_tuple(results, mark ? py::cast(marked) : py::none(), fault);
 }
 
+// `pieces` one after the other in a new bytes object, copied once.
+py::bytes JoinedBytes(const std::vector<std::string>& pieces) {
+  std::size_t total = 0;
+  for (const std::string& piece : pieces) total += piece.size();
+  auto joined = py::reinterpret_steal<py::bytes>(
+      PyBytes_FromStringAndSize(nullptr, static_cast<py::ssize_t>(total)));
+  if (!joined) throw py::error_already_set();
+  char* to = PyBytes_AS_STRING(joined.ptr());
+  for (const std::string& piece : pieces) to = std::copy(piece.begin(), piece.end(), to);
+  return joined;
+}
+
 // The CSV road: the bytes rimag-cli batch writes for the table, by the catalogue run itself.
 // None when a bad row stopped the run (the caller finds it by the numbers road).
 py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, int on_error,
@@ -220,7 +233,9 @@ py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, i
   std::vector<std::size_t> every(columns.size());
   for (std::size_t k = 0; k < every.size(); ++k) every[k] = k;
   const std::vector<std::optional<CellSource>> sources = Sources(columns, every, rows);
-  std::string bytes;
+  // The pieces the run writes (a megabyte each), joined once into the bytes object: a string
+  // grown piece by piece would copy and fault in its memory again at every doubling.
+  std::vector<std::string> pieces;
   int status;
   {
     py::gil_scoped_release unlocked;
@@ -232,8 +247,8 @@ py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, i
     std::ostringstream messages;  // its warnings are given by the plan
     cli::BatchRun run(
         settings,
-        [&bytes](std::string_view piece) {
-          bytes.append(piece);
+        [&pieces](std::string_view piece) {
+          pieces.emplace_back(piece);
           return true;
         },
         messages);
@@ -252,7 +267,7 @@ py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, i
     status = run.Finish(true);
   }
   if (status == cli::kBatchExitStopped) return py::none();
-  return py::bytes(bytes);
+  return JoinedBytes(pieces);
 }
 
 // combined(m1, m2) over two columns of one length (stride 0 where one was broadcast): NaN where
