@@ -30,6 +30,16 @@ def warm_up():
     import rimag.distributed  # noqa: F401
 
 
+def make_sources(folder, files, rows):
+    """FILES generated pair catalogues of ROWS rows in `folder`: their paths."""
+    sources = [os.path.join(folder, f"part{k}.csv") for k in range(files)]
+    for source in sources:
+        with open(source, "w") as out:
+            subprocess.run([sys.executable, os.path.join(SOURCE_DIR, "bench", "make_catalogue.py"),
+                            str(rows)], stdout=out, check=True)
+    return sources
+
+
 def main():
     files = int(sys.argv[1]) if len(sys.argv) > 1 else 16
     rows = int(sys.argv[2]) if len(sys.argv) > 2 else 50000
@@ -37,12 +47,7 @@ def main():
     times = {f"dask, {count} workers": [] for count in WORKER_COUNTS}
     times["xargs -P 8 rimag-cli batch"] = []
     with tempfile.TemporaryDirectory() as folder:
-        sources = [os.path.join(folder, f"part{k}.csv") for k in range(files)]
-        for source in sources:
-            with open(source, "w") as out:
-                subprocess.run([sys.executable,
-                                os.path.join(SOURCE_DIR, "bench", "make_catalogue.py"),
-                                str(rows)], stdout=out, check=True)
+        sources = make_sources(folder, files, rows)
         outputs = [source + ".out" for source in sources]
         for _ in range(runs):
             for count in WORKER_COUNTS:
