@@ -177,8 +177,8 @@ py::tuple RunNumbers(const Plan& plan, const py::list& columns, std::size_t rows
       fields.Reset();
       const unsigned empty_fields = SetInputs(layout, rules, sources, row, !texts, cell, fields);
       cli::RowFault fault;
-      const bool good = rules.Run(layout, fields, empty_fields,
-                                  cli::RowPlace(true, static_cast<long>(row) + 1), fault);
+      const bool good =
+          rules.Run(layout, fields, empty_fields, cli::RowWhere{static_cast<long>(row) + 1}, fault);
       for (std::size_t k = 0; k < result_count; ++k) {
         const int field = layout.results[k].field;
         if (texts) {
