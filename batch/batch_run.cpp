@@ -133,10 +133,14 @@ std::string BatchRun::Position(long position) const {
   return RowPlace(settings_.positions_are_rows, position);
 }
 
-std::string BatchRun::RowPosition(long line) const {
+RowWhere BatchRun::WhereIs(long line) const {
   // A table viewer or a data frame numbers the rows, an editor the lines: both are given.
-  if (settings_.positions_are_rows) return "row " + std::to_string(line);
-  return "row " + std::to_string(counts_.read) + " (line " + std::to_string(line) + ")";
+  if (settings_.positions_are_rows) return {line};
+  return {counts_.read, line};
+}
+
+std::string BatchRun::RowPosition(long line) const {
+  return WhereIs(line).Text();
 }
 
 void BatchRun::NoteRowNumber(const char* cell, const char* reserved) {
@@ -509,7 +513,7 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
                                        : std::string_view(CellText(cell)));
     }
   }
-  if (RowFault fault; !rules_.Run(*layout_, fields_, empty_fields, RowPosition(line), fault)) {
+  if (RowFault fault; !rules_.Run(*layout_, fields_, empty_fields, WhereIs(line), fault)) {
     BadRow(cells, fault.message, fault.kind);
     return;
   }

@@ -196,6 +196,8 @@ class BatchRun {
   // Where a bad row is: "row 5" in a binary table, "row 4 (line 5)" in a text one, the row
   // counted from the first after the header.
   std::string RowPosition(long line) const;
+  // The same as numbers, for the row rules, which write it only into a message.
+  RowWhere WhereIs(long line) const;
   // Notes where the error cell starting at `cell` holds its row number, on a worker.
   void NoteRowNumber(const char* cell, const char* reserved);
   // A chunk's rows to the output, with the row numbers of its marked rows' messages made those

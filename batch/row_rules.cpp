@@ -22,6 +22,12 @@ bool IsNoValueSlow(std::string_view text) {
          (text[2] | 0x20) == 'n';
 }
 
+std::string RowWhere::Text() const {
+  std::string text = "row " + std::to_string(row);
+  if (line != 0) text += " (line " + std::to_string(line) + ")";
+  return text;
+}
+
 std::string RowPlace(bool positions_are_rows, long position) {
   return (positions_are_rows ? "row " : "line ") + std::to_string(position);
 }
@@ -36,18 +42,18 @@ RowRules::RowRules(const BatchLayout& layout, bool empty_as_initial)
   }
 }
 
-bool RowRules::MissingInput(const BatchLayout& layout, unsigned empty_fields,
-                            std::string_view place, RowFault& fault) const {
+bool RowRules::MissingInput(const BatchLayout& layout, unsigned empty_fields, const RowWhere& where,
+                            RowFault& fault) const {
   auto empty = [empty_fields](int field) { return (empty_fields & (1U << field)) != 0; };
   for (const StarInputs& star : layout.stars) {
     if (empty(star.v)) {
-      fault = {std::string(place) + ", column " + layout.ColumnName(star.v) + ": " +
+      fault = {where.Text() + ", column " + layout.ColumnName(star.v) + ": " +
                    std::string(star.v_name) + " is empty",
                "empty V", star.v};
       return true;
     }
     if (empty(star.b) && empty(star.b_minus_v)) {
-      fault = {std::string(place) + ": no colour: " + std::string(star.b_name) + " and " +
+      fault = {where.Text() + ": no colour: " + std::string(star.b_name) + " and " +
                    std::string(star.b_minus_v_name) + " are both empty",
                "no colour"};
       return true;
@@ -57,7 +63,7 @@ bool RowRules::MissingInput(const BatchLayout& layout, unsigned empty_fields,
 }
 
 bool RowRules::Run(const BatchLayout& layout, MemoryFieldStore& fields, unsigned empty_fields,
-                   std::string_view place, RowFault& fault) const {
+                   const RowWhere& where, RowFault& fault) const {
   // A missing V or colour is reported, unless a cell that is given fails first: the fault in
   // what the row holds is the one to mend.
   bool missing = false;
@@ -66,7 +72,7 @@ bool RowRules::Run(const BatchLayout& layout, MemoryFieldStore& fields, unsigned
     for (const unsigned colour : colours_) {
       lacks = lacks || (colour != 0 && (empty_fields & colour) == colour);
     }
-    missing = lacks && MissingInput(layout, empty_fields, place, fault);
+    missing = lacks && MissingInput(layout, empty_fields, where, fault);
   }
   try {
     if (layout.kind == CatalogueKind::kPair) {
@@ -78,9 +84,9 @@ bool RowRules::Run(const BatchLayout& layout, MemoryFieldStore& fields, unsigned
     const bool given_input =
         layout.IsInput(failure.field()) && (empty_fields & (1U << failure.field())) == 0;
     if (!missing || given_input) {
-      fault = {std::string(place) + ", column " + layout.ColumnName(failure.field()) + ": " +
-                   failure.what(),
-               KindName(failure.kind()), failure.field()};
+      fault = {
+          where.Text() + ", column " + layout.ColumnName(failure.field()) + ": " + failure.what(),
+          KindName(failure.kind()), failure.field()};
       return false;
     }
   }

@@ -26,6 +26,15 @@ inline bool IsNoValue(std::string_view text) {
 // "line 7" (text formats).
 std::string RowPlace(bool positions_are_rows, long position);
 
+// Where a row stands, as a bad row's message names it: "row 4" (where only rows are numbered:
+// binary tables, the first data row being 1) or "row 4 (line 5)" (a text format's row and the
+// line it starts on). Kept as numbers, and written only when a message is made.
+struct RowWhere {
+  long row = 0;
+  long line = 0;  // 0 where only rows are numbered
+  std::string Text() const;
+};
+
 // Why a row is bad: the message (with its place), the kind by which unlisted rows are counted,
 // and the field it is about (kNoField for a row that is bad as a whole).
 struct RowFault {
@@ -45,15 +54,14 @@ class RowRules {
 
   // Runs the calculation over `fields`, into which the caller has set the row's inputs (the
   // empty text for a cell without a value), `empty_fields` (from initially_empty()) telling
-  // which have none; `place` names the row in messages ("row 4 (line 5)", "row 4", from
-  // RowPlace). False, with `fault`, when the row is bad: a given cell that fails first,
-  // then a missing V or colour (unless empty_as_initial), then a failure of the calculation.
-  // `layout` is the one the rules were made from.
+  // which have none; `where` names the row in messages. False, with `fault`, when the row is
+  // bad: a given cell that fails first, then a missing V or colour (unless empty_as_initial),
+  // then a failure of the calculation. `layout` is the one the rules were made from.
   bool Run(const BatchLayout& layout, MemoryFieldStore& fields, unsigned empty_fields,
-           std::string_view place, RowFault& fault) const;
+           const RowWhere& where, RowFault& fault) const;
 
  private:
-  bool MissingInput(const BatchLayout& layout, unsigned empty_fields, std::string_view place,
+  bool MissingInput(const BatchLayout& layout, unsigned empty_fields, const RowWhere& where,
                     RowFault& fault) const;
 
   bool empty_as_initial_ = false;

@@ -21,7 +21,8 @@ concept RemembersNumbers = requires(Store& store, const Store& read_only, int fi
   { read_only.KnownNumber(field, value) } -> std::same_as<bool>;
   { read_only.Text(field) } -> std::same_as<std::string_view>;
   store.RememberNumber(field, value);
-  store.SetNumberText(field, std::string_view(), value);
+  store.SetNumber(field, value);
+  store.SetColumnNumber(field, value);
 };
 static_assert(RemembersNumbers<MemoryFieldStore>, "catalogues take the fast path");
 
@@ -49,12 +50,13 @@ template <class Store>
 }
 
 // A non-finite result fails before anything is written, so no field ever shows "inf" or "nan"
-// and every written text (the shortest that reads back exactly) reads back as `value`.
+// and every written text (the shortest that reads back exactly) reads back as `value`. A store
+// that remembers numbers is given the value, and writes its text only when it is asked for.
 template <class Store>
 [[gnu::always_inline]] inline void WriteResult(Store& store, int field, double value) {
   if (!std::isfinite(value)) throw RunTimeFailure(FailureKind::kOverflow, {}, field);
   if constexpr (RemembersNumbers<Store>) {
-    store.SetNumberText(field, NumberText(value).view(), value);
+    store.SetNumber(field, value);
   } else {
     store.SetText(field, NumberText(value).view());
   }
@@ -106,7 +108,11 @@ void FillCombinedColumnOver(Store& store) {
     const double m1 = ReadField(store, row.star1, text);
     const double m2 = ReadField(store, row.star2, text);
     const double c = CombinedMagnitudeFor(row.combined, m1, m2);
-    store.SetText(row.combined, ColumnText(c).view());
+    if constexpr (RemembersNumbers<Store>) {
+      store.SetColumnNumber(row.combined, c);
+    } else {
+      store.SetText(row.combined, ColumnText(c).view());
+    }
   }
 }
 

@@ -52,6 +52,7 @@ MemoryFieldStore::MemoryFieldStore() {
 void MemoryFieldStore::Reset() {
   AssignInitialTexts(texts_, std::make_index_sequence<kFieldCount>());
   number_known_.fill(false);
+  unwritten_.fill(UnwrittenText::kNone);
 }
 
 }  // namespace rimag

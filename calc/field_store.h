@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "calc/number_text.h"
 #include "calc/small_copy.h"
 
 namespace rimag {
@@ -63,7 +64,10 @@ class FieldText {
 // The fields without a window, starting from their initial texts. Its members are defined
 // here, so that a calculation over this store (see calculate.h) works on it without calls.
 // Besides the texts it remembers the value each text reads as where a caller tells it, so that
-// a calculation over millions of rows reads no text twice.
+// a calculation over millions of rows reads no text twice; and a field may be given a number
+// whose text is written only when it is asked for (SetNumber, SetColumnNumber), so that a
+// caller that wants only the numbers has no text written at all. Reading a text may write it,
+// so a store is used by one thread at a time.
 class MemoryFieldStore final : public FieldStore {
  public:
   MemoryFieldStore();
@@ -73,11 +77,14 @@ class MemoryFieldStore final : public FieldStore {
     RequireFieldNumber(field);
     texts_[field - 1].Assign(text);
     number_known_[field - 1] = false;
+    unwritten_[field - 1] = UnwrittenText::kNone;
   }
 
   // The field's text without a copy; valid until the field is next set.
   std::string_view Text(int field) const {
     RequireFieldNumber(field);
+    if (unwritten_[field - 1] != UnwrittenText::kNone) [[unlikely]]
+      WriteText(field);
     return texts_[field - 1].view();
   }
 
@@ -88,6 +95,27 @@ class MemoryFieldStore final : public FieldStore {
     RememberNumber(field, value);
   }
 
+  // The field's text becomes the shortest that reads back as exactly `value` (NumberText), which
+  // is written when it is first asked for; KnownNumber hands `value` out until the field changes.
+  void SetNumber(int field, double value) {
+    RequireFieldNumber(field);
+    numbers_[field - 1] = value;
+    number_known_[field - 1] = true;
+    unwritten_[field - 1] = UnwrittenText::kShortest;
+  }
+
+  // The field's text becomes the combined column's text of `value` (ColumnText), written when
+  // it is first asked for. KnownNumber hands out the value that text reads as where it is told
+  // without the text (see ColumnTextValue); elsewhere the caller reads the text.
+  void SetColumnNumber(int field, double value) {
+    RequireFieldNumber(field);
+    double read_back = value;
+    number_known_[field - 1] = ColumnTextValue(value, read_back);
+    // The text of -0 is "0", as that of 0: either is written from.
+    numbers_[field - 1] = read_back;
+    unwritten_[field - 1] = UnwrittenText::kColumn;
+  }
+
   // Tells the store that the field's present text reads as exactly `value`, as a caller that
   // has just read it knows; KnownNumber hands it out until the text changes.
   void RememberNumber(int field, double value) {
@@ -96,9 +124,9 @@ class MemoryFieldStore final : public FieldStore {
     number_known_[field - 1] = true;
   }
 
-  // True, with the value, when the field's text is still the one set by SetNumberText or
-  // described by RememberNumber: the value that text reads as. False when the caller must read
-  // the text.
+  // True, with the value, when the field's text is still the one set by SetNumberText,
+  // SetNumber or SetColumnNumber or described by RememberNumber: the value that text reads as.
+  // False when the caller must read the text.
   [[nodiscard]] bool KnownNumber(int field, double& value) const {
     RequireFieldNumber(field);
     if (!number_known_[field - 1]) return false;
@@ -106,13 +134,35 @@ class MemoryFieldStore final : public FieldStore {
     return true;
   }
 
+  // Whether the field's text is empty, told without writing a text set by number (never empty).
+  bool HasEmptyText(int field) const {
+    RequireFieldNumber(field);
+    return unwritten_[field - 1] == UnwrittenText::kNone && texts_[field - 1].view().empty();
+  }
+
   // Puts every field back to its initial text, keeping the storage for reuse.
   void Reset();
 
  private:
-  std::array<FieldText, kFieldCount> texts_;
-  // The value each text reads as, where it was set by SetNumberText or described by
-  // RememberNumber and not changed since.
+  // Which text a field set by number is still to have written.
+  enum class UnwrittenText : unsigned char { kNone, kShortest, kColumn };
+
+  // Writes the text of a field set by number, from numbers_.
+  void WriteText(int field) const {
+    const double value = numbers_[field - 1];
+    if (unwritten_[field - 1] == UnwrittenText::kShortest) {
+      texts_[field - 1].Assign(NumberText(value).view());
+    } else {
+      texts_[field - 1].Assign(ColumnText(value).view());
+    }
+    unwritten_[field - 1] = UnwrittenText::kNone;
+  }
+
+  mutable std::array<FieldText, kFieldCount> texts_;
+  mutable std::array<UnwrittenText, kFieldCount> unwritten_{};
+  // The value each text reads as, where it was set by number or by SetNumberText or described
+  // by RememberNumber and not changed since; for a field whose text is unwritten, the value it
+  // is to be written from.
   std::array<double, kFieldCount> numbers_{};
   std::array<bool, kFieldCount> number_known_{};
 };

@@ -50,6 +50,12 @@ class NumberText {
 // trailing full stop dropped ("9.247", "5", "-0.753"), never "-0" and never an exponent.
 std::string NumberToColumnText(double x);
 
+// The value the combined column's text of `x` reads as, told without writing the text, into
+// `value`: for a thousandth (x the double nearest to n/1000 for an integer n) below 1e9 in
+// magnitude, whose text is n/1000 written exactly, `x` itself (0 for -0, written "0"). False,
+// with `value` left alone, for any other x: there the text must be written and read.
+bool ColumnTextValue(double x, double& value);
+
 // NumberToColumnText without an allocation.
 class ColumnText {
  public:

@@ -34,6 +34,19 @@ ColumnText::ColumnText(double x) : size_(WriteThousandthsEveryday(x, chars_.data
   }
 }
 
+// Below 1e9 in magnitude x * 1000 is below 2^40 and rounds with an error under 2^-13, so for
+// the double x nearest to n/1000 the product lies within a ten-thousandth of n and rounds to
+// it: the test finds every such x. Its exact value lies within half its unit in the last place
+// (at most 2^-24) of n/1000, far inside the half thousandth that three decimals round by, so
+// the text is n/1000 exactly, and reading it gives the double nearest to n/1000: x.
+bool ColumnTextValue(double x, double& value) {
+  constexpr double kExactLimit = 1e9;
+  if (!(std::abs(x) < kExactLimit)) return false;
+  if (std::nearbyint(x * 1000) / 1000 != x) return false;
+  value = x == 0 ? 0.0 : x;
+  return true;
+}
+
 std::string NumberToColumnText(double x) {
   return std::string(ColumnText(x).view());
 }

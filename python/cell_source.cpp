@@ -35,12 +35,15 @@ bool IsSwapped(char byte_order) {
 }
 
 template <typename Integer>
-void IntegerCell(Integer value, Cell& cell) {
+void IntegerCell(Integer value, bool with_text, Cell& cell) {
   // Every digit kept in the text; the number is the double nearest to it, as reading the
   // digits gives.
   cell.no_value = false;
   cell.is_null = false;
-  cell.text = std::to_string(value);
+  if (with_text) {
+    cell.written = std::to_string(value);
+    cell.text = cell.written;
+  }
   cell.has_number = true;
   cell.number = static_cast<double>(value);
 }
@@ -114,7 +117,7 @@ CellSource CellSource::FromPython(const py::handle& column) {
   return source;
 }
 
-void CellSource::ReadNumber(const unsigned char* at, Cell& cell) const {
+void CellSource::ReadNumber(const unsigned char* at, Cell& cell, bool with_text) const {
   switch (kind_) {
     case Kind::kFloat: {
       double value;
@@ -123,12 +126,16 @@ void CellSource::ReadNumber(const unsigned char* at, Cell& cell) const {
         // double is the one nearest to 9.1, not the float widened.
         const float single = LoadItem<float>(at, swapped_);
         if (std::isnan(single)) return;
-        cell.text = cli::Float32Text(single);
+        cell.written = cli::Float32Text(single);
+        cell.text = cell.written;
         value = ReadNumberText(cell.text).value;
       } else {
         value = LoadItem<double>(at, swapped_);
         if (std::isnan(value)) return;
-        cell.text = NumberText(value).view();
+        if (with_text || !std::isfinite(value)) {
+          cell.written = NumberText(value).view();
+          cell.text = cell.written;
+        }
       }
       cell.no_value = false;
       cell.is_null = false;
@@ -139,35 +146,35 @@ void CellSource::ReadNumber(const unsigned char* at, Cell& cell) const {
     case Kind::kSigned:
       switch (item_size_) {
         case 1:
-          return IntegerCell(LoadItem<std::int8_t>(at, swapped_), cell);
+          return IntegerCell(LoadItem<std::int8_t>(at, swapped_), with_text, cell);
         case 2:
-          return IntegerCell(LoadItem<std::int16_t>(at, swapped_), cell);
+          return IntegerCell(LoadItem<std::int16_t>(at, swapped_), with_text, cell);
         case 4:
-          return IntegerCell(LoadItem<std::int32_t>(at, swapped_), cell);
+          return IntegerCell(LoadItem<std::int32_t>(at, swapped_), with_text, cell);
         default:
-          return IntegerCell(LoadItem<std::int64_t>(at, swapped_), cell);
+          return IntegerCell(LoadItem<std::int64_t>(at, swapped_), with_text, cell);
       }
     case Kind::kUnsigned:
       switch (item_size_) {
         case 1:
-          return IntegerCell(LoadItem<std::uint8_t>(at, swapped_), cell);
+          return IntegerCell(LoadItem<std::uint8_t>(at, swapped_), with_text, cell);
         case 2:
-          return IntegerCell(LoadItem<std::uint16_t>(at, swapped_), cell);
+          return IntegerCell(LoadItem<std::uint16_t>(at, swapped_), with_text, cell);
         case 4:
-          return IntegerCell(LoadItem<std::uint32_t>(at, swapped_), cell);
+          return IntegerCell(LoadItem<std::uint32_t>(at, swapped_), with_text, cell);
         default:
-          return IntegerCell(LoadItem<std::uint64_t>(at, swapped_), cell);
+          return IntegerCell(LoadItem<std::uint64_t>(at, swapped_), with_text, cell);
       }
     case Kind::kTexts:
       return;
   }
 }
 
-void CellSource::Read(std::size_t row, Cell& cell) const {
+void CellSource::Read(std::size_t row, Cell& cell, bool with_text) const {
   cell.no_value = true;
   cell.is_null = true;
   cell.has_number = false;
-  cell.text.clear();
+  cell.text = {};
   if (kind_ == Kind::kTexts) {
     // A text as the window reads a box: whatever it holds, as it is.
     const std::optional<std::string_view>& text = texts_[row];
@@ -178,7 +185,7 @@ void CellSource::Read(std::size_t row, Cell& cell) const {
     return;
   }
   if (mask_data_ && mask_data_[static_cast<std::ptrdiff_t>(row) * mask_stride_] != 0) return;
-  ReadNumber(data_ + static_cast<std::ptrdiff_t>(row) * stride_, cell);
+  ReadNumber(data_ + static_cast<std::ptrdiff_t>(row) * stride_, cell, with_text);
 }
 
 }  // namespace rimag::python

@@ -18,9 +18,12 @@ namespace rimag::python {
 struct Cell {
   bool no_value = true;  // null, masked, NaN, or a text that holds no value ("", "nan")
   bool is_null = true;   // null, masked or NaN: no text at all
-  std::string text;
+  // The text, read in place from the source's str object, or the one written for a number in
+  // `written`; valid until the next Read into this cell.
+  std::string_view text;
   bool has_number = false;
   double number = 0;
+  std::string written;
 };
 
 class CellSource {
@@ -30,12 +33,14 @@ class CellSource {
   static CellSource FromPython(const pybind11::handle& column);
 
   std::size_t size() const { return size_; }
-  // Reads row `row` into `cell`; needs no GIL.
-  void Read(std::size_t row, Cell& cell) const;
+  // Reads row `row` into `cell`; needs no GIL. Without `with_text` a cell of numbers whose
+  // value is all that is wanted gets no text (a float32's and a non-finite value's are still
+  // written: the one is read to give the number, the other is what is shown).
+  void Read(std::size_t row, Cell& cell, bool with_text) const;
 
  private:
   enum class Kind { kFloat, kSigned, kUnsigned, kTexts };
-  void ReadNumber(const unsigned char* at, Cell& cell) const;
+  void ReadNumber(const unsigned char* at, Cell& cell, bool with_text) const;
 
   Kind kind_ = Kind::kTexts;
   std::size_t size_ = 0;

@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -112,17 +113,60 @@ std::optional<std::string> FaultColumn(const BatchLayout& layout, int field) {
   return layout.ColumnName(field);
 }
 
+// The row's inputs set into `fields`: an empty cell as the empty text (and its bit in the
+// result), a cell whose number is read by number (its text is written only if asked for) where
+// `by_number`, any other by its text. The fields without a bit keep a value.
+unsigned SetInputs(const BatchLayout& layout, const cli::RowRules& rules,
+                   const std::vector<std::optional<CellSource>>& sources, std::size_t row,
+                   bool by_number, Cell& cell, MemoryFieldStore& fields) {
+  unsigned empty_fields = rules.initially_empty();
+  for (const cli::InputColumn& input : layout.inputs) {
+    sources[input.column]->Read(row, cell, !by_number);
+    if (cell.no_value) {
+      empty_fields |= 1U << input.field;
+      fields.SetText(input.field, {});
+      continue;
+    }
+    empty_fields &= ~(1U << input.field);
+    if (by_number && cell.has_number) {
+      fields.SetNumber(input.field, cell.number);
+      continue;
+    }
+    fields.SetText(input.field, cell.text);
+    if (cell.has_number) fields.RememberNumber(input.field, cell.number);
+  }
+  return empty_fields;
+}
+
+// A result's value: NaN for a result left empty (a B-V the row did not give, with B empty
+// too), else the value its text reads as, known without the text where the calculation gave it.
+double ResultValue(const MemoryFieldStore& fields, int field) {
+  double value = std::numeric_limits<double>::quiet_NaN();
+  if (fields.HasEmptyText(field) || fields.KnownNumber(field, value)) return value;
+  const NumberReading reading = ReadNumberText(fields.Text(field));
+  return reading.status == NumberTextStatus::kNumber ? reading.value
+                                                     : std::numeric_limits<double>::quiet_NaN();
+}
+
 // The numbers road: the results of every row as doubles (or their texts), NaN (or "") and the
-// message in `errors` for a bad row when marking; the first bad row ends it otherwise.
+// message in `errors` for a bad row when marking; the first bad row ends it otherwise. The
+// doubles are written straight into the numpy arrays returned. For the doubles the inputs are
+// set by number: no text of a cell or of a result is written. For the texts they are set by
+// text, so that a result that is an input's field shows the cell's own text.
 py::tuple RunNumbers(const Plan& plan, const py::list& columns, std::size_t rows, bool mark,
                      bool empty_as_initial, bool texts) {
   const BatchLayout& layout = LayoutOf(plan);
   const std::vector<std::optional<CellSource>> sources =
       Sources(columns, plan.input_columns(), rows);
   const std::size_t result_count = layout.results.size();
-  std::vector<double> numbers(texts ? 0 : rows * result_count);
+  std::vector<py::array_t<double>> number_columns;
+  std::vector<double*> numbers;
+  for (std::size_t k = 0; k < result_count && !texts; ++k) {
+    number_columns.emplace_back(static_cast<py::ssize_t>(rows));
+    numbers.push_back(number_columns.back().mutable_data());
+  }
   std::vector<std::string> result_texts(texts ? rows * result_count : 0);
-  std::vector<std::string> errors(mark ? rows : 0);
+  std::vector<std::pair<std::size_t, std::string>> marked;
   std::optional<Fault> first_fault;
   {
     py::gil_scoped_release unlocked;
@@ -131,37 +175,18 @@ py::tuple RunNumbers(const Plan& plan, const py::list& columns, std::size_t rows
     Cell cell;
     for (std::size_t row = 0; row < rows; ++row) {
       fields.Reset();
-      unsigned empty_fields = rules.initially_empty();
-      for (const cli::InputColumn& input : layout.inputs) {
-        sources[input.column]->Read(row, cell);
-        if (cell.no_value) {
-          empty_fields |= 1U << input.field;
-          fields.SetText(input.field, {});
-          continue;
-        }
-        empty_fields &= ~(1U << input.field);
-        fields.SetText(input.field, cell.text);
-        if (cell.has_number) fields.RememberNumber(input.field, cell.number);
-      }
+      const unsigned empty_fields = SetInputs(layout, rules, sources, row, !texts, cell, fields);
       cli::RowFault fault;
-      const bool good = rules.Run(layout, fields, empty_fields,
-                                  cli::RowPlace(true, static_cast<long>(row) + 1), fault);
+      const bool good =
+          rules.Run(layout, fields, empty_fields, cli::RowWhere{static_cast<long>(row) + 1}, fault);
       for (std::size_t k = 0; k < result_count; ++k) {
-        const std::size_t at = k * rows + row;
         const int field = layout.results[k].field;
         if (texts) {
-          if (good) result_texts[at] = fields.Text(field);
+          if (good) result_texts[k * rows + row] = fields.Text(field);
           continue;
         }
-        // A result left empty (a B-V the row did not give, with B empty too) has no value.
-        double value = std::numeric_limits<double>::quiet_NaN();
-        if (good && !fields.Text(field).empty() && !fields.KnownNumber(field, value)) {
-          const NumberReading reading = ReadNumberText(fields.Text(field));
-          value = reading.status == NumberTextStatus::kNumber
-                      ? reading.value
-                      : std::numeric_limits<double>::quiet_NaN();
-        }
-        numbers[at] = value;
+        numbers[k][row] =
+            good ? ResultValue(fields, field) : std::numeric_limits<double>::quiet_NaN();
       }
       if (good) continue;
       if (!mark) {
@@ -169,7 +194,7 @@ py::tuple RunNumbers(const Plan& plan, const py::list& columns, std::size_t rows
             Fault{row, FaultColumn(layout, fault.field), std::string(fault.kind), fault.message};
         break;
       }
-      errors[row] = std::move(fault.message);
+      marked.emplace_back(row, std::move(fault.message));
     }
   }
   py::list results;
@@ -181,14 +206,23 @@ py::tuple RunNumbers(const Plan& plan, const py::list& columns, std::size_t rows
       }
       results.append(column);
     } else {
-      py::array_t<double> column(static_cast<py::ssize_t>(rows));
-      std::copy_n(numbers.begin() + static_cast<std::ptrdiff_t>(k * rows), rows,
-                  column.mutable_data());
-      results.append(column);
+      results.append(number_columns[k]);
     }
   }
   py::object fault = first_fault ? py::cast(*first_fault) : py::none();
-  return py::make_tuple(results, mark ? py::cast(errors) : py::none(), fault);
+  return py::make_tuple(results, mark ? py::cast(marked) : py::none(), fault);
+}
+
+// `pieces` one after the other in a new bytes object, copied once.
+py::bytes JoinedBytes(const std::vector<std::string>& pieces) {
+  std::size_t total = 0;
+  for (const std::string& piece : pieces) total += piece.size();
+  auto joined = py::reinterpret_steal<py::bytes>(
+      PyBytes_FromStringAndSize(nullptr, static_cast<py::ssize_t>(total)));
+  if (!joined) throw py::error_already_set();
+  char* to = PyBytes_AS_STRING(joined.ptr());
+  for (const std::string& piece : pieces) to = std::copy(piece.begin(), piece.end(), to);
+  return joined;
 }
 
 // The CSV road: the bytes rimag-cli batch writes for the table, by the catalogue run itself.
@@ -199,7 +233,9 @@ py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, i
   std::vector<std::size_t> every(columns.size());
   for (std::size_t k = 0; k < every.size(); ++k) every[k] = k;
   const std::vector<std::optional<CellSource>> sources = Sources(columns, every, rows);
-  std::string bytes;
+  // The pieces the run writes (a megabyte each), joined once into the bytes object: a string
+  // grown piece by piece would copy and fault in its memory again at every doubling.
+  std::vector<std::string> pieces;
   int status;
   {
     py::gil_scoped_release unlocked;
@@ -211,8 +247,8 @@ py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, i
     std::ostringstream messages;  // its warnings are given by the plan
     cli::BatchRun run(
         settings,
-        [&bytes](std::string_view piece) {
-          bytes.append(piece);
+        [&pieces](std::string_view piece) {
+          pieces.emplace_back(piece);
           return true;
         },
         messages);
@@ -222,7 +258,7 @@ py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, i
     Cell cell;
     for (std::size_t row = 0; row < rows && run.going_on(); ++row) {
       for (std::size_t k = 0; k < sources.size(); ++k) {
-        sources[k]->Read(row, cell);
+        sources[k]->Read(row, cell, true);
         cells[k].is_null = cell.is_null;
         cells[k].text = cell.text;
       }
@@ -231,7 +267,7 @@ py::object RunCsv(const Plan& plan, const py::list& columns, std::size_t rows, i
     status = run.Finish(true);
   }
   if (status == cli::kBatchExitStopped) return py::none();
-  return py::bytes(bytes);
+  return JoinedBytes(pieces);
 }
 
 // combined(m1, m2) over two columns of one length (stride 0 where one was broadcast): NaN where
@@ -252,8 +288,8 @@ py::tuple Combined(const py::handle& first_column, const py::handle& second_colu
     Cell m2;
     for (std::size_t row = 0; row < rows; ++row) {
       values[row] = std::numeric_limits<double>::quiet_NaN();
-      first.Read(row, m1);
-      second.Read(row, m2);
+      first.Read(row, m1, false);
+      second.Read(row, m2, false);
       if (m1.no_value || m2.no_value) continue;
       try {
         // A text's number as the combined row reads a star's field.

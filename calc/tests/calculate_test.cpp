@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "calc/field_store.h"
+#include "calc/number_text.h"
 #include "calc/run_time_failure.h"
 
 namespace rimag {
@@ -355,6 +358,15 @@ TEST(Calculate, KeptValuesGiveWhatReadingTheTextsGives) {
     }
     for (int click = 1; click <= 2; ++click) {
       const Outcome from_kept = CalculateOver(kept);
+      // Every value the store hands out is the one its field's text reads as, bit for bit.
+      for (int field = 1; field <= kFieldCount; ++field) {
+        double value = 0;
+        if (!kept.KnownNumber(field, value)) continue;
+        const NumberReading reading = ReadNumberText(kept.Text(field));
+        ASSERT_EQ(reading.status, NumberTextStatus::kNumber) << "Text" << field;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(reading.value))
+            << "Text" << field << " " << kept.Text(field) << ", round " << round;
+      }
       const Outcome from_read = CalculateOver(read);
       ASSERT_EQ(from_kept.texts, from_read.texts) << "round " << round << ", click " << click;
       ASSERT_EQ(from_kept.kind, from_read.kind) << "round " << round << ", click " << click;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/combined_magnitude.h"
 #include "calc/run_time_failure.h"
 #include "exact_double.h"
 #include "test_support/thread_cpu_time.h"
@@ -290,6 +291,45 @@ TEST(NumberToColumnText, ShowsAtMostThreeDecimals) {
       {-std::numeric_limits<double>::infinity(), "-inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberToColumnText(c.value), c.expected);
+}
+
+// The value told without the text must be the one the text reads as, bit for bit, and it must
+// be told for every thousandth the combined column can hold: typical ones, ties of the rounding,
+// negative ones, zero of either sign, and the largest below the limit. Other values (not on a
+// thousandth, too large, not finite) are left to the text.
+TEST(ColumnTextValue, IsWhatTheColumnTextReadsAs) {
+  const auto same_as_text = [](double x) {
+    double value = 12345;
+    if (!ColumnTextValue(x, value)) return false;
+    const double read = TextToNumber(NumberToColumnText(x));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(read))
+        << test_support::Digits(x) << " is told as " << test_support::Digits(value) << ", its text "
+        << NumberToColumnText(x) << " reads as " << test_support::Digits(read);
+    return true;
+  };
+  const struct {
+    double x;
+    bool told;
+  } cases[] = {
+      {9.247, true},         {-0.753, true},    {0.0, true},           {-0.0, true},
+      {0.001, true},         {-0.001, true},    {999999999.999, true}, {-999999999.999, true},
+      {1e9, false},          {9.2475, false},   {0.0004, false},       {1e20, false},
+      {std::nan(""), false}, {HUGE_VAL, false}, {5e-324, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(same_as_text(c.x), c.told) << test_support::Digits(c.x);
+  }
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<std::int64_t> thousandths(-999'999'999'999, 999'999'999'999);
+  std::uniform_real_distribution<double> magnitude(-30, 40);
+  for (int k = 0; k < 200'000; ++k) {
+    const double x = static_cast<double>(thousandths(random)) / 1000;
+    ASSERT_TRUE(same_as_text(x)) << test_support::Digits(x);
+    // As the combined magnitude rounds: half up, ties among them.
+    const double m = magnitude(random);
+    ASSERT_TRUE(same_as_text(RoundToThousandths(m))) << test_support::Digits(m);
+    ASSERT_TRUE(same_as_text(RoundToThousandths(std::round(m * 1e4) / 1e4 + 0.00005)));
+  }
 }
 
 }  // namespace

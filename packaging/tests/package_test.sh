@@ -5,8 +5,12 @@
 # and stays up, the manual page renders, and the marker rule holds for that root's /ms_dos.txt
 # (this machine's own is never touched), with no window manager and under each of those the
 # window tests use, on the X server in $DISPLAY; the package carries the browser page as
-# scripts/build-web built it. Needs root for debootstrap, mount and chroot.
-# Usage: package_test.sh BUILD_DIR (a native build, built, configured with RIMAG_WEB_DIR)
+# scripts/build-web built it. With --python the build has the Python module: cpack makes
+# python3-rimag beside rimag, lintian finds nothing in it either, and in the same root it is
+# installed with rimag and Debian's /usr/bin/python3 computes with it the bytes and the doubles
+# rimag-cli gives. Needs root for debootstrap, mount and chroot.
+# Usage: package_test.sh BUILD_DIR [--python] (a native build, built, configured with
+# RIMAG_WEB_DIR)
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
@@ -21,6 +25,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
 source "$repo_root/scripts/lib/debian-root.sh"
 source "$repo_root/scripts/lib/check.sh"
 build_dir=$(realpath "$1")
+with_python=false
+[ "${2:-}" = --python ] && with_python=true
 started=$SECONDS
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/rimag-package.XXXXXX")
@@ -37,20 +43,33 @@ finish() {
 at_exit finish
 trap 'exit 130' INT TERM
 
-echo "== the package"
-rm -f "$build_dir"/rimag_*.deb
+echo "== the packages"
+rm -f "$build_dir"/rimag_*.deb "$build_dir"/python3-rimag_*.deb
 (cd "$build_dir" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fatal "cpack failed"; }
-debs=("$build_dir"/rimag_*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fatal "cpack made no single package"
-deb=${debs[0]}
-dpkg-deb -f "$deb" Package Version Depends
+# The one package cpack made under the name $1.
+made_package() {
+  local made=("$build_dir/$1"_*.deb)
+  [ "${#made[@]}" -eq 1 ] && [ -f "${made[0]}" ] || fatal "cpack made no single package $1"
+  printf '%s\n' "${made[0]}"
+}
+deb=$(made_package rimag)
+packages=("$deb")
+if "$with_python"; then
+  python_deb=$(made_package python3-rimag)
+  packages+=("$python_deb")
+fi
+for package in "${packages[@]}"; do
+  dpkg-deb -f "$package" Package Version Depends
+done
 
 echo "== lintian"
 # Errors and warnings both fail; the notice about running as root goes to standard error.
-lintian_output=$(lintian --fail-on error,warning "$deb" 2>"$work/lintian.err") ||
-  { printf '%s\n' "$lintian_output"; cat "$work/lintian.err" >&2; fatal "lintian failed"; }
-[ -z "$lintian_output" ] || { printf '%s\n' "$lintian_output"; fatal "lintian reports tags"; }
-echo "(no tags)"
+for package in "${packages[@]}"; do
+  lintian_output=$(lintian --fail-on error,warning "$package" 2>"$work/lintian.err") ||
+    { printf '%s\n' "$lintian_output"; cat "$work/lintian.err" >&2; fatal "lintian failed on ${package##*/}"; }
+  [ -z "$lintian_output" ] || { printf '%s\n' "$lintian_output"; fatal "lintian reports tags on ${package##*/}"; }
+  echo "${package##*/}: no tags"
+done
 
 echo "== desktop entry and AppStream metadata"
 contents="$work/contents"
@@ -71,11 +90,15 @@ echo "(usr/share/rimag/rimag.html)"
 
 echo "== a fresh Debian $debian_suite"
 prepare_root "$root"
-cp "$deb" "$root/tmp/"
-if ! in_root "$root" sh -c "apt-get update -q && cd /tmp && apt-get install -y ./${deb##*/}" \
+cp "${packages[@]}" "$root/tmp/"
+install_line="apt-get install -y"
+for package in "${packages[@]}"; do
+  install_line+=" ./${package##*/}"
+done
+if ! in_root "$root" sh -c "apt-get update -q && cd /tmp && $install_line" \
     >"$work/install.log" 2>&1; then
   tail -n 30 "$work/install.log" >&2
-  fatal "apt install ./${deb##*/} failed in the fresh root"
+  fatal "$install_line failed in the fresh root"
 fi
 tail -n 4 "$work/install.log"
 in_root "$root" dpkg-query -W -f='${Package} ${Version}: ${Status}\n' rimag
@@ -84,6 +107,19 @@ echo "== rimag-cli in the root"
 fields=$(in_root "$root" rimag-cli --v1 1 --v2 1 --format fields) || fatal "rimag-cli failed"
 grep -qx 'Text11=0.247' <<<"$fields" || { printf '%s\n' "$fields"; fatal "Text11 is not 0.247"; }
 grep -x 'Text11=.*' <<<"$fields"
+
+if "$with_python"; then
+  echo "== the Python module in the root"
+  in_root "$root" dpkg-query -W -f='${Package} ${Version}: ${Status}\n' python3-rimag
+  # Generated pairs, rows on rounding ties among them, run by the installed rimag-cli and by the
+  # installed module in Debian's Python.
+  cp "$repo_root/bench/make_catalogue.py" "$repo_root/packaging/tests/installed_module_check.py" \
+    "$root/tmp/"
+  in_root "$root" sh -c 'cd /tmp && /usr/bin/python3 make_catalogue.py 200 --ties 40 >pairs.csv &&
+      rimag-cli batch -q --on-error=mark pairs.csv >cli.csv' || fatal "rimag-cli batch failed"
+  in_root "$root" /usr/bin/python3 -I /tmp/installed_module_check.py /tmp/pairs.csv /tmp/cli.csv ||
+    fatal "the installed module does not give rimag-cli's bytes and doubles"
+fi
 
 echo "== rimag in the root, offscreen"
 exec_in_root "$root" QT_QPA_PLATFORM=offscreen rimag >"$work/rimag.log" 2>&1 &

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Rows per second of the Dask recipe (rimag.distributed.batch_files) on a LocalCluster of 1, 2,
 4 and 8 worker processes, beside the shell's xargs -P 8 rimag-cli batch, over FILES generated
-pair catalogues of ROWS rows each; runs alternated, the median of each.
+pair catalogues of ROWS rows each; runs alternated, the median of each. Each cluster's workers
+import pandas and rimag before the clock starts, as those of a cluster kept up have.
 
     PYTHONPATH=build/python /usr/bin/python3 python/bench/distributed_throughput.py [FILES] [ROWS] [RUNS]
 """
+import logging
 import os
 import statistics
 import subprocess
@@ -22,6 +24,22 @@ CLI = os.environ.get("RIMAG_CLI", os.path.join(SOURCE_DIR, "build", "cli", "rima
 WORKER_COUNTS = (1, 2, 4, 8)
 
 
+def warm_up():
+    import pandas  # noqa: F401
+
+    import rimag.distributed  # noqa: F401
+
+
+def make_sources(folder, files, rows):
+    """FILES generated pair catalogues of ROWS rows in `folder`: their paths."""
+    sources = [os.path.join(folder, f"part{k}.csv") for k in range(files)]
+    for source in sources:
+        with open(source, "w") as out:
+            subprocess.run([sys.executable, os.path.join(SOURCE_DIR, "bench", "make_catalogue.py"),
+                            str(rows)], stdout=out, check=True)
+    return sources
+
+
 def main():
     files = int(sys.argv[1]) if len(sys.argv) > 1 else 16
     rows = int(sys.argv[2]) if len(sys.argv) > 2 else 50000
@@ -29,19 +47,19 @@ def main():
     times = {f"dask, {count} workers": [] for count in WORKER_COUNTS}
     times["xargs -P 8 rimag-cli batch"] = []
     with tempfile.TemporaryDirectory() as folder:
-        sources = [os.path.join(folder, f"part{k}.csv") for k in range(files)]
-        for source in sources:
-            with open(source, "w") as out:
-                subprocess.run([sys.executable,
-                                os.path.join(SOURCE_DIR, "bench", "make_catalogue.py"),
-                                str(rows)], stdout=out, check=True)
+        sources = make_sources(folder, files, rows)
         outputs = [source + ".out" for source in sources]
         for _ in range(runs):
             for count in WORKER_COUNTS:
+                # Silent but for failures: a worker whose heartbeat meets the closing
+                # scheduler logs an error that means nothing here.
                 with LocalCluster(n_workers=count, threads_per_worker=1, processes=True,
-                                  dashboard_address=None, local_directory=folder) as cluster, \
+                                  dashboard_address=None, local_directory=folder,
+                                  silence_logs=logging.CRITICAL) as cluster, \
                         Client(cluster) as client:
                     client.wait_for_workers(count)
+                    # A cluster that is kept up has its workers' imports done: not timed.
+                    client.run(warm_up)
                     start = time.perf_counter()
                     rimag.distributed.batch_files(client, sources, outputs)
                     times[f"dask, {count} workers"].append(time.perf_counter() - start)

@@ -201,7 +201,11 @@ def _run(table, *, texts, columns, on_error, empty_as_initial, warn=True):
     for (name, ucd), values in zip(plan.results, results):
         named[name] = (np.array(values, dtype=object) if texts else values, ucd)
     if errors is not None:
-        named["error"] = (np.array(errors, dtype=object), "")
+        # The bad rows' messages, as (row, message); "" on every good row.
+        column = np.full(table.rows, "", dtype=object)
+        for row, message in errors:
+            column[row] = message
+        named["error"] = (column, "")
     return named
 
 
