@@ -1,6 +1,7 @@
 #include "batch/row_message_width.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -12,8 +13,9 @@ namespace rimag::cli {
 
 namespace {
 
-// The digits of the largest row, line or cell count.
-constexpr std::size_t kNumber = std::numeric_limits<long>::digits10 + 1;
+// The digits of the largest row, line or cell count: those of a 64-bit count on every system, so
+// that Windows, whose long has 32 bits, sizes the column as Linux does and writes the same file.
+constexpr std::size_t kNumber = std::numeric_limits<std::int64_t>::digits10 + 1;
 // QuoteText's cut, its quotes and its ellipsis (three bytes of UTF-8).
 constexpr std::size_t kQuotedText = 60 + 2 + 3;
 

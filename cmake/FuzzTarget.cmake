@@ -19,9 +19,10 @@ function(rimag_add_fuzz_target name)
       FLOOR fuzz
       DEPS ${libraries}
       SOURCES fuzz_${name}.cpp ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
-    add_test(NAME fuzz_corpus_${name}
+    rimag_test_name(test fuzz_corpus_${name})
+    add_test(NAME ${test}
       COMMAND replay_fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
-    set_tests_properties(fuzz_corpus_${name} PROPERTIES TIMEOUT 120)
-    rimag_test_needs_session(fuzz_corpus_${name})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 120)
+    rimag_test_needs_session(${test})
   endif()
 endfunction()

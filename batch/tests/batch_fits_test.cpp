@@ -38,12 +38,15 @@ class BatchFits : public ::testing::Test {
                          true};
     options.hdu = hdu;
     const int status = RunBatchCommand(options, messages);
-    std::ifstream out(folder_ / "out.csv");
     std::string results;
-    for (std::string line; std::getline(out, line);) {
-      std::size_t at = 0;
-      for (std::size_t commas = 0; commas < inputs + 2; ++commas) at = line.find(',', at) + 1;
-      results += line.substr(at) + '\n';
+    {
+      // Closed before it is removed: Windows removes no file that is open.
+      std::ifstream out(folder_ / "out.csv");
+      for (std::string line; std::getline(out, line);) {
+        std::size_t at = 0;
+        for (std::size_t commas = 0; commas < inputs + 2; ++commas) at = line.find(',', at) + 1;
+        results += line.substr(at) + '\n';
+      }
     }
     fs::remove(folder_ / "out.csv");
     return {status, results, messages.str()};
