@@ -175,15 +175,15 @@ TEST_F(UnderWindowManager, TheOuterFrameIsCentredAtTheFirstMapAndNeverMoved) {
     const auto waited = *history.mapped - asked->received;
     std::printf("%s: %.1f ms from the question to the map\n", chosen->name,
                 std::chrono::duration<double, std::milli>(waited).count());
-    if (chosen->answers) {
-      EXPECT_LT(waited, rimag::ui::kFrameExtentsAnswerLimit);
-    } else {
-      // Unanswered: the start-up waited the limit out. The bound above only catches a start-up
-      // that waits for ever: a loaded machine can delay the map by any fraction of a second
-      // after the wait, so a tight bound would fail a sound program.
+    if (!chosen->answers) {
+      // Unanswered: the start-up waited the limit out.
       EXPECT_GE(waited, rimag::ui::kFrameExtentsAnswerLimit - 10ms);
-      EXPECT_LE(waited, rimag::ui::kFrameExtentsAnswerLimit + 5s);
     }
+    // Answered, the frame centred at the first map (above) shows that the answer was used. The
+    // clock only catches a start-up that waits for ever: a loaded machine delays the map by any
+    // fraction of a second after the answer or the limit (250 ms after an answer under openbox
+    // was seen), so a bound of the limit itself would fail a sound program.
+    EXPECT_LE(waited, rimag::ui::kFrameExtentsAnswerLimit + 5s);
   }
 
   x_.AskToClose(window->id);
