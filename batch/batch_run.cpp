@@ -23,19 +23,9 @@ std::string LinePrefix(long line) {
   return "line " + std::to_string(line);
 }
 
-// A CSV cell is its text; a cell of another format may also be null.
-const std::string& CellText(const std::string& cell) {
-  return cell;
-}
-const std::string& CellText(const TableCell& cell) {
-  static const std::string kNull;
-  return cell.is_null ? kNull : cell.text;
-}
-bool CellIsNull(const std::string&) {
-  return false;
-}
-bool CellIsNull(const TableCell& cell) {
-  return cell.is_null;
+// A cell's text, empty for a null one (a CSV cell is never null).
+std::string_view CellText(const TableCell& cell) {
+  return cell.is_null ? std::string_view() : std::string_view(cell.text);
 }
 
 }  // namespace
@@ -47,13 +37,11 @@ BatchRun::BatchRun(BatchSettings settings, OutputSink output, std::ostream& mess
       output_(std::move(output)),
       messages_(messages),
       listed_bad_rows_(listed_bad_rows),
-      reader_([this](const std::vector<std::string>& cells, long line) { OnRecord(cells, line); },
-              [this](CsvFault fault, long line, long fault_line, std::size_t cell) {
-                OnCsvFault(fault, line, fault_line, cell);
-              }) {}
+      reader_(ReaderHandlers()) {}
 
 void BatchRun::ExpectColumns(std::vector<TableColumn> columns, char delimiter, long first_line) {
-  expected_columns_ = std::move(columns);
+  reader_.ExpectColumns(std::move(columns));
+  dialect_known_ = true;  // ECSV: its header gave the delimiter
   reader_.SetDelimiter(delimiter);
   reader_.SetFirstLine(first_line);
   delimiter_ = delimiter;
@@ -70,23 +58,37 @@ void BatchRun::ReadTsv() {
 TableHandlers BatchRun::Handlers() {
   table_fed_ = true;
   header_place_ = "the header";
+  return ReaderHandlers();
+}
+
+TableHandlers BatchRun::ReaderHandlers() {
   TableHandlers handlers;
   handlers.on_header = [this](const std::vector<TableColumn>& columns) {
     if (stopped_ || header_seen_) return;
     header_seen_ = true;
     OnHeader(columns);
+    FlushWhenFull();
   };
   handlers.on_row = [this](const std::vector<TableCell>& cells, long position) {
     if (stopped_ || !header_seen_) return;
-    if (!tsv_input_ && ReadsInParallel()) {
+    if (CollectsRows()) {
       CollectRow(cells, position);
       return;
     }
     OnRow(cells, position);
     FlushWhenFull();
   };
+  handlers.on_bad_row = [this](const TableFault& fault) {
+    if (stopped_ || !header_seen_) return;
+    OnBadRecord(fault);
+    FlushWhenFull();
+  };
   handlers.on_fault = [this](const TableFault& fault) { OnTableFault(fault); };
   return handlers;
+}
+
+bool BatchRun::CollectsRows() const {
+  return table_fed_ && !tsv_input_ && ReadsInParallel();
 }
 
 std::vector<std::string> BatchRun::NotANumber() const {
@@ -169,6 +171,7 @@ void BatchRun::OnTableFault(const TableFault& fault) {
   // A reader's message may quote the file (a FIELD's name, a datatype, a cell): escaped as every
   // text in a message is.
   std::string place = fault.position > 0 ? Position(fault.position) : std::string();
+  if (fault.in_header) place += place.empty() ? "the header" : ", the header";
   if (!fault.column.empty()) {
     place += (place.empty() ? "column " : ", column ") + EscapeControlCharacters(fault.column);
   }
@@ -208,10 +211,6 @@ void BatchRun::ReadHere(std::string_view bytes) {
 }
 
 bool BatchRun::LearnDialect(bool at_end) {
-  if (expected_columns_) {
-    dialect_known_ = true;  // ECSV: its header gave the delimiter
-    return true;
-  }
   std::optional<CsvDialect> found = DetectCsvDialect(dialect_head_, at_end);
   if (!found) return false;
   dialect_known_ = true;
@@ -307,33 +306,6 @@ bool BatchRun::Flush() {
   return written;
 }
 
-void BatchRun::OnRecord(const std::vector<std::string>& cells, long line) {
-  if (stopped_) return;
-  if (!header_seen_) {
-    header_seen_ = true;
-    if (expected_columns_) {
-      std::vector<TableColumn>& expected = *expected_columns_;
-      bool same = expected.size() == cells.size();
-      for (std::size_t k = 0; same && k < cells.size(); ++k) same = expected[k].name == cells[k];
-      if (!same) {
-        NewMessage() << LinePrefix(line)
-                     << ": the line of column names does not match the names of the header "
-                        "above it\n";
-        Stop(kExitCannotRun);
-        return;
-      }
-      OnHeader(expected);
-    } else {
-      std::vector<TableColumn> columns(cells.size());
-      for (std::size_t k = 0; k < cells.size(); ++k) columns[k].name = cells[k];
-      OnHeader(columns);
-    }
-  } else {
-    OnRow(cells, line);
-  }
-  FlushWhenFull();
-}
-
 void BatchRun::FlushWhenFull() {
   // Handed on by the megabyte, so that a chunk of input that holds many rows never makes the
   // output wait in memory. A worker's copy has no output: its chunk keeps the rows.
@@ -348,29 +320,22 @@ void BatchRun::SumUpUnlisted() {
   }
 }
 
-void BatchRun::OnCsvFault(CsvFault fault, long line, long fault_line, std::size_t cell) {
-  if (stopped_) return;
-  const std::string_view what = DescribeCsvFault(fault);
-  if (!header_seen_) {
-    NewMessage() << LinePrefix(line) << ", the header: " << what << '\n';
-    Stop(kExitCannotRun);
-    return;
-  }
+void BatchRun::OnBadRecord(const TableFault& fault) {
   ++counts_.read;
-  std::string message = RowPosition(line);
-  if (fault != CsvFault::kRecordTooLong && fault != CsvFault::kTooManyCells) {
-    message += cell < layout_->header.size() ? ", column " + layout_->ShownHeader(cell)
-                                             : ", cell " + std::to_string(cell + 1);
+  std::string message = RowPosition(fault.position);
+  if (fault.cell != kWholeRecord) {
+    message += fault.cell < layout_->header.size() ? ", column " + layout_->ShownHeader(fault.cell)
+                                                   : ", cell " + std::to_string(fault.cell + 1);
   }
   message += ": ";
-  message += what;
-  if (fault_line > line) {
+  message += fault.message;
+  if (fault.found_on_line > fault.position) {
     // Only a quoted cell goes on over line ends: most likely one whose quote was left open.
-    message += ", running on to line " + std::to_string(fault_line) + " (a quote left open?)";
+    message +=
+        ", running on to line " + std::to_string(fault.found_on_line) + " (a quote left open?)";
   }
   // The row's cells could not be read: in its place a row of empty cells with the message.
-  BadRow(std::vector<std::string>{}, message, what);
-  FlushWhenFull();
+  BadRow({}, message, fault.kind);
 }
 
 void BatchRun::OnHeader(const std::vector<TableColumn>& columns) {
@@ -480,13 +445,12 @@ void BatchRun::WriteHeader() {
   }
 }
 
-template <typename Cell>
-void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
+void BatchRun::OnRow(const std::vector<TableCell>& cells, long line) {
   // A row of empty cells only (",,,,", as spreadsheets save the rows below a table) is a blank
   // line in a text format; in VOTable and FITS a row of nulls is a row.
   if (!settings_.positions_are_rows && !cells.empty() && CellText(cells[0]).empty() &&
       std::all_of(cells.begin(), cells.end(),
-                  [](const Cell& cell) { return CellText(cell).empty(); })) {
+                  [](const TableCell& cell) { return CellText(cell).empty(); })) {
     return;
   }
   ++counts_.read;
@@ -502,15 +466,15 @@ void BatchRun::OnRow(const std::vector<Cell>& cells, long line) {
   // is missing (its initial text is empty).
   unsigned empty_fields = rules_.initially_empty();
   for (const InputColumn& input : layout_->inputs) {
-    const Cell& cell = cells[input.column];
-    if (CellIsNull(cell) || IsNoValue(CellText(cell))) {
+    const TableCell& cell = cells[input.column];
+    if (cell.is_null || IsNoValue(CellText(cell))) {
       empty_fields |= 1U << input.field;
       fields_.SetText(input.field, {});
     } else {
       empty_fields &= ~(1U << input.field);
       fields_.SetText(input.field, dialect_.decimal_comma
                                        ? WithDecimalPoint(CellText(cell), decimal_point_text_)
-                                       : std::string_view(CellText(cell)));
+                                       : CellText(cell));
     }
   }
   if (RowFault fault; !rules_.Run(*layout_, fields_, empty_fields, WhereIs(line), fault)) {
@@ -543,8 +507,7 @@ void BatchRun::ListBadRow(const std::string& message, std::string_view kind) {
   }
 }
 
-template <typename Cell>
-void BatchRun::BadRow(const std::vector<Cell>& cells, const std::string& message,
+void BatchRun::BadRow(const std::vector<TableCell>& cells, const std::string& message,
                       std::string_view kind) {
   ListBadRow(message, kind);
   switch (on_error_) {
@@ -562,8 +525,7 @@ void BatchRun::BadRow(const std::vector<Cell>& cells, const std::string& message
   }
 }
 
-template <typename Cell>
-void BatchRun::AppendTypedRow(const std::vector<Cell>& cells, bool with_results,
+void BatchRun::AppendTypedRow(const std::vector<TableCell>& cells, bool with_results,
                               std::string_view error) {
   // The input cells in their places (a short ragged row padded with nulls, the extra cells of
   // a long one left out: a typed table has no place for them), the results, the error.
@@ -574,7 +536,7 @@ void BatchRun::AppendTypedRow(const std::vector<Cell>& cells, bool with_results,
     TableCell& cell = typed_cells_[at];
     if (at < cells.size()) {
       cell.text = CellText(cells[at]);
-      cell.is_null = CellIsNull(cells[at]);
+      cell.is_null = cells[at].is_null;
     } else {
       cell.text.clear();
       cell.is_null = true;
@@ -595,15 +557,14 @@ void BatchRun::AppendTypedRow(const std::vector<Cell>& cells, bool with_results,
   }
 }
 
-template <typename Cell>
-void BatchRun::AppendTsvRow(const std::vector<Cell>& cells, bool with_results,
+void BatchRun::AppendTsvRow(const std::vector<TableCell>& cells, bool with_results,
                             std::string_view error) {
   // As a CSV row, with tabs; the extra cells of a long ragged row are left out, which a
   // tab-separated table has no place for.
   const std::size_t width = layout_->header.size();
   for (std::size_t column = 0; column < width; ++column) {
     const std::string_view text =
-        column < cells.size() ? std::string_view(CellText(cells[column])) : std::string_view();
+        column < cells.size() ? CellText(cells[column]) : std::string_view();
     char* out = pending_.Reserve(CsvBuffer::CellRoom(text.size()) + 1);
     if (column > 0) *out++ = '\t';
     pending_.Commit(CsvBuffer::PutTsvCell(out, text));
@@ -625,12 +586,11 @@ void BatchRun::AppendTsvRow(const std::vector<Cell>& cells, bool with_results,
   pending_.AppendRaw('\n');
 }
 
-template <typename Cell>
-void BatchRun::AppendEcsvRowSpellingLogicals(const std::vector<Cell>& cells, bool with_results,
+void BatchRun::AppendEcsvRowSpellingLogicals(const std::vector<TableCell>& cells, bool with_results,
                                              std::string_view error) {
   std::vector<TableCell> spelt;
   spelt.reserve(cells.size());
-  for (const Cell& cell : cells) spelt.push_back({CellText(cell), CellIsNull(cell)});
+  for (const TableCell& cell : cells) spelt.push_back({std::string(CellText(cell)), cell.is_null});
   for (const std::size_t column : ecsv_logical_columns_) {
     if (column < spelt.size()) spelt[column].text = EcsvLogicalText(spelt[column].text);
   }
@@ -640,8 +600,7 @@ void BatchRun::AppendEcsvRowSpellingLogicals(const std::vector<Cell>& cells, boo
   ecsv_logical_columns_ = logicals;
 }
 
-template <typename Cell>
-void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
+void BatchRun::AppendRow(const std::vector<TableCell>& cells, bool with_results,
                          std::string_view error) {
   if (typed_) {
     AppendTypedRow(cells, with_results, error);
@@ -674,7 +633,7 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
   // Separators and the line end: at most one after each column and each cell.
   std::size_t room = width + cell_count + result_columns + 2;
   room += CsvBuffer::CellRoom(error.size());
-  for (const Cell& cell : cells) room += CsvBuffer::CellRoom(CellText(cell).size());
+  for (const TableCell& cell : cells) room += CsvBuffer::CellRoom(CellText(cell).size());
   for (std::size_t k = 0; k < result_count; ++k) {
     results_[k] = fields_.Text(layout_->results[k].field);
     room += CsvBuffer::CellRoom(results_[k].size());
@@ -682,7 +641,7 @@ void BatchRun::AppendRow(const std::vector<Cell>& cells, bool with_results,
 
   // The bytes are written through a char pointer, which may alias anything: what the loops
   // read is held in locals, so that it is not fetched again after every byte stored.
-  const Cell* const input = cells.data();
+  const TableCell* const input = cells.data();
   const std::string_view* const result = results_.data();
   const bool error_column = layout_->error_column;
   char* const reserved = pending_.Reserve(room);
@@ -719,8 +678,7 @@ void BatchRun::AppendDialectLineEnd(std::string& line) const {
   line += dialect_.line_end_text();
 }
 
-template <typename Cell>
-void BatchRun::AppendDialectRow(const std::vector<Cell>& cells, bool with_results,
+void BatchRun::AppendDialectRow(const std::vector<TableCell>& cells, bool with_results,
                                 std::string_view error) {
   // As a CSV row (a short ragged row padded, the extra cells of a long one after the results),
   // in the input's separator, decimal mark and line end.

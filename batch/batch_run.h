@@ -91,20 +91,25 @@ class BatchRun {
       : BatchRun(BatchSettings{.on_error = on_error}, std::move(output), messages,
                  listed_bad_rows) {}
 
-  // Feeds the catalogue's bytes in any chunking, as CSV; false once the run has ended early.
+  // Feeds the catalogue's bytes in any chunking, as CSV (its dialect told from its header line);
+  // false once the run has ended early. The run's own reader of the text (a CsvReader, or a
+  // TsvReader after ReadTsv) hands the table on through the handlers that Handlers() gives
+  // every other reader; on several threads the bytes are cut between records and each chunk is
+  // read by a worker's own reader.
   [[nodiscard]] bool Feed(std::string_view bytes);
 
   // Before the first Feed, for a text whose header came before its CSV (ECSV): the columns it
-  // gave, which the first record must name, the cells' delimiter, and the line that Feed's
-  // first byte stands on.
+  // gave, which the reader checks that the first record names, the cells' delimiter, and the
+  // line that Feed's first byte stands on.
   void ExpectColumns(std::vector<TableColumn> columns, char delimiter, long first_line);
 
-  // Before the first Feed: the bytes are TSV, read by the run's own TsvReader through
-  // Handlers() (and, on several threads, cut between lines once its header is read).
+  // Before the first Feed: the bytes are TSV, read by the run's own TsvReader (and, on several
+  // threads, cut between lines once its header is read).
   void ReadTsv();
 
-  // Where a reader of any other format hands on its table, instead of Feed. A fault ends the
-  // run (exit 2) after the rows before it.
+  // Where a reader of a table that comes as rows (VOTable, FITS, the Python module's arrays)
+  // hands it on, instead of Feed: the same handlers as the run's own readers of text use. A
+  // fault ends the run (exit 2) after the rows before it.
   TableHandlers Handlers();
   // Before the header: the format read, and what its reader knew of each column beyond its
   // TableColumn (a FITS or VOTable reader: why its cells are not one number each, its keywords
@@ -149,8 +154,8 @@ class BatchRun {
   void FeedKnownDialect(std::string_view bytes);
   // Bytes to the run's own reader of the input's text format, in order.
   void ReadHere(std::string_view bytes);
-  template <typename Cell>
-  void AppendDialectRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  void AppendDialectRow(const std::vector<TableCell>& cells, bool with_results,
+                        std::string_view error);
   void AppendDialectLineEnd(std::string& line) const;
   // Feed on several threads: the bytes are cut between records; the records up to the header's
   // are read here, the chunks after it on the workers.
@@ -185,10 +190,15 @@ class BatchRun {
 
   // The message stream, with the prefix of a new message written.
   std::ostream& NewMessage();
-  void OnRecord(const std::vector<std::string>& cells, long line);
-  void OnCsvFault(CsvFault fault, long line, long fault_line, std::size_t cell);
+  // The handlers through which every reader, the run's own of a text included, hands on its
+  // table: a header, rows, bad rows and a fault.
+  TableHandlers ReaderHandlers();
+  // The rows of a binary table are gathered here for the workers; a text's are cut as bytes.
+  [[nodiscard]] bool CollectsRows() const;
   void OnHeader(const std::vector<TableColumn>& columns);
   void OnTableFault(const TableFault& fault);
+  // A row that its reader could not read: listed as bad at its cell, in place of its cells.
+  void OnBadRecord(const TableFault& fault);
   std::string Position(long position) const;
   // The header's cells as read, for a header in which no V column is found, and the separator
   // they look split by.
@@ -203,21 +213,17 @@ class BatchRun {
   // A chunk's rows to the output, with the row numbers of its marked rows' messages made those
   // of the whole table; false when writing fails.
   bool WriteChunkRows(const RowChunk& chunk, long rows_before);
-  template <typename Cell>
-  void OnRow(const std::vector<Cell>& cells, long line);
-  template <typename Cell>
-  void BadRow(const std::vector<Cell>& cells, const std::string& message, std::string_view kind);
+  void OnRow(const std::vector<TableCell>& cells, long line);
+  void BadRow(const std::vector<TableCell>& cells, const std::string& message,
+              std::string_view kind);
   void SumUpUnlisted();
-  template <typename Cell>
-  void AppendRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  void AppendRow(const std::vector<TableCell>& cells, bool with_results, std::string_view error);
   // AppendRow for an ECSV output with logical columns, their cells spelt as ECSV spells them.
-  template <typename Cell>
-  void AppendEcsvRowSpellingLogicals(const std::vector<Cell>& cells, bool with_results,
+  void AppendEcsvRowSpellingLogicals(const std::vector<TableCell>& cells, bool with_results,
                                      std::string_view error);
-  template <typename Cell>
-  void AppendTsvRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
-  template <typename Cell>
-  void AppendTypedRow(const std::vector<Cell>& cells, bool with_results, std::string_view error);
+  void AppendTsvRow(const std::vector<TableCell>& cells, bool with_results, std::string_view error);
+  void AppendTypedRow(const std::vector<TableCell>& cells, bool with_results,
+                      std::string_view error);
   void WriteHeader();
   std::vector<std::string> NotANumber() const;
   [[nodiscard]] bool Flush();
@@ -227,7 +233,6 @@ class BatchRun {
   BatchSettings settings_;
   OnError on_error_;
   bool table_fed_ = false;  // the table came through Handlers, not Feed
-  std::optional<std::vector<TableColumn>> expected_columns_;
   TableFormat input_format_ = TableFormat::kCsv;
   std::vector<ColumnOrigin> origins_;
   RowRules rules_;                                 // made from the layout, once the header is read
@@ -247,7 +252,7 @@ class BatchRun {
   MemoryFieldStore fields_;
   CsvBuffer pending_;                      // whole rows not yet handed to the output
   std::vector<std::string_view> results_;  // the result texts of the row being written
-  CsvReader reader_;
+  CsvReader reader_;                       // of a CSV input, and of ECSV's table after its header
   char delimiter_ = ',';
   // A CSV input's dialect, told from its header line (the bytes up to it held until then), and
   // whether the CSV output is written in it.

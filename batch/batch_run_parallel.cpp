@@ -202,6 +202,7 @@ void BatchRun::ReadCsvChunk(BatchRun& part, RowChunk& chunk) const {
   part.reader_.SetDelimiter(delimiter_);
   part.reader_.SetFirstLine(chunk.first_line);
   part.reader_.StartInsideStream();
+  part.reader_.TakeNoHeader();  // the run has read it
   part.reader_.Feed(chunk.input);
   if (chunk.last && !part.stopped_) {
     if (long unclosed_line = 0; !part.reader_.Finish(unclosed_line)) {

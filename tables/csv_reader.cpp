@@ -62,10 +62,8 @@ std::string_view DescribeCsvFault(CsvFault fault) {
   return "a bad row";
 }
 
-CsvReader::CsvReader(RecordHandler on_record, FaultHandler on_fault)
-    : on_record_(std::move(on_record)),
-      on_fault_(std::move(on_fault)),
-      parser_(std::make_unique<csv_parser>()) {
+CsvReader::CsvReader(TableHandlers handlers)
+    : handlers_(std::move(handlers)), parser_(std::make_unique<csv_parser>()) {
   if (csv_init(parser_.get(), CSV_STRICT) != 0) throw std::bad_alloc();
   csv_set_space_func(parser_.get(), NoBlanks);
 }
@@ -80,6 +78,7 @@ CsvReader::~CsvReader() {
 
 void CsvReader::OnCell(void* data, std::size_t size, void* context) {
   auto& reader = *static_cast<CsvReader*>(context);
+  if (reader.failed_) return;
   const char* bytes = static_cast<const char*>(data);
   if (reader.cell_count_ == 0) {
     reader.record_bytes_ = size;
@@ -91,9 +90,9 @@ void CsvReader::OnCell(void* data, std::size_t size, void* context) {
     return;
   }
   if (reader.cell_count_ == reader.cells_.size()) {
-    reader.cells_capacity_ += reader.cells_.emplace_back().capacity();
+    reader.cells_capacity_ += reader.cells_.emplace_back().text.capacity();
   }
-  std::string& cell = reader.cells_[reader.cell_count_++];
+  std::string& cell = reader.cells_[reader.cell_count_++].text;
   const std::size_t capacity = cell.capacity();
   cell.assign(bytes, size);
   reader.cells_capacity_ += cell.capacity() - capacity;
@@ -101,26 +100,59 @@ void CsvReader::OnCell(void* data, std::size_t size, void* context) {
 
 void CsvReader::OnRecordEnd(int /*terminator*/, void* context) {
   auto& reader = *static_cast<CsvReader*>(context);
+  if (reader.failed_) return;
   if (reader.too_many_cells_) {
     reader.ReportFault(CsvFault::kTooManyCells, reader.line_);  // at its end: nothing to skip
     return;
   }
-  std::vector<std::string>& cells = reader.cells_;
-  for (std::size_t k = reader.cell_count_; k < cells.size(); ++k) {
-    reader.cells_capacity_ -= cells[k].capacity();
+  reader.HandOnRecord();
+}
+
+void CsvReader::HandOnRecord() {
+  std::vector<TableCell>& cells = cells_;
+  for (std::size_t k = cell_count_; k < cells.size(); ++k) {
+    cells_capacity_ -= cells[k].text.capacity();
   }
-  cells.resize(reader.cell_count_);
-  reader.on_record_(cells, reader.record_line_);
-  reader.cell_count_ = 0;
-  reader.record_bytes_ = 0;
+  cells.resize(cell_count_);
+  if (header_done_) {
+    handlers_.on_row(cells, record_line_);
+  } else {
+    HandOnHeader();
+  }
+  cell_count_ = 0;
+  record_bytes_ = 0;
   // Each cell keeps its storage for the next record, which saves an allocation per cell; but
   // long cells in ever new places would add up, so what records of more than a few long
   // cells leave behind is given back.
-  if (reader.cells_capacity_ > kMaxHeldCellsBytes) {
+  if (cells_capacity_ > kMaxHeldCellsBytes) {
     cells.clear();
     cells.shrink_to_fit();
-    reader.cells_capacity_ = 0;
+    cells_capacity_ = 0;
   }
+}
+
+void CsvReader::HandOnHeader() {
+  header_done_ = true;
+  if (expected_columns_) {
+    const std::vector<TableColumn> expected = std::move(*expected_columns_);
+    expected_columns_.reset();
+    bool same = expected.size() == cells_.size();
+    for (std::size_t k = 0; same && k < cells_.size(); ++k) {
+      same = expected[k].name == cells_[k].text;
+    }
+    if (!same) {
+      failed_ = true;
+      handlers_.on_fault(
+          {.message = "the line of column names does not match the names of the header above it",
+           .position = record_line_});
+      return;
+    }
+    handlers_.on_header(expected);
+    return;
+  }
+  std::vector<TableColumn> columns(cells_.size());
+  for (std::size_t k = 0; k < cells_.size(); ++k) columns[k].name = cells_[k].text;
+  handlers_.on_header(columns);
 }
 
 // The bytes of the cell being read, without the quote that may be its closing one.
@@ -129,12 +161,25 @@ std::size_t CsvReader::HeldCellBytes() const {
 }
 
 void CsvReader::ReportFault(CsvFault fault, long fault_line) {
-  const long line = record_line_;
-  const std::size_t cell = cell_count_;
+  const std::string_view what = DescribeCsvFault(fault);
+  // A record too long, or of too many cells, is bad as a whole; any other in the cell being read.
+  const bool whole = fault == CsvFault::kRecordTooLong || fault == CsvFault::kTooManyCells;
+  const TableFault bad{.message = std::string(what),
+                       .position = record_line_,
+                       .cell = whole ? kWholeRecord : cell_count_,
+                       .found_on_line = fault_line,
+                       .kind = what,
+                       .in_header = !header_done_};
   cell_count_ = 0;
   record_bytes_ = 0;
   too_many_cells_ = false;
-  on_fault_(fault, line, fault_line, cell);
+  if (header_done_) {
+    handlers_.on_bad_row(bad);
+    return;
+  }
+  // No columns without their names: the table cannot be read.
+  failed_ = true;
+  handlers_.on_fault(bad);
 }
 
 // A fault in the middle of a record: the rest of it, up to the next line end, is skipped.
@@ -156,7 +201,7 @@ void CsvReader::CountLines(std::string_view taken) {
 void CsvReader::ParseLines(std::string_view bytes) {
   // A line at a time, so that the callbacks know on which line they are, and never more than a
   // cell or a record may still grow, so that one too long is caught before it is held.
-  while (!bytes.empty()) {
+  while (!bytes.empty() && !failed_) {
     const std::size_t line_length = ThroughLineEnd(bytes);
     if (skipping_) {
       CountLines(bytes.substr(0, line_length));
@@ -201,6 +246,7 @@ void CsvReader::ParseLines(std::string_view bytes) {
 
 void CsvReader::Feed(std::string_view bytes) {
   bytes_read_ += bytes.size();
+  if (failed_) return;
   if (!head_done_) {
     head_.append(bytes);
     if (head_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(head_)) return;
@@ -216,9 +262,11 @@ void CsvReader::Feed(std::string_view bytes) {
 }
 
 bool CsvReader::Finish(long& unclosed_line) {
+  if (failed_) return true;  // the fault that ended the table has been told
   if (!head_done_) {
     head_done_ = true;
     if (head_ != kByteOrderMark.substr(0, head_.size())) ParseLines(head_);
+    if (failed_) return true;
   }
   // libcsv reports an open quoted cell at the end only with CSV_STRICT_FINI, which would also
   // end the run; its parser state tells it without that: a cell begun inside quotes.

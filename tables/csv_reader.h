@@ -1,20 +1,25 @@
 // Reads CSV (RFC 4180: quoted cells with commas, quotes and line breaks; LF, CRLF or CR line
-// ends) as a stream of records, each with the input line on which it starts. A UTF-8 byte-order
-// mark at the start is dropped. Cells are kept byte for byte: no blanks are trimmed and no
-// encoding is assumed.
+// ends) as a table through TableHandlers: the first record names the columns (or, where a header
+// before the CSV gave them, as ECSV's does, must name those), and each record after it is a row,
+// handed on with the input line on which it starts. A UTF-8 byte-order mark at the start is
+// dropped. Cells are kept byte for byte: no blanks are trimmed and no encoding is assumed.
 //
 // The reader is strict: a quote inside a cell that does not start with one, or a closing quote
 // followed by anything but a comma or a line end, makes the record a bad one. So does a cell or
 // a record longer than the limits below, so that no input makes the reader hold more than that.
-// A bad record is reported instead of handed on, and reading goes on at the next line end.
+// A bad row is handed to on_bad_row instead of on_row, and reading goes on at the next line end;
+// a bad header, or one that does not name the columns given, goes to on_fault and ends the table.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "tables/table_source.h"
 
 // libcsv's parser, known only to the reader's own source: users of the reader need no libcsv.
 struct csv_parser;
@@ -42,14 +47,10 @@ std::string_view DescribeCsvFault(CsvFault fault);
 
 class CsvReader {
  public:
-  // `cells` holds the record's cells (reused from record to record); `line` is 1-based.
-  using RecordHandler = std::function<void(const std::vector<std::string>& cells, long line)>;
-  // A bad record: the line on which it starts, the line on which the fault was found, and the
-  // (0-based) cell in which it lies.
-  using FaultHandler =
-      std::function<void(CsvFault fault, long line, long fault_line, std::size_t cell)>;
-
-  CsvReader(RecordHandler on_record, FaultHandler on_fault);
+  // The handlers' on_bad_row is called for a bad row; the rows' cells are reused from row to row.
+  // A bad row's fault is the reader's description of it (DescribeCsvFault, as its message and
+  // kind), with the cell in which it lies and the line on which it was found.
+  explicit CsvReader(TableHandlers handlers);
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
@@ -58,11 +59,17 @@ class CsvReader {
   // and the first byte on line `first_line` (the lines of a header read before it counted).
   void SetDelimiter(char delimiter);
   void SetFirstLine(long first_line) { line_ = record_line_ = first_line; }
+  // Before the first Feed, for a table whose columns a header before the CSV gave (ECSV's): the
+  // first record must name them, in order, and they are the header handed on.
+  void ExpectColumns(std::vector<TableColumn> columns) { expected_columns_ = std::move(columns); }
   // Before the first Feed, for a piece of a stream cut between records: its first bytes are
   // cells, not a byte-order mark.
   void StartInsideStream() { head_done_ = true; }
+  // Before the first Feed: every record is a row, none names the columns (a piece after the
+  // header, which another reader has read, or a text whose records are all wanted as rows).
+  void TakeNoHeader() { header_done_ = true; }
 
-  // Any chunking of the input gives the same records.
+  // Any chunking of the input gives the same rows.
   void Feed(std::string_view bytes);
 
   // Ends the input and hands on the last record. False, with the line in `unclosed_line`, when
@@ -81,14 +88,15 @@ class CsvReader {
   void ParseLines(std::string_view bytes);
   void CountLines(std::string_view taken);
   std::size_t HeldCellBytes() const;
+  void HandOnRecord();
+  void HandOnHeader();
   void ReportFault(CsvFault fault, long fault_line);
   void Fault(CsvFault fault, long fault_line);
 
-  RecordHandler on_record_;
-  FaultHandler on_fault_;
+  TableHandlers handlers_;
   std::unique_ptr<csv_parser> parser_;
-  std::vector<std::string> cells_;
-  std::size_t cells_capacity_ = 0;  // the bytes that the strings of cells_ hold
+  std::vector<TableCell> cells_;    // never null: a CSV cell is its text
+  std::size_t cells_capacity_ = 0;  // the bytes that the texts of cells_ hold
   std::size_t cell_count_ = 0;
   std::size_t record_bytes_ = 0;  // the bytes of the current record's cells so far, with commas
   long line_ = 1;                 // the line of the next byte
@@ -98,6 +106,9 @@ class CsvReader {
   bool too_many_cells_ = false;   // cells beyond kMaxRecordCells were dropped
   std::string head_;              // the first bytes, held until the byte-order mark can be told
   bool head_done_ = false;
+  bool header_done_ = false;  // the columns are named: every record from now on is a row
+  std::optional<std::vector<TableColumn>> expected_columns_;  // given by a header before the CSV
+  bool failed_ = false;  // a fault ended the table: nothing more is read
   std::size_t bytes_read_ = 0;
 };
 

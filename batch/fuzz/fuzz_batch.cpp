@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -21,13 +22,14 @@ namespace {
 // The first record of `text`, read in `dialect`.
 std::vector<std::string> HeaderCells(std::string_view text, const rimag::cli::CsvDialect& dialect) {
   std::vector<std::string> header;
-  bool seen = false;
-  rimag::cli::CsvReader reader(
-      [&header, &seen](const std::vector<std::string>& cells, long) {
-        if (!seen) header = cells;
-        seen = true;
-      },
-      [](rimag::cli::CsvFault, long, long, std::size_t) {});
+  rimag::cli::TableHandlers handlers;
+  handlers.on_header = [&header](const std::vector<rimag::cli::TableColumn>& columns) {
+    for (const rimag::cli::TableColumn& column : columns) header.push_back(column.name);
+  };
+  handlers.on_row = [](const std::vector<rimag::cli::TableCell>&, long) {};
+  handlers.on_bad_row = [](const rimag::cli::TableFault&) {};
+  handlers.on_fault = [](const rimag::cli::TableFault&) {};
+  rimag::cli::CsvReader reader(std::move(handlers));
   reader.SetDelimiter(dialect.delimiter);
   reader.Feed(text);
   long unclosed = 0;
@@ -61,9 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The output's dialect, as a run reading it would tell it.
   const rimag::cli::CsvDialect written = *rimag::cli::DetectCsvDialect(out, true);
   long output_records = 0;
-  rimag::cli::CsvReader reader(
-      [&output_records](const std::vector<std::string>&, long) { ++output_records; },
-      [](rimag::cli::CsvFault, long, long, std::size_t) { std::abort(); });
+  rimag::cli::TableHandlers handlers;
+  handlers.on_row = [&output_records](const std::vector<rimag::cli::TableCell>&, long) {
+    ++output_records;
+  };
+  handlers.on_bad_row = [](const rimag::cli::TableFault&) { std::abort(); };
+  rimag::cli::CsvReader reader(std::move(handlers));
+  reader.TakeNoHeader();  // the header's record counted with the rows
   reader.SetDelimiter(written.delimiter);
   reader.Feed(out);
   long unclosed = 0;

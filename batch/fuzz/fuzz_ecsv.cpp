@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -54,18 +55,22 @@ void CheckReadsBack(const Run& ecsv) {
   rimag::cli::EcsvHeader header;
   std::string error;
   if (!preamble.Parse(header, error)) std::abort();
-  std::vector<std::vector<std::string>> records;
-  rimag::cli::CsvReader reader(
-      [&records](const std::vector<std::string>& cells, long) { records.push_back(cells); },
-      [](rimag::cli::CsvFault, long, long, std::size_t) { std::abort(); });
+  // The reader checks that the line of names names the header's columns: a mismatch is a fault.
+  bool header_read = false;
+  long rows = 0;
+  rimag::cli::TableHandlers handlers;
+  handlers.on_header = [&header_read](const std::vector<rimag::cli::TableColumn>&) {
+    header_read = true;
+  };
+  handlers.on_row = [&rows](const std::vector<rimag::cli::TableCell>&, long) { ++rows; };
+  handlers.on_bad_row = [](const rimag::cli::TableFault&) { std::abort(); };
+  handlers.on_fault = [](const rimag::cli::TableFault&) { std::abort(); };
+  rimag::cli::CsvReader reader(std::move(handlers));
+  reader.ExpectColumns(header.columns);
   reader.Feed(table);
   long unclosed = 0;
-  if (!reader.Finish(unclosed) || records.empty()) std::abort();
-  if (records[0].size() != header.columns.size()) std::abort();
-  for (std::size_t k = 0; k < header.columns.size(); ++k) {
-    if (records[0][k] != header.columns[k].name) std::abort();
-  }
-  if (static_cast<long>(records.size()) != ecsv.counts.written + 1) std::abort();
+  if (!reader.Finish(unclosed) || !header_read) std::abort();
+  if (rows != ecsv.counts.written) std::abort();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tables/csv_reader.h"
@@ -14,10 +15,16 @@ namespace rimag::cli::test {
 
 inline std::vector<std::vector<std::string>> ParseCsv(std::string_view text, char delimiter = ',') {
   std::vector<std::vector<std::string>> rows;
-  CsvReader reader([&rows](const std::vector<std::string>& cells, long) { rows.push_back(cells); },
-                   [](CsvFault fault, long line, long, std::size_t) {
-                     ADD_FAILURE() << "line " << line << ": " << DescribeCsvFault(fault);
-                   });
+  TableHandlers handlers;
+  handlers.on_row = [&rows](const std::vector<TableCell>& cells, long) {
+    std::vector<std::string>& row = rows.emplace_back();
+    for (const TableCell& cell : cells) row.push_back(cell.text);
+  };
+  handlers.on_bad_row = [](const TableFault& fault) {
+    ADD_FAILURE() << "line " << fault.position << ": " << fault.message;
+  };
+  CsvReader reader(std::move(handlers));
+  reader.TakeNoHeader();  // the header's record is a row like the others
   reader.SetDelimiter(delimiter);
   reader.Feed(text);
   long unclosed = 0;

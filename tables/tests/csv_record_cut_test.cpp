@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tables/csv_reader.h"
@@ -13,30 +14,32 @@
 namespace rimag::cli {
 namespace {
 
-// The records and faults a reader reports, one text each, and whether the input ended inside
-// a quoted cell.
+// The records and bad records a reader reports, one text each, and whether the input ended
+// inside a quoted cell.
 struct Reading {
   std::vector<std::string> events;
-  void Record(const std::vector<std::string>& cells, long line) {
+  void Record(const std::vector<TableCell>& cells, long line) {
     std::string event = "line " + std::to_string(line) + ":";
-    for (const std::string& cell : cells) event += "[" + cell + "]";
+    for (const TableCell& cell : cells) event += "[" + cell.text + "]";
     events.push_back(event);
   }
-  void Fault(CsvFault fault, long line, long fault_line, std::size_t cell) {
-    events.push_back("fault " + std::to_string(static_cast<int>(fault)) + " line " +
-                     std::to_string(line) + " to " + std::to_string(fault_line) + " cell " +
-                     std::to_string(cell));
+  void Fault(const TableFault& fault) {
+    events.push_back("fault " + std::string(fault.kind) + " line " +
+                     std::to_string(fault.position) + " to " + std::to_string(fault.found_on_line) +
+                     " cell " + std::to_string(fault.cell));
   }
 };
 
 // Reads `pieces` one after the other into `reading`, the first from the stream's start.
 void Read(std::string_view piece, long first_line, bool first, bool last, char delimiter,
           Reading& reading) {
-  CsvReader reader(
-      [&reading](const std::vector<std::string>& cells, long line) { reading.Record(cells, line); },
-      [&reading](CsvFault fault, long line, long fault_line, std::size_t cell) {
-        reading.Fault(fault, line, fault_line, cell);
-      });
+  TableHandlers handlers;
+  handlers.on_row = [&reading](const std::vector<TableCell>& cells, long line) {
+    reading.Record(cells, line);
+  };
+  handlers.on_bad_row = [&reading](const TableFault& fault) { reading.Fault(fault); };
+  CsvReader reader(std::move(handlers));
+  reader.TakeNoHeader();  // every record a row, the first one's included
   reader.SetDelimiter(delimiter);
   reader.SetFirstLine(first_line);
   if (!first) reader.StartInsideStream();
