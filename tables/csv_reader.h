@@ -47,9 +47,10 @@ std::string_view DescribeCsvFault(CsvFault fault);
 
 class CsvReader {
  public:
-  // The handlers' on_bad_row is called for a bad row; the rows' cells are reused from row to row.
-  // A bad row's fault is the reader's description of it (DescribeCsvFault, as its message and
-  // kind), with the cell in which it lies and the line on which it was found.
+  // Hands the table to `handlers`, any of the four of which it may call. A row's cells are
+  // reused from row to row. A bad row's fault, or a bad header's, is the reader's description of
+  // it (DescribeCsvFault, as both its message and its kind), with the cell in which it lies
+  // (kWholeRecord for a record too long or of too many cells) and the line on which it was found.
   explicit CsvReader(TableHandlers handlers);
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
