@@ -26,8 +26,9 @@ python_packages=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3
 # the manual pages; astropy, which writes and reads the FITS and VOTable tables of the
 # interoperation tests, fitsverify, which checks the FITS files rimag writes, and stilts, whose
 # votlint checks the VOTables; Debian's clang, the tree's second compiler, and clang-format,
-# which checks the house format.
-test_packages=(xvfb xauth groff-base man-db python3-astropy fitsverify stilts clang-14 clang-format
+# which checks the house format; procps, whose pgrep the test command uses to end what it
+# started when a step fails.
+test_packages=(procps xvfb xauth groff-base man-db python3-astropy fitsverify stilts clang-14 clang-format
   "${python_packages[@]}")
 # And for the tests of the window under window managers that frame it differently: installed
 # without their recommended packages (terminals, screensavers, other toolkits), which would bring
@@ -42,6 +43,15 @@ package_packages=(dpkg-dev file lintian desktop-file-utils appstream debootstrap
 web_test_packages=(chromium firefox-esr fonts-noto-cjk python3)
 # And for bench/startup: the X server, an idle client to keep it from resetting, the statistics.
 startup_bench_packages=(xvfb x11-utils python3)
+
+# Runs the command "$2..." and says how long it took, named $1, so that the log of a long run
+# shows which part of it the time went to. A failure ends the script as it would unnamed.
+timed() {
+  local what=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "rimag: $what took $((SECONDS - start)) s" >&2
+}
 
 missing_packages() {
   local package

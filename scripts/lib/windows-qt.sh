@@ -27,16 +27,22 @@ windows_qt_patches=(cve-2023-32762.diff cve-2023-32763.diff cve-2023-33285.diff
 # plugins are built. Debian's dfsg sources lack wintab, hence no tablet events; without
 # Direct2D, DirectWrite 3 must go too, or no program links QWindowsDirectWriteFontDatabase.
 # FreeType stays: the offscreen plugin on Windows draws text with it. The window is labels, line
-# edits, push buttons and a message box: the widgets and Gui features it never uses (graphics
-# view, the standard dialogs but the message box, item views beyond what those need, PDF,
-# Markdown and ODF text, movies, the tray) are left out, a third of the build's processor time.
+# edits, push buttons and a message box, its icon drawn in code: the widgets and Gui features it
+# never uses (graphics view, the standard dialogs but the message box, item views beyond what
+# those need, PDF, Markdown and ODF text, movies, the tray) and the GIF image plugin are left
+# out, a third of the build's processor time; the ICO plugin stays, for the icon test reads the
+# committed rimag.ico through it. Item views, tabs and the like stay: the
+# Windows style plugin includes every Widgets header, so Qt does not build without them.
+# Optimised for size (-Os, where Qt would give Core and Gui -O3 and the rest -O2): a smaller
+# installer, and a seventh less processor time for the build.
 windows_qt_configure_options=(
-  -release -static -xplatform win32-g++ -qt-host-path /usr
+  -release -static -xplatform win32-g++ -qt-host-path /usr -optimize-size
   -nomake examples -nomake tests
   -no-opengl -no-feature-vulkan -no-dbus -no-icu -no-zstd -no-direct2d -no-feature-directwrite3
   -no-feature-tabletevent -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-concurrent -no-feature-xml
   -qt-zlib -qt-pcre -qt-doubleconversion -qt-freetype -qt-harfbuzz -qt-libpng -no-libjpeg
+  -no-gif
   -no-feature-graphicsview -no-feature-mdiarea -no-feature-calendarwidget -no-feature-datetimeedit
   -no-feature-colordialog -no-feature-fontdialog -no-feature-filedialog -no-feature-wizard
   -no-feature-dockwidget -no-feature-toolbox -no-feature-columnview -no-feature-undoview
