@@ -58,7 +58,19 @@ void BatchRun::ReadTsv() {
 TableHandlers BatchRun::Handlers() {
   table_fed_ = true;
   header_place_ = "the header";
-  return ReaderHandlers();
+  TableHandlers handlers = ReaderHandlers();
+  if (!tsv_input_ && ReadsInParallel()) {
+    // A binary table's rows, whose cells the workers then make.
+    handlers.on_row_range = [this](const RowRange& range) {
+      if (stopped_ || !header_seen_) return;
+      if (ReadsInParallel()) {
+        CollectRange(range);
+      } else {
+        ReadRangeHere(range, 0);
+      }
+    };
+  }
+  return handlers;
 }
 
 TableHandlers BatchRun::ReaderHandlers() {

@@ -51,6 +51,9 @@ inline constexpr std::size_t kRowChunkBytes = std::size_t{256} << 10;
 // A binary table's rows are handed to the workers in batches of about this much cell text (a
 // byte more for each cell): their cells, each a string, take about six times as much memory.
 inline constexpr std::size_t kRowBatchTextBytes = std::size_t{48} << 10;
+// With a test's chunk size, the bytes counted for each row of a range that a reader hands on
+// (TableHandlers::on_row_range), so that small sizes cut it at every row.
+inline constexpr std::size_t kRangeRowBytesForTests = 64;
 
 struct BatchSettings {
   OnError on_error = OnError::kStop;
@@ -168,6 +171,10 @@ class BatchRun {
   // A binary table's row gathered into the chunk being filled, handed on once it is full.
   void CollectRow(const std::vector<TableCell>& cells, long position);
   void HandOnCollected();
+  // A binary table's range of rows handed on in chunks, whose workers make the rows' cells.
+  void CollectRange(const RowRange& range);
+  // A range's rows through the per-row rules here, in order.
+  void ReadRangeHere(const RowRange& range, long from);
   // Before a message written here: every row read so far handed on and taken back, so that
   // the message comes after their rows and messages, as in a run in order.
   void TakeBackEveryRow();
@@ -175,6 +182,7 @@ class BatchRun {
   void ReadCsvChunk(BatchRun& part, RowChunk& chunk) const;
   void ReadTsvChunk(BatchRun& part, RowChunk& chunk) const;
   static void ReadRowsChunk(BatchRun& part, const RowChunk& chunk);
+  static void ReadRangeChunk(BatchRun& part, RowChunk& chunk);
   // The workers, over a copy of the run; false when no thread can be started.
   [[nodiscard]] bool StartWorkers();
   // The chunks taken back in input order: their rows written, their bad rows listed or counted.

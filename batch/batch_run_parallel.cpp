@@ -156,6 +156,41 @@ void BatchRun::CollectRow(const std::vector<TableCell>& cells, long position) {
   if (chunk.cell_bytes >= chunk_bytes) HandOnCollected();
 }
 
+void BatchRun::CollectRange(const RowRange& range) {
+  // Tests cut a range in pieces of a few rows, down to one, as they cut collected rows.
+  const long rows_per_chunk =
+      settings_.chunk_bytes > 0
+          ? std::max<long>(static_cast<long>(settings_.chunk_bytes / kRangeRowBytesForTests), 1)
+          : range.count;
+  for (long from = 0; from < range.count && !stopped_; from += rows_per_chunk) {
+    if (!pool_ && !StartWorkers()) {
+      in_order_ = true;  // no threads to be had: these rows and the rest are read here
+      ReadRangeHere(range, from);
+      return;
+    }
+    HandOnCollected();  // rows handed on one by one before it come first
+    std::unique_ptr<RowChunk> chunk = FreeChunk();
+    if (stopped_) {
+      pool_->Recycle(std::move(chunk));  // a run ended while a slot was waited for
+      return;
+    }
+    chunk->range = range;
+    chunk->range_from = from;
+    chunk->range_rows = std::min(rows_per_chunk, range.count - from);
+    chunk->first_line = range.first + from;
+    Submit(std::move(chunk));
+  }
+}
+
+void BatchRun::ReadRangeHere(const RowRange& range, long from) {
+  std::vector<TableCell> cells;
+  for (long k = from; k < range.count && !stopped_; ++k) {
+    range.fill(k, cells);
+    OnRow(cells, range.first + k);
+    FlushWhenFull();
+  }
+}
+
 void BatchRun::HandOnCollected() {
   if (!collecting_) return;
   std::unique_ptr<RowChunk> chunk = std::move(collecting_);
@@ -185,7 +220,9 @@ void BatchRun::ReadChunk(RowChunk& chunk) const {
   // A binary table's messages name its rows by their own numbers, as the reader gave them.
   if (!settings_.positions_are_rows) part.row_numbers_ = &chunk.row_numbers;
   part.pending_ = std::move(chunk.rows);  // its storage, kept from chunk to chunk
-  if (!chunk.positions.empty()) {
+  if (chunk.range.fill) {
+    ReadRangeChunk(part, chunk);
+  } else if (!chunk.positions.empty()) {
     ReadRowsChunk(part, chunk);
   } else if (tsv_input_) {
     ReadTsvChunk(part, chunk);
@@ -222,6 +259,16 @@ void BatchRun::ReadTsvChunk(BatchRun& part, RowChunk& chunk) const {
 void BatchRun::ReadRowsChunk(BatchRun& part, const RowChunk& chunk) {
   for (std::size_t k = 0; k < chunk.row_count && !part.stopped_; ++k) {
     part.OnRow(chunk.input_rows[k], chunk.positions[k]);
+  }
+}
+
+void BatchRun::ReadRangeChunk(BatchRun& part, RowChunk& chunk) {
+  // The storage of the cells kept from chunk to chunk, as a chunk of collected rows keeps it.
+  if (chunk.input_rows.empty()) chunk.input_rows.emplace_back();
+  std::vector<TableCell>& cells = chunk.input_rows.front();
+  for (long k = 0; k < chunk.range_rows && !part.stopped_; ++k) {
+    chunk.range.fill(chunk.range_from + k, cells);
+    part.OnRow(cells, chunk.first_line + k);
   }
 }
 

@@ -11,6 +11,9 @@ void RowChunk::Clear() {
   positions.clear();
   row_count = 0;
   cell_bytes = 0;
+  range = {};  // and with it the values it holds
+  range_from = 0;
+  range_rows = 0;
   rows.clear();
   bad_rows.clear();
   row_numbers.clear();

@@ -56,6 +56,11 @@ struct RowChunk {
   std::vector<long> positions;
   std::size_t row_count = 0;
   std::size_t cell_bytes = 0;  // the text of the rows' cells, a byte more for each
+  // or rows `range_from` .. `range_from + range_rows - 1` of a range whose cells the worker makes
+  // (`range.fill`), the first at position `first_line`.
+  RowRange range;
+  long range_from = 0;
+  long range_rows = 0;
   // Out: what the per-row rules made of it.
   CsvBuffer rows;
   std::vector<BadRowNote> bad_rows;

@@ -186,6 +186,37 @@ std::string FitsCellColumn::WithImpliedPoint(const std::string& number, std::siz
          (exponent == std::string::npos ? "" : number.substr(exponent));
 }
 
+FitsCellColumn FitsCellColumn::Rows(long first, long count) const {
+  FitsCellColumn part;
+  static_cast<FitsCellFormat&>(part) = *this;
+  // Each buffer holds its rows one after another, the same bytes for every row.
+  const auto slice = [first, count](const auto& values, std::size_t row_bytes, auto& into) {
+    const auto from =
+        values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * row_bytes);
+    into.assign(from,
+                from + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(count) * row_bytes));
+  };
+  switch (kind) {
+    case Kind::kNone:
+      break;
+    case Kind::kString:
+    case Kind::kAsciiNumber:
+      slice(strings, static_cast<std::size_t>(width), part.strings);
+      break;
+    case Kind::kLogical:
+      slice(buffer, 1, part.buffer);
+      slice(nulls, 1, part.nulls);
+      break;
+    default: {
+      const long elements =
+          kind == Kind::kComplex || kind == Kind::kDoubleComplex ? 2 * repeat : repeat;
+      slice(buffer, static_cast<std::size_t>(elements) * element, part.buffer);
+      break;
+    }
+  }
+  return part;
+}
+
 void FitsCellColumn::Cell(long row, TableCell& cell) const {
   cell.text.clear();
   cell.is_null = false;

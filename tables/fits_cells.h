@@ -15,8 +15,8 @@
 
 namespace rimag::cli {
 
-// How one column is read and turned into text.
-struct FitsCellColumn {
+// How one column is read and turned into text: everything but its values.
+struct FitsCellFormat {
   enum class Kind {
     kInteger,
     kFloat,
@@ -42,6 +42,10 @@ struct FitsCellColumn {
   std::optional<std::int64_t> null;  // TNULLn
   std::string null_text;             // an ASCII table's TNULLn: the text of a null field
   int implied_decimals = 0;          // d of an ASCII table's Fw.d, Ew.d, Dw.d
+};
+
+// One column with the values of a range of rows read into its buffers.
+struct FitsCellColumn : FitsCellFormat {
   std::vector<unsigned char> buffer;
   std::vector<char> strings;  // a string column's bytes, `width` per row, as stored
   std::vector<char> nulls;    // for logicals
@@ -51,6 +55,9 @@ struct FitsCellColumn {
   void FromStored(const unsigned char* row);
   // Row `row` (0-based within the range read) as a cell.
   void Cell(long row, TableCell& cell) const;
+  // Rows first .. first + count - 1 of the range read, as a column of their own whose row 0 is
+  // `first`: the values of those rows only, for their cells to be made elsewhere.
+  FitsCellColumn Rows(long first, long count) const;
 
  private:
   // One element's text, or false for a null.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -503,8 +504,28 @@ class RowReader {
     return status;
   }
 
-  // Hands on the rows of the buffers, rows first .. first + count - 1 of the table.
+  // Hands on the rows of the buffers, rows first .. first + count - 1 of the table: where the
+  // receiver takes ranges, as ranges of about kFitsBytesPerRowRange of values each, that make
+  // their cells from their own copy of those rows' values.
   void HandOn(LONGLONG first, long count) {
+    if (handlers_.on_row_range) {
+      const long rows_per_range =
+          std::clamp<long>(kFitsBytesPerRowRange / std::max(shape_.row_bytes, 1L), 1L, count);
+      for (long from = 0; from < count; from += rows_per_range) {
+        const long rows = std::min(rows_per_range, count - from);
+        auto values = std::make_shared<std::vector<FitsCellColumn>>();
+        values->reserve(columns_.size());
+        for (const FitsCellColumn& column : columns_) values->push_back(column.Rows(from, rows));
+        handlers_.on_row_range({static_cast<long>(first + from), rows,
+                                [values](long k, std::vector<TableCell>& cells) {
+                                  cells.resize(values->size());
+                                  for (std::size_t c = 0; c < values->size(); ++c) {
+                                    (*values)[c].Cell(k, cells[c]);
+                                  }
+                                }});
+      }
+      return;
+    }
     for (long r = 0; r < count; ++r) {
       for (std::size_t c = 0; c < columns_.size(); ++c) columns_[c].Cell(r, cells_[c]);
       handlers_.on_row(cells_, static_cast<long>(first + r));

@@ -63,6 +63,9 @@ namespace rimag::cli {
 
 // The widest row read, in bytes: a wider table is a fault before its first row.
 inline constexpr long kMaxFitsRowBytes = 1L << 24;
+// Where rows are handed on as ranges (TableHandlers::on_row_range), the values each range holds:
+// a range is at least one row, and a run on several threads keeps a few ranges per thread.
+inline constexpr long kFitsBytesPerRowRange = 32L << 10;
 
 struct FitsReadOptions {
   int hdu = -1;  // the extension's number (0 is the primary array); -1 for the first table

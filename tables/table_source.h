@@ -58,11 +58,25 @@ struct TableFault {
 // row number, or line for text formats). A fault given to on_fault ends the table, the rows
 // before it kept; one given to on_bad_row is a row that could not be read, after which the table
 // goes on (the CSV reader's bad records; every other reader's faults end the table).
+// Rows `first` .. `first + count - 1` (positions as on_row gives them) whose cells are made later,
+// row by row, by `fill(k, cells)` for the k-th of them (0-based): on any thread, while the
+// reader goes on, from a copy of what the reader read that the range holds itself. A binary
+// table reads its values fast and spends most of its time making their texts; handed on so,
+// that time is spent on the threads that compute the rows.
+struct RowRange {
+  long first = 1;
+  long count = 0;
+  std::function<void(long k, std::vector<TableCell>& cells)> fill;
+};
+
 struct TableHandlers {
   std::function<void(const std::vector<TableColumn>&)> on_header;
   std::function<void(const std::vector<TableCell>&, long position)> on_row;
   std::function<void(const TableFault& fault)> on_fault;
   std::function<void(const TableFault& fault)> on_bad_row = {};
+  // Where it is set, a reader that can may hand on ranges of rows through it instead of each row
+  // through on_row (the FITS reader's binary and ASCII tables); the rows come in order either way.
+  std::function<void(RowRange range)> on_row_range = {};
 };
 
 }  // namespace rimag::cli

@@ -298,16 +298,27 @@ std::string Fits(const std::vector<std::vector<std::string>>& rows) {
 // Named apart from the inputs, which are made only when a case runs (the FITS files through
 // cfitsio), in the same order.
 constexpr const char* kHostileTableNames[] = {
-    "TSV, rows of every kind",     "TSV, VizieR's preamble, units and dashes",
-    "TSV, dashes without units",   "TSV, a second line that is not units",
-    "TSV, CRLF ends and lone CRs", "TSV, no final newline",
-    "TSV, quoted cells",           "TSV, 150 bad rows",
-    "TSV, a line past the limit",  "TSV, a line of too many cells",
-    "TSV, only the names",         "TSV, the names only after a line end",
-    "TSV gzipped, cut short",      "VOTable, rows of every kind",
-    "VOTable, 150 bad rows",       "VOTable, a fault after many rows",
-    "VOTable, cut short",          "FITS, rows of every kind",
-    "FITS, 150 bad rows",          "FITS, cut short",
+    "TSV, rows of every kind",
+    "TSV, VizieR's preamble, units and dashes",
+    "TSV, dashes without units",
+    "TSV, a second line that is not units",
+    "TSV, CRLF ends and lone CRs",
+    "TSV, no final newline",
+    "TSV, quoted cells",
+    "TSV, 150 bad rows",
+    "TSV, a line past the limit",
+    "TSV, a line of too many cells",
+    "TSV, only the names",
+    "TSV, the names only after a line end",
+    "TSV gzipped, cut short",
+    "VOTable, rows of every kind",
+    "VOTable, 150 bad rows",
+    "VOTable, a fault after many rows",
+    "VOTable, cut short",
+    "FITS, rows of every kind",
+    "FITS, 150 bad rows",
+    "FITS, cut short",
+    "FITS, rows of several ranges",
 };
 
 std::vector<HostileInput> HostileTables() {
@@ -364,6 +375,9 @@ std::vector<HostileInput> HostileTables() {
       {"FITS, rows of every kind", fits},
       {"FITS, 150 bad rows", Fits(ManyBadTypedRows())},
       {"FITS, cut short", CutShort(fits)},
+      // More rows than one range of values holds (kFitsBytesPerRowRange), so that the reader
+      // hands on ranges that start inside what it read at once.
+      {"FITS, rows of several ranges", Fits(TypedRows(1500))},
   };
   return inputs;
 }
