@@ -57,7 +57,9 @@ click_at() {
 # The whole text of box Text<N>, through the clipboard.
 read_box() {
   click_at "$1" $(box_point "$2")
-  printf '' | xclip -selection clipboard
+  # xclip stays in the background holding the selection until another program takes it; its
+  # output away from the caller's $(...), which would otherwise wait for it to end.
+  printf '' | xclip -selection clipboard >/dev/null 2>&1
   xdotool key --window "$1" ctrl+a ctrl+c 2>/dev/null
   local tries text=
   for tries in $(seq 20); do
